@@ -1,0 +1,40 @@
+# Top-level entry points. Each target first installs what the machine lacks.
+JOBS ?= $(shell nproc)
+RELEASE_DIR := build/release
+ASAN_DIR := build/asan
+FUZZ_DIR := build/fuzz
+
+.PHONY: all deps demo test build-release build-asan bench fuzz format clean
+
+all: build-release
+
+deps:
+	@bash scripts/install-deps.sh
+
+build-release: deps
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+build-asan: deps
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYFEL_SANITIZE=ON
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+
+demo: build-release
+	$(RELEASE_DIR)/host/wayfel
+
+test: build-asan
+	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+
+bench: build-release
+	@for b in $(RELEASE_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+
+# libFuzzer targets need clang; the ordinary build replays their corpora as tests.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYFEL_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+format:
+	find app core platform host tests bench fuzz map screens tools -name '*.h' -o -name '*.cpp' 2>/dev/null | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,205 @@
+#include "platform/device/DeviceProfile.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "platform/log/Log.h"
+
+namespace {
+
+std::mutex g_mutex;
+
+DeviceProfile& currentSlot() {
+    static DeviceProfile* profile = new DeviceProfile;  // read by threads until exit
+    return *profile;
+}
+
+std::filesystem::path bundledDevices() {
+    if (const char* dir = std::getenv("WAYFEL_RESOURCES")) {
+        return std::filesystem::path(dir) / "devices";
+    }
+    return std::filesystem::path(WAYFEL_RESOURCE_DIR) / "devices";
+}
+
+template <class T>
+bool readField(const nlohmann::json& json, const char* key, T& out, std::string* error) {
+    auto it = json.find(key);
+    if (it == json.end()) {
+        return true;
+    }
+    try {
+        out = it->get<T>();
+        return true;
+    } catch (const nlohmann::json::exception&) {
+        if (error) {
+            *error = std::string("device key \"") + key + "\" has the wrong type";
+        }
+        return false;
+    }
+}
+
+}  // namespace
+
+std::string DeviceProfile::languageCode() const {
+    size_t cut = localeIdentifier.find_first_of("_-@");
+    return localeIdentifier.substr(0, cut);
+}
+
+std::string DeviceProfile::effectiveCountryCode() const {
+    if (!countryCode.empty()) {
+        return countryCode;
+    }
+    // "en_GB", "zh_Hans_CN", "de_DE@calendar=..." : the last all-capital part of two letters or three digits.
+    std::string id = localeIdentifier.substr(0, localeIdentifier.find('@'));
+    std::string result;
+    std::stringstream parts(id);
+    std::string part;
+    bool first = true;
+    while (std::getline(parts, part, '_')) {
+        if (!first && (part.size() == 2 || part.size() == 3)) {
+            bool region = true;
+            for (char c : part) {
+                region = region && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
+            }
+            if (region) {
+                result = part;
+            }
+        }
+        first = false;
+    }
+    return result;
+}
+
+bool DeviceProfile::createFolders() const {
+    std::error_code ec;
+    for (const auto& dir : {documentsDir(), preferencesDir(), cachesDir(), tmpDir()}) {
+        std::filesystem::create_directories(dir, ec);
+        if (ec) {
+            LXLog("could not create {}: {}", dir.string(), ec.message());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DeviceProfile::apply(const nlohmann::json& json, std::string* error) {
+    if (!json.is_object()) {
+        if (error) {
+            *error = "a device file holds one JSON object";
+        }
+        return false;
+    }
+    static const char* const known[] = {"name",       "idiom",         "screenWidth",      "screenHeight",
+                                        "scale",      "systemName",    "systemVersion",    "localeIdentifier",
+                                        "countryCode", "timeZone",     "bundleIdentifier", "dataDir"};
+    for (const auto& [key, value] : json.items()) {
+        if (std::find(std::begin(known), std::end(known), key) == std::end(known)) {
+            if (error) {
+                *error = "unknown device key \"" + key + "\"";
+            }
+            return false;
+        }
+    }
+    DeviceProfile next = *this;
+    std::string idiomText;
+    if (json.contains("idiom")) {
+        if (!readField(json, "idiom", idiomText, error)) {
+            return false;
+        }
+        if (idiomText == "phone") {
+            next.idiom = DeviceIdiom::Phone;
+        } else if (idiomText == "pad") {
+            next.idiom = DeviceIdiom::Pad;
+        } else if (idiomText == "unspecified") {
+            next.idiom = DeviceIdiom::Unspecified;
+        } else {
+            if (error) {
+                *error = "device idiom must be \"phone\", \"pad\" or \"unspecified\", not \"" + idiomText + "\"";
+            }
+            return false;
+        }
+    }
+    std::string dataDirText;
+    bool ok = readField(json, "name", next.name, error) && readField(json, "screenWidth", next.screenWidth, error) &&
+              readField(json, "screenHeight", next.screenHeight, error) &&
+              readField(json, "scale", next.scale, error) && readField(json, "systemName", next.systemName, error) &&
+              readField(json, "systemVersion", next.systemVersion, error) &&
+              readField(json, "localeIdentifier", next.localeIdentifier, error) &&
+              readField(json, "countryCode", next.countryCode, error) &&
+              readField(json, "timeZone", next.timeZone, error) &&
+              readField(json, "bundleIdentifier", next.bundleIdentifier, error) &&
+              readField(json, "dataDir", dataDirText, error);
+    if (!ok) {
+        return false;
+    }
+    if (!(next.screenWidth > 0 && next.screenHeight > 0 && next.scale > 0)) {
+        if (error) {
+            *error = "device screen size and scale must be positive";
+        }
+        return false;
+    }
+    if (!dataDirText.empty()) {
+        next.dataDir = dataDirText;
+    }
+    *this = next;
+    return true;
+}
+
+std::optional<DeviceProfile> DeviceProfile::load(const std::string& nameOrPath, std::string* error) {
+    std::filesystem::path path = nameOrPath;
+    if (nameOrPath.find('/') == std::string::npos && path.extension() != ".json") {
+        path = bundledDevices() / (nameOrPath + ".json");
+    }
+    std::ifstream in(path);
+    if (!in) {
+        if (error) {
+            *error = "cannot read device file " + path.string();
+        }
+        return std::nullopt;
+    }
+    nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+    if (json.is_discarded()) {
+        if (error) {
+            *error = "device file " + path.string() + " is not valid JSON";
+        }
+        return std::nullopt;
+    }
+    DeviceProfile profile;
+    std::string why;
+    if (!profile.apply(json, &why)) {
+        if (error) {
+            *error = path.string() + ": " + why;
+        }
+        return std::nullopt;
+    }
+    return profile;
+}
+
+nlohmann::json DeviceProfile::toJSON() const {
+    const char* idiomText = idiom == DeviceIdiom::Phone ? "phone" : idiom == DeviceIdiom::Pad ? "pad" : "unspecified";
+    return {{"name", name},
+            {"idiom", idiomText},
+            {"screenWidth", screenWidth},
+            {"screenHeight", screenHeight},
+            {"scale", scale},
+            {"systemName", systemName},
+            {"systemVersion", systemVersion},
+            {"localeIdentifier", localeIdentifier},
+            {"countryCode", effectiveCountryCode()},
+            {"timeZone", timeZone},
+            {"bundleIdentifier", bundleIdentifier},
+            {"dataDir", dataDir.string()}};
+}
+
+const DeviceProfile& DeviceProfile::current() {
+    std::lock_guard lock(g_mutex);
+    return currentSlot();
+}
+
+void DeviceProfile::setCurrent(DeviceProfile profile) {
+    std::lock_guard lock(g_mutex);
+    currentSlot() = std::move(profile);
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The simulated device: what the platform answers about the hardware, the
+// system and the app's sandbox. Read from a device file (JSON) and host
+// options; tests build one in code. Set once at boot on the main thread, then
+// read from any thread.
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+enum class DeviceIdiom {
+    Unspecified = -1,  // the platform could not answer
+    Phone = 0,
+    Pad = 1,
+};
+
+struct DeviceProfile {
+    std::string name = "iPhone 6";
+    DeviceIdiom idiom = DeviceIdiom::Phone;
+    double screenWidth = 375;  // points, portrait
+    double screenHeight = 667;
+    double scale = 2;
+    std::string systemName = "iOS";
+    std::string systemVersion = "8.4";
+    std::string localeIdentifier = "en_GB";
+    std::string countryCode;  // empty: taken from the locale identifier
+    std::string timeZone = "Europe/London";
+    std::string bundleIdentifier = "com.Tamsworth.Wayfel-";
+    std::filesystem::path dataDir;  // holds Documents, Library, Library/Caches
+
+    std::filesystem::path documentsDir() const { return dataDir / "Documents"; }
+    std::filesystem::path libraryDir() const { return dataDir / "Library"; }
+    std::filesystem::path preferencesDir() const { return dataDir / "Library" / "Preferences"; }
+    std::filesystem::path cachesDir() const { return dataDir / "Library" / "Caches"; }
+    std::filesystem::path tmpDir() const { return dataDir / "tmp"; }
+
+    // The locale's region ("GB" for "en_GB"), or countryCode when set; "" when neither.
+    std::string effectiveCountryCode() const;
+    // The language part of the locale identifier ("en" for "en_GB").
+    std::string languageCode() const;
+
+    // Creates the sandbox folders; false (with a log line) when it cannot.
+    bool createFolders() const;
+
+    // Applies the keys present in `json` over this profile. Unknown keys and
+    // values of the wrong type are errors: the text names the key.
+    bool apply(const nlohmann::json& json, std::string* error);
+    // Reads a device file: a path, or the name of a bundled device
+    // ("iphone", "iphone-plus", "ipad", "ipad-pro" under resources/devices).
+    static std::optional<DeviceProfile> load(const std::string& nameOrPath, std::string* error);
+    nlohmann::json toJSON() const;
+
+    static const DeviceProfile& current();
+    static void setCurrent(DeviceProfile profile);
+};

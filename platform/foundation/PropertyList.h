@@ -1,0 +1,34 @@
+#pragma once
+// Property lists (XML and binary) through libplist, as JSON values:
+// dictionaries <-> objects, arrays, strings, booleans, integers (signed 64-bit),
+// reals <-> numbers; <data> <-> JSON binary; <date> <-> {"$date": seconds since
+// 2001-01-01 UTC}. Pure functions, callable from any thread.
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class PropertyList {
+public:
+    // nullopt with a reason when the bytes are not a property list.
+    static std::optional<nlohmann::json> parse(std::string_view bytes, std::string* error);
+    // nullopt when missing (error "missing") or unreadable/corrupt (error says why).
+    static std::optional<nlohmann::json> readFile(const std::filesystem::path& path, std::string* error);
+
+    // XML form. Values JSON can hold but a property list cannot (null) are
+    // left out of dictionaries and arrays; a null root gives an empty
+    // dictionary. Dates keep whole seconds; a byte that is not UTF-8 (or a
+    // NUL) in a text becomes U+FFFD.
+    static std::string toXML(const nlohmann::json& value);
+    // Writes to a temporary file in the same folder, flushes it and renames it
+    // over `path`, so a reader sees the old file or the new one, never half.
+    static bool writeFileAtomically(const std::filesystem::path& path, const nlohmann::json& value,
+                                    std::string* error);
+
+    // {"$date": secondsSince2001}, and the test for that form.
+    static nlohmann::json date(double secondsSince2001);
+    static bool isDate(const nlohmann::json& value);
+};

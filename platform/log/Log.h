@@ -1,0 +1,36 @@
+#pragma once
+// Diagnostic log. Every line starts "<function> [Line <n>] " and goes to the
+// system log (syslog, ident "wayfel") and to an in-memory capture that tests
+// and the host read back. Callable from any thread.
+
+#include <fmt/format.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wayfel_log {
+void write(const char* prettyFunction, int line, std::string message);
+}  // namespace wayfel_log
+
+// LXLog("could not read {}", path): fmt-style placeholders, arguments are data.
+#define LXLog(...) ::wayfel_log::write(__PRETTY_FUNCTION__, __LINE__, ::fmt::format(__VA_ARGS__))
+
+class Log {
+public:
+    // The function name as the log shows it: "LXProjectSettings::appMode" for
+    // "static int LXProjectSettings::appMode()".
+    static std::string functionName(std::string_view prettyFunction);
+
+    // Lines captured since the last clear(), oldest first; the capture keeps the
+    // newest kCaptureLimit lines so that a long run cannot grow it without bound.
+    static std::vector<std::string> lines();
+    static void clear();
+    static bool contains(std::string_view fragment);
+
+    static void setSyslogEnabled(bool enabled);
+    // Also copy each line to standard error (the host's --verbose).
+    static void setEchoToStderr(bool enabled);
+
+    static constexpr size_t kCaptureLimit = 5000;
+};

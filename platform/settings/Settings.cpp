@@ -1,0 +1,174 @@
+#include "platform/settings/Settings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/log/Log.h"
+
+namespace {
+
+Settings*& sharedSlot() {
+    static Settings* settings = new Settings;  // read by background threads until exit
+    return settings;
+}
+
+std::mutex& slotMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+}  // namespace
+
+Settings& Settings::shared() {
+    std::lock_guard lock(slotMutex());
+    return *sharedSlot();
+}
+
+void Settings::resetShared() {
+    Settings& s = shared();
+    std::lock_guard lock(s.m_mutex);
+    s.m_values.clear();
+    s.m_reportedMissing.clear();
+}
+
+const std::vector<std::string>& Settings::knownKeys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> k;
+        for (const char* edition : {"edition0", "edition1"}) {
+            for (const char* name : {"appID", "analyticsKey", "googleSDKKey", "googleBrowserKey",
+                                     "googleStreetViewSecret", "supportEmail"}) {
+                k.push_back(std::string(edition) + "." + name);
+            }
+        }
+        k.push_back("hosts.mapVendorWebServices");
+        return k;
+    }();
+    return keys;
+}
+
+bool Settings::isSecretKey(std::string_view key) {
+    std::string k = lower(key);
+    size_t dot = k.rfind('.');
+    std::string leaf = dot == std::string::npos ? k : k.substr(dot + 1);
+    for (const char* word : {"key", "secret", "password", "token"}) {
+        if (leaf.find(word) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Settings::environmentName(std::string_view key) {
+    std::string name = "WAYFEL_";
+    for (char c : key) {
+        name += c == '.' || c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return name;
+}
+
+bool Settings::loadFile(const std::filesystem::path& path, std::string* error) {
+    std::ifstream in(path);
+    if (!in) {
+        if (error) {
+            *error = "cannot read settings file " + path.string();
+        }
+        return false;
+    }
+    nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        if (error) {
+            *error = "settings file " + path.string() + " must hold one JSON object";
+        }
+        return false;
+    }
+    std::map<std::string, std::string, std::less<>> read;
+    for (const auto& [key, value] : json.items()) {
+        if (!value.is_string()) {
+            if (error) {
+                *error = "settings file " + path.string() + ": the value of \"" + key + "\" must be a text";
+            }
+            return false;
+        }
+        read[key] = value.get<std::string>();
+    }
+    std::lock_guard lock(m_mutex);
+    for (auto& [key, value] : read) {
+        m_values[key] = std::move(value);
+    }
+    return true;
+}
+
+void Settings::loadEnvironment() {
+    if (const char* file = std::getenv("WAYFEL_SETTINGS"); file && *file) {
+        std::string error;
+        if (!loadFile(file, &error)) {
+            LXLog("{}", error);
+        }
+    }
+    for (const auto& key : knownKeys()) {
+        if (const char* value = std::getenv(environmentName(key).c_str())) {
+            set(key, value);
+        }
+    }
+}
+
+std::optional<std::string> Settings::value(std::string_view key) const {
+    std::lock_guard lock(m_mutex);
+    auto it = m_values.find(key);
+    if (it == m_values.end() || it->second.empty()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+std::string Settings::valueOr(std::string_view key, std::string_view fallback) const {
+    auto v = value(key);
+    return v ? *v : std::string(fallback);
+}
+
+void Settings::set(std::string_view key, std::string value) {
+    std::lock_guard lock(m_mutex);
+    m_values[std::string(key)] = std::move(value);
+    m_reportedMissing.erase(std::string(key));
+}
+
+std::optional<std::string> Settings::require(std::string_view key, std::string_view whatNeedsIt) const {
+    auto v = value(key);
+    if (v) {
+        return v;
+    }
+    bool report = false;
+    {
+        std::lock_guard lock(m_mutex);
+        auto [it, inserted] = m_reportedMissing.emplace(std::string(key), true);
+        report = inserted;
+    }
+    if (report) {
+        LXLog("setting \"{}\" (environment {}) is not set: {} is disabled", key, environmentName(key), whatNeedsIt);
+    }
+    return std::nullopt;
+}
+
+nlohmann::json Settings::publicDescription() const {
+    std::lock_guard lock(m_mutex);
+    nlohmann::json values = nlohmann::json::object();
+    nlohmann::json secrets = nlohmann::json::array();
+    for (const auto& [key, value] : m_values) {
+        if (isSecretKey(key)) {
+            if (!value.empty()) {
+                secrets.push_back(key);
+            }
+        } else {
+            values[key] = value;
+        }
+    }
+    return {{"values", values}, {"secretsSet", secrets}};
+}

@@ -1,0 +1,59 @@
+#include "platform/device/DeviceProfile.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DeviceProfileTest, BundledDevicesLoad) {
+    for (const char* name : {"iphone", "iphone-plus", "iphone-se", "ipad", "ipad-pro"}) {
+        std::string error;
+        auto device = DeviceProfile::load(name, &error);
+        ASSERT_TRUE(device) << name << ": " << error;
+        EXPECT_GT(device->screenWidth, 0);
+    }
+    std::string error;
+    EXPECT_EQ(DeviceProfile::load("ipad", &error)->idiom, DeviceIdiom::Pad);
+    EXPECT_FALSE(DeviceProfile::load("toaster", &error));
+    EXPECT_NE(error.find("toaster"), std::string::npos);
+}
+
+TEST(DeviceProfileTest, ApplyChecksKeysAndTypesAndKeepsTheOldProfileOnError) {
+    DeviceProfile device;
+    std::string error;
+    EXPECT_TRUE(device.apply({{"idiom", "unspecified"}, {"localeIdentifier", "de_AT"}}, &error)) << error;
+    EXPECT_EQ(device.idiom, DeviceIdiom::Unspecified);
+    const std::pair<nlohmann::json, const char*> bad[] = {
+        {{{"idiom", "watch"}}, "idiom"},
+        {{{"scale", "two"}}, "\"scale\""},
+        {{{"screenWidth", -1}}, "positive"},
+        {{{"colour", "red"}}, "unknown device key \"colour\""},
+        {nlohmann::json::array(), "one JSON object"},
+    };
+    for (const auto& [json, why] : bad) {
+        error.clear();
+        EXPECT_FALSE(device.apply(json, &error));
+        EXPECT_NE(error.find(why), std::string::npos) << error;
+    }
+    EXPECT_EQ(device.localeIdentifier, "de_AT");
+    EXPECT_EQ(device.scale, 2);
+}
+
+TEST(DeviceProfileTest, CountryAndLanguageComeFromTheLocaleUnlessGiven) {
+    const std::tuple<const char*, const char*, const char*, const char*> cases[] = {
+        {"en_GB", "", "GB", "en"},
+        {"zh_Hans_CN", "", "CN", "zh"},
+        {"es_419", "", "419", "es"},
+        {"de_DE@calendar=buddhist", "", "DE", "de"},
+        {"fr", "", "", "fr"},
+        {"en_US", "IE", "IE", "en"},
+    };
+    for (const auto& [locale, country, expectedCountry, language] : cases) {
+        DeviceProfile device;
+        device.localeIdentifier = locale;
+        device.countryCode = country;
+        EXPECT_EQ(device.effectiveCountryCode(), expectedCountry) << locale;
+        EXPECT_EQ(device.languageCode(), language) << locale;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#include "tests/support/WayfelTest.h"
+
+#include <cstdlib>
+
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/log/Log.h"
+#include "platform/settings/Settings.h"
+
+void WayfelTest::SetUp() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "wayfel-test-XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    ASSERT_NE(made, nullptr);
+    m_dataDir = made;
+    Log::setSyslogEnabled(false);
+    Log::clear();
+    DeviceProfile device;
+    device.dataDir = m_dataDir;
+    DeviceProfile::setCurrent(device);
+    ASSERT_TRUE(device.createFolders());
+    RunLoop::resetMain(RunLoop::ClockMode::Virtual);
+    Settings::resetShared();
+    resetSingletons();
+}
+
+void WayfelTest::TearDown() {
+    resetSingletons();
+    RunLoop::resetMain(RunLoop::ClockMode::Virtual);
+    std::error_code ec;
+    std::filesystem::remove_all(m_dataDir, ec);
+}
+
+void WayfelTest::resetSingletons() {
+    NSUserDefaults::resetStandardUserDefaults();
+    NSNotificationCenter::resetDefaultCenter();
+    NSBundle::resetMainBundle();
+}
+
+void WayfelTest::changeDevice(const std::function<void(DeviceProfile&)>& edit) {
+    DeviceProfile device = DeviceProfile::current();
+    edit(device);
+    device.dataDir = m_dataDir;
+    DeviceProfile::setCurrent(device);
+    resetSingletons();
+}
+
+void WayfelTest::relaunch() {
+    loop().runUntilIdle();
+    resetSingletons();
+    RunLoop::resetMain(RunLoop::ClockMode::Virtual, loop().now());
+}
+
+std::filesystem::path WayfelTest::testData() {
+    const char* dir = std::getenv("WAYFEL_TEST_DATA");
+    return dir ? std::filesystem::path(dir) : std::filesystem::path("data");
+}

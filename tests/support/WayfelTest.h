@@ -1,0 +1,32 @@
+#pragma once
+// Base fixture: every test gets a fresh simulated device with its own data
+// folder, a virtual main run loop, and fresh singletons. relaunch() simulates
+// quitting and starting the app again on the same device.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "platform/device/DeviceProfile.h"
+#include "platform/dispatch/RunLoop.h"
+
+class WayfelTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    const std::filesystem::path& dataDir() const { return m_dataDir; }
+    RunLoop& loop() { return RunLoop::main(); }
+    // Changes the current device (keeping the data folder) and drops the singletons that read it.
+    void changeDevice(const std::function<void(DeviceProfile&)>& edit);
+    // Flushes what a running app would have written, then drops every
+    // singleton; files in the data folder stay.
+    void relaunch();
+    // Folder of this test binary's fixtures (tests/<area>/data).
+    static std::filesystem::path testData();
+
+private:
+    void resetSingletons();
+    std::filesystem::path m_dataDir;
+};
