@@ -11,6 +11,7 @@ packages=(
     libcurl4-openssl-dev libcairo2-dev libcpp-httplib-dev
     libjavascriptcoregtk-4.1-dev
     nlohmann-json3-dev libfmt-dev
+    locales
 )
 
 missing=()
@@ -20,20 +21,34 @@ for p in "${packages[@]}"; do
     fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+# Tests check that numbers never follow the process locale; they need one
+# locale with a decimal comma to prove it.
+need_locale=0
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    need_locale=1
+fi
+
+if [ ${#missing[@]} -eq 0 ] && [ $need_locale -eq 0 ]; then
     exit 0
 fi
 
-echo "install-deps: installing ${missing[*]}"
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "install-deps: installing ${missing[*]}"
+fi
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
     if command -v sudo >/dev/null 2>&1; then
         sudo="sudo"
     else
-        echo "install-deps: these packages are missing and installing them needs root: ${missing[*]}" >&2
+        echo "install-deps: installing ${missing[*]:-the de_DE.UTF-8 locale} needs root" >&2
         exit 1
     fi
 fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if [ $need_locale -eq 1 ]; then
+    $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "install-deps: could not make the de_DE.UTF-8 locale; its tests will be skipped" >&2
+fi

@@ -4,9 +4,8 @@
 // reals <-> numbers; <data> <-> JSON binary; <date> <-> {"$date": seconds since
 // 2001-01-01 UTC}. Pure functions, callable from any thread.
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,0 +1,506 @@
+#include "platform/foundation/PropertyList.h"
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <system_error>
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <locale.h>
+#include <plist/plist.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using json = nlohmann::json;
+
+// 2001-01-01T00:00:00Z in seconds since 1970.
+constexpr int64_t kReferenceDateUnix = 978307200;
+
+// libplist reads reals with strtod, which follows the thread's LC_NUMERIC; a
+// host that set a decimal-comma locale would read 0.5 as 0.
+class CLocaleScope {
+public:
+    CLocaleScope() {
+        static locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+        if (cLocale) {
+            m_previous = uselocale(cLocale);
+        }
+    }
+    ~CLocaleScope() {
+        if (m_previous) {
+            uselocale(m_previous);
+        }
+    }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    locale_t m_previous = nullptr;
+};
+
+std::string errnoText(int code) {
+    return std::error_code(code, std::generic_category()).message();
+}
+
+// Length of the valid UTF-8 sequence at `s[i]`, 0 when it is not one.
+size_t utf8SequenceLength(std::string_view s, size_t i) {
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = byte(i);
+    if (c < 0x80) {
+        return 1;
+    }
+    size_t length;
+    uint32_t min;
+    uint32_t cp;
+    if ((c & 0xE0) == 0xC0) {
+        length = 2, min = 0x80, cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        length = 3, min = 0x800, cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        length = 4, min = 0x10000, cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + length > s.size()) {
+        return 0;
+    }
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            return 0;
+        }
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// A JSON string must be UTF-8 (dumping one that is not throws), and neither
+// a NUL nor a broken sequence can go into an XML file: each such byte becomes
+// U+FFFD instead of losing the whole value.
+std::string validText(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        size_t n = s[i] == '\0' ? 0 : utf8SequenceLength(s, i);
+        if (n == 0) {
+            out += kReplacement;
+            ++i;
+        } else {
+            out.append(s.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+std::string takeString(char* raw) {
+    std::string s = raw ? validText(raw) : std::string();
+    std::free(raw);
+    return s;
+}
+
+// libplist 2.2 keeps every integer as a uint64 and marks the ones above
+// INT64_MAX only internally (as 128-bit); the binary form shows that mark.
+bool isLargeUnsigned(plist_t node) {
+    char* bin = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(node, &bin, &length);
+    bool large = bin && length > 8 && static_cast<unsigned char>(bin[8]) == 0x14;
+    if (bin) {
+        plist_to_bin_free(bin);
+    }
+    return large;
+}
+
+json toJSON(plist_t node) {
+    switch (plist_get_node_type(node)) {
+        case PLIST_BOOLEAN: {
+            uint8_t value = 0;
+            plist_get_bool_val(node, &value);
+            return value != 0;
+        }
+        case PLIST_UINT: {
+            uint64_t value = 0;
+            plist_get_uint_val(node, &value);
+            if (value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) && isLargeUnsigned(node)) {
+                return value;
+            }
+            return static_cast<int64_t>(value);
+        }
+        case PLIST_REAL: {
+            double value = 0;
+            plist_get_real_val(node, &value);
+            return value;
+        }
+        case PLIST_STRING: {
+            char* value = nullptr;
+            plist_get_string_val(node, &value);
+            return takeString(value);
+        }
+        case PLIST_KEY: {
+            char* value = nullptr;
+            plist_get_key_val(node, &value);
+            return takeString(value);
+        }
+        case PLIST_DATA: {
+            char* value = nullptr;
+            uint64_t length = 0;
+            plist_get_data_val(node, &value, &length);
+            json::binary_t bytes;
+            if (value) {
+                bytes.assign(reinterpret_cast<uint8_t*>(value), reinterpret_cast<uint8_t*>(value) + length);
+                std::free(value);
+            }
+            return json::binary(std::move(bytes));
+        }
+        case PLIST_DATE: {
+            int32_t seconds = 0;
+            int32_t micros = 0;
+            plist_get_date_val(node, &seconds, &micros);
+            return PropertyList::date(seconds + micros / 1e6);
+        }
+        case PLIST_UID: {
+            uint64_t value = 0;
+            plist_get_uid_val(node, &value);
+            return json{{"CF$UID", value}};
+        }
+        case PLIST_ARRAY: {
+            json array = json::array();
+            uint32_t count = plist_array_get_size(node);
+            for (uint32_t i = 0; i < count; ++i) {
+                array.push_back(toJSON(plist_array_get_item(node, i)));
+            }
+            return array;
+        }
+        case PLIST_DICT: {
+            json object = json::object();
+            plist_dict_iter it = nullptr;
+            plist_dict_new_iter(node, &it);
+            for (;;) {
+                char* key = nullptr;
+                plist_t value = nullptr;
+                plist_dict_next_item(node, it, &key, &value);
+                if (!value) {
+                    std::free(key);
+                    break;
+                }
+                std::string name = takeString(key);
+                object[name] = toJSON(value);
+            }
+            std::free(it);
+            return object;
+        }
+        case PLIST_NONE:
+            break;
+    }
+    return nullptr;
+}
+
+void appendEscaped(std::string& out, std::string_view raw) {
+    for (char c : validText(raw)) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '\r':
+                // A raw CR would be folded into a line feed by an XML reader.
+                out += "&#13;";
+                break;
+            default:
+                out += c;
+        }
+    }
+}
+
+std::string base64(const json::binary_t& bytes) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+        out += kAlphabet[v & 63];
+    }
+    if (i < bytes.size()) {
+        uint32_t v = bytes[i] << 16;
+        if (i + 1 < bytes.size()) {
+            v |= bytes[i + 1] << 8;
+        }
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+// Shortest text that reads back as the same double, whatever the locale.
+std::string realText(double value) {
+    if (std::isnan(value)) {
+        return "nan";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "+infinity" : "-infinity";
+    }
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+// Whole seconds, as the XML form has no fractions.
+std::string dateText(double secondsSince2001) {
+    using namespace std::chrono;
+    auto unix = static_cast<int64_t>(std::floor(secondsSince2001)) + kReferenceDateUnix;
+    auto day = floor<days>(sys_seconds(seconds(unix)));
+    year_month_day ymd(day);
+    hh_mm_ss time(seconds(unix) - day.time_since_epoch());
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", static_cast<int>(ymd.year()),
+                       static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                       time.hours().count(), time.minutes().count(), time.seconds().count());
+}
+
+bool writable(const json& value) {
+    return !value.is_null() && !value.is_discarded();
+}
+
+void writeValue(std::string& out, const json& value, int depth) {
+    std::string indent(depth, '\t');
+    out += indent;
+    if (PropertyList::isDate(value)) {
+        double seconds = value["$date"].get<double>();
+        if (std::isfinite(seconds)) {
+            out += "<date>" + dateText(seconds) + "</date>\n";
+            return;
+        }
+    }
+    switch (value.type()) {
+        case json::value_t::object: {
+            if (value.empty()) {
+                out += "<dict/>\n";
+                return;
+            }
+            out += "<dict>\n";
+            for (const auto& [key, item] : value.items()) {
+                if (!writable(item)) {
+                    continue;
+                }
+                out += indent + "\t<key>";
+                appendEscaped(out, key);
+                out += "</key>\n";
+                writeValue(out, item, depth + 1);
+            }
+            out += indent + "</dict>\n";
+            return;
+        }
+        case json::value_t::array: {
+            if (value.empty()) {
+                out += "<array/>\n";
+                return;
+            }
+            out += "<array>\n";
+            for (const auto& item : value) {
+                if (writable(item)) {
+                    writeValue(out, item, depth + 1);
+                }
+            }
+            out += indent + "</array>\n";
+            return;
+        }
+        case json::value_t::string:
+            out += "<string>";
+            appendEscaped(out, value.get_ref<const std::string&>());
+            out += "</string>\n";
+            return;
+        case json::value_t::boolean:
+            out += value.get<bool>() ? "<true/>\n" : "<false/>\n";
+            return;
+        case json::value_t::number_integer:
+            out += fmt::format("<integer>{}</integer>\n", value.get<int64_t>());
+            return;
+        case json::value_t::number_unsigned:
+            out += fmt::format("<integer>{}</integer>\n", value.get<uint64_t>());
+            return;
+        case json::value_t::number_float:
+            out += "<real>" + realText(value.get<double>()) + "</real>\n";
+            return;
+        case json::value_t::binary:
+            out += "<data>" + base64(value.get_binary()) + "</data>\n";
+            return;
+        case json::value_t::null:
+        case json::value_t::discarded:
+            // Only reached for the root: callers skip these inside containers.
+            out += "<dict/>\n";
+            return;
+    }
+}
+
+}  // namespace
+
+bool PropertyList::isDate(const nlohmann::json& value) {
+    if (!value.is_object() || value.size() != 1) {
+        return false;
+    }
+    auto it = value.find("$date");
+    return it != value.end() && it->is_number();
+}
+
+nlohmann::json PropertyList::date(double secondsSince2001) {
+    return json{{"$date", secondsSince2001}};
+}
+
+std::optional<nlohmann::json> PropertyList::parse(std::string_view bytes, std::string* error) {
+    auto fail = [&](std::string why) -> std::optional<nlohmann::json> {
+        if (error) {
+            *error = std::move(why);
+        }
+        return std::nullopt;
+    };
+    if (bytes.empty()) {
+        return fail("empty");
+    }
+    if (bytes.size() > std::numeric_limits<uint32_t>::max()) {
+        return fail("too large for a property list");
+    }
+    // The XML reader expects the terminating NUL that a std::string carries.
+    std::string text(bytes);
+    plist_t root = nullptr;
+    {
+        CLocaleScope cLocale;
+        plist_from_memory(text.data(), static_cast<uint32_t>(text.size()), &root);
+    }
+    if (!root) {
+        bool binary = bytes.substr(0, 6) == "bplist";
+        return fail(binary ? "not a valid binary property list" : "not a valid property list");
+    }
+    json value = toJSON(root);
+    plist_free(root);
+    return value;
+}
+
+std::optional<nlohmann::json> PropertyList::readFile(const std::filesystem::path& path, std::string* error) {
+    auto fail = [&](std::string why) -> std::optional<nlohmann::json> {
+        if (error) {
+            *error = std::move(why);
+        }
+        return std::nullopt;
+    };
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        int code = errno;
+        // A path through something that is not a folder holds no file either.
+        if (code == ENOENT || code == ENOTDIR) {
+            return fail("missing");
+        }
+        return fail("cannot open: " + errnoText(code));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail("not a regular file");
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            int code = errno;
+            ::close(fd);
+            return fail("cannot read: " + errnoText(code));
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return parse(bytes, error);
+}
+
+std::string PropertyList::toXML(const nlohmann::json& value) {
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\">\n";
+    writeValue(out, value, 0);
+    out += "</plist>\n";
+    return out;
+}
+
+bool PropertyList::writeFileAtomically(const std::filesystem::path& path, const nlohmann::json& value,
+                                       std::string* error) {
+    auto fail = [&](std::string why) {
+        if (error) {
+            *error = std::move(why);
+        }
+        return false;
+    };
+    std::string bytes = toXML(value);
+    std::filesystem::path folder =
+        path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        return fail(
+            fmt::format("cannot create a temporary file in {}: {}", folder.string(), errnoText(errno)));
+    }
+    auto abandon = [&](const std::string& step) {
+        int code = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return fail(fmt::format("cannot {} {}: {}", step, temp, errnoText(code)));
+    };
+    size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return abandon("write");
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        return abandon("flush");
+    }
+    if (::close(fd) != 0) {
+        int code = errno;
+        ::unlink(temp.c_str());
+        return fail(fmt::format("cannot close {}: {}", temp, errnoText(code)));
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        int code = errno;
+        ::unlink(temp.c_str());
+        return fail(fmt::format("cannot replace {}: {}", path.string(), errnoText(code)));
+    }
+    // Make the rename itself durable; the new file is in place either way.
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}

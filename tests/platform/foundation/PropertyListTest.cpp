@@ -1,0 +1,240 @@
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <locale.h>
+#include <plist/plist.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "platform/foundation/PropertyList.h"
+#include "tests/support/WayfelTest.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+class PropertyListTest : public WayfelTest {
+protected:
+    std::filesystem::path file(const std::string& name) { return dataDir() / name; }
+
+    static void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string readBytes(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static size_t entriesIn(const std::filesystem::path& folder) {
+        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+    }
+};
+
+struct RoundTrip {
+    const char* name;
+    json value;
+    const char* xmlFragment;  // how the value must appear in the XML ("" when not checked)
+};
+
+TEST_F(PropertyListTest, ValuesRoundTripThroughXML) {
+    const std::vector<RoundTrip> cases = {
+        {"negative integer", -5, "<integer>-5</integer>"},
+        {"int64 max", std::numeric_limits<int64_t>::max(), "<integer>9223372036854775807</integer>"},
+        {"int64 min", std::numeric_limits<int64_t>::min(), "<integer>-9223372036854775808</integer>"},
+        {"uint64 max", std::numeric_limits<uint64_t>::max(), "<integer>18446744073709551615</integer>"},
+        {"zero", 0, "<integer>0</integer>"},
+        {"0.1", 0.1, "<real>0.1</real>"},
+        {"tiny", 1e-300, "<real>1e-300</real>"},
+        {"denormal", 5e-324, ""},
+        {"largest double", std::numeric_limits<double>::max(), ""},
+        {"negative real", -2.5, "<real>-2.5</real>"},
+        {"integral real stays real", 3.0, "<real>3</real>"},
+        {"true", true, "<true/>"},
+        {"false", false, "<false/>"},
+        {"empty text", "", "<string></string>"},
+        {"unicode", "Caf\xC3\xA9 \xE2\x86\x92 \xF0\x9F\x97\xBA", "Caf\xC3\xA9 \xE2\x86\x92 \xF0\x9F\x97\xBA"},
+        {"xml specials", "a<&>b \"q\" 'a' ]]>", "<string>a&lt;&amp;&gt;b \"q\" 'a' ]]&gt;</string>"},
+        {"line ends", "one\r\ntwo\tthree\n", ""},
+        {"special key", json{{"<&> key", 1}}, "<key>&lt;&amp;&gt; key</key>"},
+        {"nested",
+         json{{"list", {1, "two", json{{"three", json::array()}}, json::object()}}, {"d", {{"e", 2.5}}}}, ""},
+        {"data", json::binary({0x00, 0x01, 0xFE, 0xFF}), "<data>AAH+/w==</data>"},
+        {"data, one byte", json::binary({0x41}), "<data>QQ==</data>"},
+        {"data, two bytes", json::binary({0x41, 0x42}), "<data>QUI=</data>"},
+        {"data, empty", json::binary({}), "<data></data>"},
+        {"date", PropertyList::date(457401600), "<date>2015-07-01T00:00:00Z</date>"},
+        {"date before 2001", PropertyList::date(-31622400), "<date>2000-01-01T00:00:00Z</date>"},
+        {"a dict that only looks like a date", json{{"$date", "text"}}, "<key>$date</key>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json root = {{"value", c.value}};
+        std::string xml = PropertyList::toXML(root);
+        EXPECT_NE(xml.find(c.xmlFragment), std::string::npos) << xml;
+        std::string error;
+        std::optional<json> back = PropertyList::parse(xml, &error);
+        ASSERT_TRUE(back) << error << "\n" << xml;
+        EXPECT_EQ((*back)["value"], c.value) << xml;
+        EXPECT_EQ((*back)["value"].type(), c.value.type()) << xml;
+    }
+}
+
+TEST_F(PropertyListTest, NullsAreLeftOutAndInvalidTextIsRepaired) {
+    json value = {{"keep", 1},
+                  {"drop", nullptr},
+                  {"list", {1, nullptr, 2}},
+                  {"bad", std::string("a\xFF"
+                                      "b\0c",
+                                      5)}};
+    std::optional<json> back = PropertyList::parse(PropertyList::toXML(value), nullptr);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, (json{{"keep", 1},
+                           {"list", {1, 2}},
+                           {"bad",
+                            "a\xEF\xBF\xBD"
+                            "b\xEF\xBF\xBD"
+                            "c"}}));
+    // A null root still gives a readable (empty) dictionary.
+    EXPECT_EQ(PropertyList::parse(PropertyList::toXML(nullptr), nullptr), json::object());
+}
+
+TEST_F(PropertyListTest, ReadsFilesOtherWritersProduce) {
+    // Hand-written in the layout the platform's own writer uses: base64 over
+    // several lines, a comment, a DOCTYPE, character references.
+    const std::string apple =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\">\n<dict>\n"
+        "\t<!-- bookmarks -->\n"
+        "\t<key>Home</key>\n\t<string>51.507351,-0.127758</string>\n"
+        "\t<key>blob</key>\n\t<data>\n\tAAEC\n\tAw==\n\t</data>\n"
+        "\t<key>ref</key>\n\t<string>&#233;&#x1F600;</string>\n"
+        "\t<key>big</key>\n\t<integer>18446744073709551615</integer>\n"
+        "\t<key>minus one</key>\n\t<integer>-1</integer>\n"
+        "\t<key>exp</key>\n\t<real>1.5E+3</real>\n"
+        "</dict>\n</plist>\n";
+    std::string error;
+    std::optional<json> value = PropertyList::parse(apple, &error);
+    ASSERT_TRUE(value) << error;
+    EXPECT_EQ(*value, (json{{"Home", "51.507351,-0.127758"},
+                            {"blob", json::binary({0, 1, 2, 3})},
+                            {"ref", "\xC3\xA9\xF0\x9F\x98\x80"},
+                            {"big", std::numeric_limits<uint64_t>::max()},
+                            {"minus one", -1},
+                            {"exp", 1500.0}}));
+
+    // Binary form, with what XML cannot carry: a date's fraction of a second.
+    plist_t dict = plist_new_dict();
+    plist_dict_set_item(dict, "neg", plist_new_uint(static_cast<uint64_t>(int64_t{-7})));
+    plist_dict_set_item(dict, "when", plist_new_date(10, 500000));
+    plist_dict_set_item(dict, "pi", plist_new_real(3.141592653589793));
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(dict, &bytes, &length);
+    plist_free(dict);
+    ASSERT_NE(bytes, nullptr);
+    value = PropertyList::parse(std::string(bytes, length), &error);
+    plist_to_bin_free(bytes);
+    ASSERT_TRUE(value) << error;
+    EXPECT_EQ(*value, (json{{"neg", -7}, {"when", PropertyList::date(10.5)}, {"pi", 3.141592653589793}}));
+}
+
+TEST_F(PropertyListTest, RealsDoNotDependOnTheProcessLocale) {
+    locale_t comma = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
+    if (!comma) {
+        GTEST_SKIP() << "no decimal-comma locale installed";
+    }
+    locale_t previous = uselocale(comma);
+    std::string xml = PropertyList::toXML(json{{"x", 0.5}});
+    std::optional<json> back = PropertyList::parse(xml, nullptr);
+    uselocale(previous);
+    freelocale(comma);
+    EXPECT_NE(xml.find("<real>0.5</real>"), std::string::npos);
+    ASSERT_TRUE(back);
+    EXPECT_EQ((*back)["x"], 0.5);
+}
+
+TEST_F(PropertyListTest, MalformedBytesGiveAReason) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"empty", ""},
+        {"text", "hello, world"},
+        {"truncated", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><string>1</string>"},
+        {"mismatched tag",
+         "<?xml version=\"1.0\"?><plist><dict><key>a</key><strin>1</string></dict></plist>"},
+        {"bad entity", "<?xml version=\"1.0\"?><plist><string>a&bogus;b</string></plist>"},
+        {"binary header, garbage body", std::string("bplist00\x01\x02\x03garbage", 18)},
+        {"random bytes", std::string("\x00\xFF\x13\x37\xC0\x01", 6)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        std::string error;
+        EXPECT_FALSE(PropertyList::parse(bytes, &error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST_F(PropertyListTest, ReadFileTellsMissingFromUnreadable) {
+    std::string error;
+    EXPECT_FALSE(PropertyList::readFile(file("absent.plist"), &error));
+    EXPECT_EQ(error, "missing");
+
+    writeBytes(file("plain"), "x");
+    EXPECT_FALSE(PropertyList::readFile(file("plain") / "below.plist", &error));
+    EXPECT_EQ(error, "missing");
+
+    EXPECT_FALSE(PropertyList::readFile(dataDir(), &error));
+    EXPECT_NE(error, "missing");
+    EXPECT_FALSE(error.empty());
+
+    writeBytes(file("corrupt.plist"), "<plist><dict><key>");
+    EXPECT_FALSE(PropertyList::readFile(file("corrupt.plist"), &error));
+    EXPECT_NE(error, "missing");
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(PropertyListTest, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {
+    std::filesystem::path folder = dataDir() / "out";
+    std::filesystem::create_directories(folder);
+    std::filesystem::path path = folder / "prefs.plist";
+    std::string error;
+    ASSERT_TRUE(PropertyList::writeFileAtomically(path, json{{"a", 1}}, &error)) << error;
+    ASSERT_TRUE(PropertyList::writeFileAtomically(path, json{{"a", 2}, {"b", "x"}}, &error)) << error;
+    EXPECT_EQ(PropertyList::readFile(path, &error), (json{{"a", 2}, {"b", "x"}}));
+    EXPECT_EQ(entriesIn(folder), 1u);
+
+    // No folder to write in: a file stands where it should be.
+    writeBytes(file("plain-file"), "x");
+    EXPECT_FALSE(PropertyList::writeFileAtomically(file("plain-file") / "x.plist", json::object(), &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(PropertyListTest, FailedWriteLeavesTheOldFileIntact) {
+    std::filesystem::path folder = dataDir() / "out";
+    std::filesystem::create_directories(folder);
+    std::filesystem::path path = folder / "prefs.plist";
+    std::string error;
+    ASSERT_TRUE(PropertyList::writeFileAtomically(path, json{{"old", true}}, &error)) << error;
+    std::string before = readBytes(path);
+
+    // Cap the size a file may grow to, so the write itself fails part-way.
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit capped = saved;
+    capped.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
+    bool written = PropertyList::writeFileAtomically(path, json{{"new", std::string(4096, 'x')}}, &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(entriesIn(folder), 1u);  // the temporary file is gone
+}
+
+}  // namespace
