@@ -1,0 +1,91 @@
+#include "host/HostOptions.h"
+
+#include <map>
+
+namespace {
+
+using Field = std::optional<std::string> HostOptions::*;
+
+const std::map<std::string, Field>& valueOptions() {
+    static const std::map<std::string, Field> options = {
+        {"--device", &HostOptions::device},
+        {"--bundle-id", &HostOptions::bundleId},
+        {"--data-dir", &HostOptions::dataDir},
+        {"--locale", &HostOptions::locale},
+        {"--time-zone", &HostOptions::timeZone},
+        {"--system-version", &HostOptions::systemVersion},
+        {"--now", &HostOptions::now},
+        {"--settings", &HostOptions::settings},
+    };
+    return options;
+}
+
+}  // namespace
+
+std::optional<HostOptions> HostOptions::parse(const std::vector<std::string>& args, std::string* error) {
+    HostOptions options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--interactive") {
+            options.interactive = true;
+            continue;
+        }
+        if (arg == "--verbose") {
+            options.verbose = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            continue;
+        }
+        std::string name = arg;
+        std::optional<std::string> value;
+        if (size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        }
+        auto it = valueOptions().find(name);
+        if (it != valueOptions().end()) {
+            if (!value) {
+                if (i + 1 >= args.size()) {
+                    *error = "option " + name + " needs a value";
+                    return std::nullopt;
+                }
+                value = args[++i];
+            }
+            options.*(it->second) = *value;
+            continue;
+        }
+        if (arg.rfind("--", 0) == 0) {
+            *error = "unknown option " + arg;
+            return std::nullopt;
+        }
+        if (options.scenario) {
+            *error = "only one scenario may be given (" + *options.scenario + ", " + arg + ")";
+            return std::nullopt;
+        }
+        options.scenario = arg;
+    }
+    if (options.interactive && options.scenario) {
+        *error = "--interactive reads commands from the terminal; give no scenario with it";
+        return std::nullopt;
+    }
+    return options;
+}
+
+const char* HostOptions::usage() {
+    return "usage: wayfel [options] [SCENARIO]\n"
+           "  SCENARIO              a file of commands, one per line ('-' reads standard input);\n"
+           "                        none runs the built-in demo\n"
+           "  --interactive         read commands at a prompt, with the clock on real time\n"
+           "  --device NAME|FILE    bundled device (iphone, iphone-plus, iphone-se, ipad, ipad-pro) or a device file\n"
+           "  --bundle-id ID        the application's bundle identifier (chooses the edition)\n"
+           "  --data-dir DIR        the device's data folder (default: a fresh temporary folder)\n"
+           "  --locale ID           locale identifier, e.g. en_GB\n"
+           "  --time-zone NAME      IANA time zone, e.g. Europe/London\n"
+           "  --system-version V    system version text, e.g. 8.4\n"
+           "  --now TIME            ISO 8601 start of the clock, e.g. 2015-06-01T12:00:00Z\n"
+           "  --settings FILE       settings file (JSON object of texts); see docs/settings.md\n"
+           "  --verbose             copy log lines to standard error\n"
+           "Commands are listed in docs/host.md.\n";
+}

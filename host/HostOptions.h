@@ -1,0 +1,25 @@
+#pragma once
+// Command-line options of the wayfel host.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct HostOptions {
+    std::optional<std::string> device;  // bundled device name or device file
+    std::optional<std::string> bundleId;
+    std::optional<std::string> dataDir;
+    std::optional<std::string> locale;
+    std::optional<std::string> timeZone;
+    std::optional<std::string> systemVersion;
+    std::optional<std::string> now;  // ISO 8601 start of the clock
+    std::optional<std::string> settings;
+    bool interactive = false;
+    bool verbose = false;
+    bool help = false;
+    std::optional<std::string> scenario;  // a file, or "-" for standard input; none runs the demo
+
+    // nullopt with a message naming the offending argument.
+    static std::optional<HostOptions> parse(const std::vector<std::string>& args, std::string* error);
+    static const char* usage();
+};

@@ -1,0 +1,273 @@
+#include "host/ScenarioRunner.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <iostream>
+
+#include "app/LXProjectSettings.h"
+#include "core/web/NSString_LX_CoordinateBounds.h"
+#include "core/web/NSString_LX_Coordinates.h"
+#include "platform/device/DeviceProfile.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/intl/ISO8601.h"
+#include "platform/log/Log.h"
+#include "platform/settings/Settings.h"
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+bool parseNonNegative(std::string_view text, double* out) {
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 0) {
+        return false;
+    }
+    *out = value;
+    return true;
+}
+
+nlohmann::json coordinateJSON(const CLLocationCoordinate2D& c) {
+    return {{"latitude", c.latitude}, {"longitude", c.longitude}};
+}
+
+}  // namespace
+
+std::vector<std::string> ScenarioRunner::words(std::string_view line, size_t maxWords, std::string* error) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    auto skipSpace = [&] {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
+            ++i;
+        }
+    };
+    skipSpace();
+    while (i < line.size()) {
+        if (out.size() + 1 == maxWords) {
+            out.emplace_back(trim(line.substr(i)));  // the rest of the line, as it stands
+            return out;
+        }
+        std::string word;
+        if (line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char c = line[i++];
+                if (c == '\\' && i < line.size()) {
+                    word += line[i++];
+                } else if (c == '"') {
+                    closed = true;
+                    break;
+                } else {
+                    word += c;
+                }
+            }
+            if (!closed) {
+                *error = "unterminated quote";
+                return {};
+            }
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+                word += line[i++];
+            }
+        }
+        out.push_back(std::move(word));
+        skipSpace();
+    }
+    return out;
+}
+
+bool ScenarioRunner::dump(const std::string& what, std::string* error) {
+    nlohmann::json doc;
+    if (what == "defaults") {
+        doc = NSUserDefaults::standardUserDefaults().dictionaryRepresentation();
+    } else if (what == "log") {
+        doc = Log::lines();
+    } else if (what == "clock") {
+        RunLoop& loop = RunLoop::main();
+        double now = loop.now();
+        doc = {{"now", formatISO8601(now)},
+               {"timeIntervalSince1970", now},
+               {"timeIntervalSinceReferenceDate", now - 978307200.0},
+               {"mode", loop.clockMode() == RunLoop::ClockMode::Virtual ? "virtual" : "real"},
+               {"pending", loop.pendingCount()}};
+    } else if (what == "settings") {
+        doc = {{"edition", LXProjectSettings::appMode()},
+               {"bundleIdentifier", DeviceProfile::current().bundleIdentifier},
+               {"appID", LXProjectSettings::appID()},
+               {"appName", LXProjectSettings::appName()},
+               {"supportEmail", LXProjectSettings::supportEmail()},
+               {"shouldUseTranslucentElements", LXProjectSettings::shouldUseTranslucentElements()},
+               {"shouldBlurTranslucentElements", LXProjectSettings::shouldBlurTranslucentElements()},
+               {"shouldUseExtendedFeatures", LXProjectSettings::shouldUseExtendedFeatures()},
+               {"settings", Settings::shared().publicDescription()}};
+    } else if (what == "device") {
+        doc = DeviceProfile::current().toJSON();
+    } else {
+        *error = "unknown dump \"" + what + "\" (defaults, log, clock, settings, device)";
+        return false;
+    }
+    m_out << "dump " << what << ": " << doc.dump() << "\n";
+    m_out.flush();
+    return true;
+}
+
+bool ScenarioRunner::execute(std::string_view rawLine, std::string* error) {
+    std::string_view line = trim(rawLine);
+    if (line.empty() || line.front() == '#') {
+        return true;
+    }
+    std::vector<std::string> head = words(line, 2, error);
+    if (head.empty()) {
+        return false;
+    }
+    const std::string& command = head[0];
+    std::string rest = head.size() > 1 ? head[1] : "";
+
+    if (command == "echo") {
+        m_out << rest << "\n";
+        return true;
+    }
+    if (command == "wait") {
+        double seconds = 0;
+        if (!parseNonNegative(rest, &seconds)) {
+            *error = "wait needs a number of seconds (0 or more), not \"" + rest + "\"";
+            return false;
+        }
+        RunLoop::main().runFor(seconds);
+        return true;
+    }
+    if (command == "dump") {
+        return dump(rest, error);
+    }
+    if (command == "defaults") {
+        std::vector<std::string> args = words(rest, 3, error);
+        if (!error->empty()) {
+            return false;
+        }
+        if (args.size() == 3 && args[0] == "set") {
+            nlohmann::json value = nlohmann::json::parse(args[2], nullptr, false);
+            if (value.is_discarded()) {
+                *error = "defaults set: the value must be JSON (texts in double quotes), not " + args[2];
+                return false;
+            }
+            if (value.is_null()) {
+                *error = "defaults set: null is not a value (use defaults remove)";
+                return false;
+            }
+            NSUserDefaults::standardUserDefaults().setObject(value, args[1]);
+            return true;
+        }
+        if (args.size() == 2 && args[0] == "remove") {
+            NSUserDefaults::standardUserDefaults().removeObjectForKey(args[1]);
+            return true;
+        }
+        *error = "usage: defaults set KEY JSON | defaults remove KEY";
+        return false;
+    }
+    if (command == "coordinate") {
+        CLLocationCoordinate2D c = coordinateValue(rest);
+        nlohmann::json doc = {{"text", rest}, {"value", coordinateJSON(c)}, {"written", stringWithCLLocationCoordinate(c)}};
+        m_out << "coordinate: " << doc.dump() << "\n";
+        return true;
+    }
+    if (command == "bounds") {
+        CoordinateBounds b = coordinateBoundsValue(rest);
+        nlohmann::json doc = {{"text", rest},
+                              {"southWest", coordinateJSON(b.southWest())},
+                              {"northEast", coordinateJSON(b.northEast())},
+                              {"written", stringWithCoordinateBounds(b)}};
+        m_out << "bounds: " << doc.dump() << "\n";
+        return true;
+    }
+    if (command == "streetview-url") {
+        // streetview-url LAT,LNG WIDTHxHEIGHT: the signed still image URL for the running edition.
+        std::vector<std::string> args = words(rest, 2, error);
+        size_t x = args.size() == 2 ? args[1].find('x') : std::string::npos;
+        double width = 0, height = 0;
+        if (x == std::string::npos || !parseNonNegative(std::string_view(args[1]).substr(0, x), &width) ||
+            !parseNonNegative(std::string_view(args[1]).substr(x + 1), &height)) {
+            *error = "usage: streetview-url LAT,LNG WIDTHxHEIGHT";
+            return false;
+        }
+        std::string url = streetViewURLStringWithSize(CGSize{width, height}, coordinateValue(args[0]),
+                                                      LXProjectSettings::googleBrowserKey(),
+                                                      LXProjectSettings::googleStreetViewSecret());
+        m_out << "streetview url: " << nlohmann::json(url).dump() << "\n";
+        return true;
+    }
+    *error = "unknown command \"" + command + "\"";
+    return false;
+}
+
+int ScenarioRunner::runScript(std::istream& in, const std::string& name) {
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::string error;
+        if (!execute(line, &error)) {
+            m_err << "wayfel: " << name << ":" << number << ": " << error << "\n";
+            return 2;
+        }
+    }
+    RunLoop::main().runUntilIdle();
+    return 0;
+}
+
+int ScenarioRunner::runInteractive(int inputFd) {
+    RunLoop& loop = RunLoop::main();
+    std::string buffer;
+    bool prompt = true;
+    for (;;) {
+        if (prompt) {
+            m_out << "wayfel> " << std::flush;
+            prompt = false;
+        }
+        // Keep the run loop going while waiting for the next line.
+        std::optional<double> due = loop.nextDueTime();
+        int timeoutMs = 200;
+        if (due) {
+            timeoutMs = static_cast<int>(std::clamp((*due - loop.now()) * 1000.0, 0.0, 200.0));
+        }
+        pollfd pfd{inputFd, POLLIN, 0};
+        int ready = ::poll(&pfd, 1, timeoutMs);
+        loop.runOnce(0);
+        if (ready <= 0) {
+            continue;
+        }
+        char chunk[4096];
+        ssize_t n = ::read(inputFd, chunk, sizeof chunk);
+        if (n <= 0) {
+            m_out << "\n";
+            return 0;
+        }
+        buffer.append(chunk, static_cast<size_t>(n));
+        size_t newline;
+        while ((newline = buffer.find('\n')) != std::string::npos) {
+            std::string line = buffer.substr(0, newline);
+            buffer.erase(0, newline + 1);
+            if (trim(line) == "quit" || trim(line) == "exit") {
+                return 0;
+            }
+            std::string error;
+            if (!execute(line, &error)) {
+                m_err << "wayfel: " << error << "\n";
+            }
+            prompt = true;
+        }
+    }
+}

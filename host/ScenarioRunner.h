@@ -1,0 +1,34 @@
+#pragma once
+// Reads host commands (one per line, '#' starts a comment) and carries them
+// out against the booted device. Every "dump" prints exactly one line,
+// "dump <what>: " followed by one JSON document. Main thread only.
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ScenarioRunner {
+public:
+    ScenarioRunner(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
+
+    // One command line; false with a message for a bad command.
+    bool execute(std::string_view line, std::string* error);
+    // A whole script: stops at the first bad command, naming its line. Exit code 0 or 2.
+    int runScript(std::istream& in, const std::string& name);
+    // A prompt on real time: the run loop keeps running between commands; bad
+    // commands are reported and the session goes on. Ends at "quit" or end of input.
+    int runInteractive(int inputFd);
+
+    // Splits a command line into words: white space separates, "double quotes"
+    // group (with \" and \\ escapes), and the rest of the line after the words a
+    // command takes is kept as one text where a command wants it.
+    static std::vector<std::string> words(std::string_view line, size_t maxWords, std::string* error);
+
+private:
+    bool dump(const std::string& what, std::string* error);
+
+    std::ostream& m_out;
+    std::ostream& m_err;
+};

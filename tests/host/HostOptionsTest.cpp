@@ -1,0 +1,30 @@
+#include "host/HostOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(HostOptionsTest, ParsesValuesInBothFormsAndTheScenario) {
+    std::string error;
+    auto options = HostOptions::parse({"--device", "ipad", "--bundle-id=com.Tamsworth.Corvane", "--now",
+                                       "2015-06-01T08:00:00Z", "trip.txt"},
+                                      &error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(*options->device, "ipad");
+    EXPECT_EQ(*options->bundleId, "com.Tamsworth.Corvane");
+    EXPECT_EQ(*options->now, "2015-06-01T08:00:00Z");
+    EXPECT_EQ(*options->scenario, "trip.txt");
+    EXPECT_FALSE(options->interactive);
+}
+
+TEST(HostOptionsTest, RejectsWhatItCannotUse) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--locale"}, {"--colour", "red"}, {"a.txt", "b.txt"}, {"--interactive", "a.txt"}};
+    for (const auto& args : bad) {
+        std::string error;
+        EXPECT_FALSE(HostOptions::parse(args, &error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#include "host/ScenarioRunner.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
+#include "host/DemoScenario.h"
+#include "host/Host.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "tests/support/WayfelTest.h"
+
+namespace {
+
+class ScenarioRunnerTest : public WayfelTest {
+protected:
+    std::ostringstream out;
+    std::ostringstream err;
+
+    int run(const std::string& script) {
+        ScenarioRunner runner(out, err);
+        std::istringstream in(script);
+        return runner.runScript(in, "test");
+    }
+
+    // The JSON of the only line starting "dump <what>: ".
+    nlohmann::json dumped(const std::string& what) {
+        std::istringstream lines(out.str());
+        std::string line, prefix = "dump " + what + ": ";
+        nlohmann::json found;
+        int count = 0;
+        while (std::getline(lines, line)) {
+            if (line.rfind(prefix, 0) == 0) {
+                found = nlohmann::json::parse(line.substr(prefix.size()));
+                ++count;
+            }
+        }
+        EXPECT_EQ(count, 1) << out.str();
+        return found;
+    }
+};
+
+TEST_F(ScenarioRunnerTest, WaitAdvancesTheVirtualClockAndRunsDueWork) {
+    bool ran = false;
+    loop().postAfter(30, [&] { ran = true; });
+    ASSERT_EQ(run("# comment\n\nwait 29.5\n"), 0);
+    EXPECT_FALSE(ran);
+    ASSERT_EQ(run("wait 0.5\ndump clock\n"), 0);
+    EXPECT_TRUE(ran);
+    nlohmann::json clock = dumped("clock");
+    EXPECT_EQ(clock["now"], "2015-06-01T12:00:30Z");
+    EXPECT_DOUBLE_EQ(clock["timeIntervalSince1970"].get<double>(), RunLoop::kDefaultStartTime + 30);
+}
+
+TEST_F(ScenarioRunnerTest, DefaultsSetTakesJSONAndQuotedKeysAndSurvivesARelaunch) {
+    ASSERT_EQ(run("defaults set \"Show How To Details\" true\n"
+                  "defaults set SearchString \"caf\\u00e9 \\\"42\\\"\"\n"
+                  "defaults set recent [1, 2.5, {\"a\": \"b\"}]\n"),
+              0)
+        << err.str();
+    relaunch();
+    ASSERT_EQ(run("dump defaults\n"), 0);
+    nlohmann::json defaults = dumped("defaults");
+    EXPECT_EQ(defaults["Show How To Details"], true);
+    EXPECT_EQ(defaults["SearchString"], "caf\u00e9 \"42\"");
+    EXPECT_EQ(defaults["recent"], nlohmann::json::parse(R"([1, 2.5, {"a": "b"}])"));
+}
+
+TEST_F(ScenarioRunnerTest, EveryDumpIsOneLineOfJSON) {
+    ASSERT_EQ(run("echo hello world\ndump log\ndump settings\ndump device\n"), 0) << err.str();
+    EXPECT_EQ(out.str().substr(0, 12), "hello world\n");
+    EXPECT_TRUE(dumped("log").is_array());
+    EXPECT_EQ(dumped("settings")["edition"], 0);
+    EXPECT_EQ(dumped("device")["idiom"], "phone");
+}
+
+TEST_F(ScenarioRunnerTest, ABadCommandStopsWithItsLineNumber) {
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"echo ok\nfly away\necho never\n", "test:2: unknown command \"fly\""},
+        {"wait soon\n", "test:1: wait needs a number of seconds"},
+        {"wait -1\n", "test:1: wait needs a number"},
+        {"defaults set key {broken\n", "test:1: defaults set: the value must be JSON"},
+        {"defaults set key\n", "test:1: usage: defaults set KEY JSON"},
+        {"dump everything\n", "test:1: unknown dump \"everything\""},
+        {"defaults set \"open key 1\n", "test:1: unterminated quote"},
+    };
+    for (const auto& c : cases) {
+        out.str("");
+        err.str("");
+        EXPECT_EQ(run(c.script), 2) << c.script;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        EXPECT_EQ(out.str().find("never"), std::string::npos);
+    }
+}
+
+TEST_F(ScenarioRunnerTest, TheDemoRunsToTheEnd) {
+    ASSERT_EQ(run(DemoScenario::script()), 0) << err.str();
+    EXPECT_EQ(dumped("defaults")["SearchString"], "coffee near Soho");
+}
+
+TEST(DemoSettingsTest, GeneratedValuesHaveTheFormsTheAppExpects) {
+    auto values = DemoScenario::generatedSettings();
+    for (const char* e : {"edition0", "edition1"}) {
+        std::string edition = e;
+        EXPECT_EQ(values[edition + ".appID"].size(), 9u);
+        EXPECT_EQ(values[edition + ".analyticsKey"].size(), 20u);
+        EXPECT_EQ(values[edition + ".googleSDKKey"].size(), 39u);
+        EXPECT_EQ(values[edition + ".googleBrowserKey"].size(), 39u);
+        EXPECT_EQ(values[edition + ".googleStreetViewSecret"].size(), 28u);
+        EXPECT_EQ(values[edition + ".googleStreetViewSecret"].back(), '=');
+    }
+}
+
+}  // namespace
