@@ -1,6 +1,7 @@
 #include "platform/dispatch/RunLoop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -18,6 +19,11 @@ std::unique_ptr<RunLoop>& mainSlot() {
 std::mutex& mainSlotMutex() {
     static std::mutex m;
     return m;
+}
+
+uint64_t nextInstanceId() {
+    static std::atomic<uint64_t> next{1};
+    return next++;
 }
 
 double steadySeconds() {
@@ -64,6 +70,7 @@ void RunLoop::resetMain(ClockMode mode, double startTime) {
 
 RunLoop::RunLoop(ClockMode mode, double startTime)
     : m_mode(mode),
+      m_instanceId(nextInstanceId()),
       m_mainThread(std::this_thread::get_id()),
       m_virtualNow(startTime),
       m_realOffset(startTime - steadySeconds()) {}

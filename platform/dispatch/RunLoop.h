@@ -49,6 +49,8 @@ public:
     RunLoop& operator=(const RunLoop&) = delete;
 
     ClockMode clockMode() const { return m_mode; }
+    // Distinct for every loop made in this process (addresses may be reused after a reset).
+    uint64_t instanceId() const { return m_instanceId; }
     double now() const;
 
     // Work due now / after `delay` seconds. `target` and `tag` identify
@@ -119,6 +121,7 @@ private:
     double realNow() const;
 
     const ClockMode m_mode;
+    const uint64_t m_instanceId;
     const std::thread::id m_mainThread;
     double m_virtualNow;
     double m_realOffset;  // real clock: start time minus the steady clock's reading at start

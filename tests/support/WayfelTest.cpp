@@ -7,6 +7,16 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/log/Log.h"
 #include "platform/settings/Settings.h"
+#include "platform/analytics/AnalyticsClient.h"
+#include "platform/reachability/Reachability.h"
+#include "platform/uikit/AlertCenter.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UIGestureEnvironment.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UIResponder.h"
+#include "platform/uikit/UIView.h"
 
 void WayfelTest::SetUp() {
     std::string pattern = (std::filesystem::temp_directory_path() / "wayfel-test-XXXXXX").string();
@@ -32,9 +42,19 @@ void WayfelTest::TearDown() {
 }
 
 void WayfelTest::resetSingletons() {
+    UIApplication::resetSharedApplication();
+    AlertCenter::reset();
+    UIGestureEnvironment::reset();
+    UIDevice::resetCurrentDevice();
+    UIPasteboard::resetGeneralPasteboard();
+    Reachability::resetShared();
+    AnalyticsClient::resetSharedClient();
     NSUserDefaults::resetStandardUserDefaults();
     NSNotificationCenter::resetDefaultCenter();
     NSBundle::resetMainBundle();
+    UIView::resetAnimationState();
+    UIResponder::resetFirstResponder();
+    UIImage::resetImageCache();
 }
 
 void WayfelTest::changeDevice(const std::function<void(DeviceProfile&)>& edit) {

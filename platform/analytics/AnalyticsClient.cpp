@@ -1,0 +1,143 @@
+#include "platform/analytics/AnalyticsClient.h"
+
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "platform/device/DeviceProfile.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/intl/ISO8601.h"
+#include "platform/log/Log.h"
+
+namespace {
+std::mutex g_sharedMutex;
+std::unique_ptr<AnalyticsClient> g_shared;
+
+std::string lineFor(const AnalyticsEvent& event) {
+    nlohmann::json json;
+    json["name"] = event.name;
+    json["parameters"] = event.parameters;
+    json["time"] = formatISO8601(event.time);
+    if (event.location) {
+        json["location"] = {{"latitude", event.location->latitude},
+                            {"longitude", event.location->longitude},
+                            {"horizontalAccuracy", event.location->horizontalAccuracy},
+                            {"verticalAccuracy", event.location->verticalAccuracy}};
+    } else {
+        json["location"] = nullptr;
+    }
+    // Invalid UTF-8 in a name or parameter is replaced rather than lost.
+    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+}  // namespace
+
+AnalyticsClient& AnalyticsClient::sharedClient() {
+    std::lock_guard lock(g_sharedMutex);
+    if (!g_shared) {
+        g_shared.reset(new AnalyticsClient);
+    }
+    return *g_shared;
+}
+
+void AnalyticsClient::resetSharedClient() {
+    std::lock_guard lock(g_sharedMutex);
+    g_shared.reset();
+}
+
+void AnalyticsClient::startSession(const std::string& appKey) {
+    std::lock_guard lock(m_mutex);
+    m_started = true;
+    m_recording = !appKey.empty();
+    m_path = DeviceProfile::current().cachesDir() / "analytics" / "events.jsonl";
+    if (!m_recording) {
+        LXLog("no analytics application key: events are not recorded");
+    }
+}
+
+bool AnalyticsClient::isRecording() const {
+    std::lock_guard lock(m_mutex);
+    return m_recording;
+}
+
+void AnalyticsClient::logEvent(const std::string& name) {
+    logEvent(name, {});
+}
+
+void AnalyticsClient::logEvent(const std::string& name,
+                               const std::map<std::string, std::string>& parameters) {
+    std::lock_guard lock(m_mutex);
+    if (!m_recording) {
+        if (!m_started && !m_loggedDropped) {
+            m_loggedDropped = true;
+            LXLog("analytics event \"{}\" before the session started: dropped", name);
+        }
+        return;
+    }
+    AnalyticsEvent event{name, parameters, RunLoop::main().now(), m_location};
+    m_unwritten.push_back(lineFor(event));
+    m_events.push_back(std::move(event));
+    if (m_events.size() > kMemoryLimit) {
+        m_events.pop_front();
+    }
+    if (m_unwritten.size() > kMemoryLimit) {
+        m_unwritten.pop_front();
+    }
+    writePendingLocked();
+}
+
+void AnalyticsClient::writePendingLocked() {
+    std::error_code ec;
+    std::filesystem::create_directories(m_path.parent_path(), ec);
+    std::string why;
+    if (!ec) {
+        std::ofstream out(m_path, std::ios::app | std::ios::binary);
+        if (out) {
+            for (const auto& line : m_unwritten) {
+                out << line << '\n';
+            }
+            out.flush();
+        }
+        if (out) {
+            m_unwritten.clear();
+            m_loggedWriteFailure = false;
+            return;
+        }
+        why = "cannot append to the file";
+    } else {
+        why = ec.message();
+    }
+    if (!m_loggedWriteFailure) {
+        m_loggedWriteFailure = true;
+        LXLog("could not write analytics events to {}: {}; keeping them in memory", m_path.string(), why);
+    }
+}
+
+void AnalyticsClient::setLatestLocation(double latitude, double longitude, float horizontalAccuracy,
+                                        float verticalAccuracy) {
+    std::lock_guard lock(m_mutex);
+    m_location = AnalyticsLocation{latitude, longitude, horizontalAccuracy, verticalAccuracy};
+}
+
+std::vector<AnalyticsEvent> AnalyticsClient::events() const {
+    std::lock_guard lock(m_mutex);
+    return {m_events.begin(), m_events.end()};
+}
+
+std::vector<std::string> AnalyticsClient::eventNames() const {
+    std::lock_guard lock(m_mutex);
+    std::vector<std::string> names;
+    for (const auto& event : m_events) {
+        names.push_back(event.name);
+    }
+    return names;
+}
+
+size_t AnalyticsClient::unwrittenCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_unwritten.size();
+}
+
+std::filesystem::path AnalyticsClient::filePath() const {
+    std::lock_guard lock(m_mutex);
+    return m_path;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Decoding PNG and JPEG bytes into bitmaps and encoding bitmaps as PNG.
+// Bytes come from the network and from files, so anything malformed,
+// truncated or larger than UIGraphics::kMaxPixelDimension on a side gives
+// nullptr and an error text, never a crash. Any thread.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/uikit/UIGraphics.h"
+
+class ImageCodec {
+public:
+    enum class Format { Unknown, PNG, JPEG };
+
+    static Format formatOfData(std::span<const uint8_t> bytes);
+
+    // An ARGB32 bitmap of the PNG or JPEG in `bytes`.
+    static CairoSurface decode(std::span<const uint8_t> bytes, std::string* error);
+    static CairoSurface decodePNG(std::span<const uint8_t> bytes, std::string* error);
+    static CairoSurface decodeJPEG(std::span<const uint8_t> bytes, std::string* error);
+
+    // Empty when cairo cannot write it.
+    static std::vector<uint8_t> encodePNG(cairo_surface_t* surface);
+};

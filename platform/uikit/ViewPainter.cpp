@@ -1,0 +1,721 @@
+#include "platform/uikit/ViewPainter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <string_view>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include "platform/log/Log.h"
+#include "platform/uikit/TextMetrics.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIDatePicker.h"
+#include "platform/uikit/UIGraphics.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UISegmentedControl.h"
+#include "platform/uikit/UISlider.h"
+#include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIToolbar.h"
+#include "platform/uikit/UIView.h"
+#include "platform/uikit/UIViewTreeDump.h"
+#include "platform/uikit/UIVisualEffectView.h"
+#include "platform/uikit/UIWindow.h"
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+const UIColor kSwitchOnGreen{0.3, 0.85, 0.39, 1};
+const UIColor kTrackGray{0.72, 0.72, 0.72, 1};
+// Controls fade like this when disabled.
+constexpr double kDisabledAlpha = 0.45;
+
+bool isFinite(double v) {
+    return std::isfinite(v);
+}
+
+bool isFiniteRect(const CGRect& r) {
+    return isFinite(r.origin.x) && isFinite(r.origin.y) && isFinite(r.size.width) && isFinite(r.size.height);
+}
+
+void roundedRectPath(cairo_t* cr, const CGRect& rect, double radius) {
+    CGRect r = CGRectStandardize(rect);
+    radius = isFinite(radius) ? std::clamp(radius, 0.0, std::min(r.size.width, r.size.height) / 2) : 0;
+    if (radius <= 0) {
+        cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+        return;
+    }
+    double x0 = r.origin.x, y0 = r.origin.y, x1 = x0 + r.size.width, y1 = y0 + r.size.height;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x1 - radius, y0 + radius, radius, -kPi / 2, 0);
+    cairo_arc(cr, x1 - radius, y1 - radius, radius, 0, kPi / 2);
+    cairo_arc(cr, x0 + radius, y1 - radius, radius, kPi / 2, kPi);
+    cairo_arc(cr, x0 + radius, y0 + radius, radius, kPi, 3 * kPi / 2);
+    cairo_close_path(cr);
+}
+
+void fillRoundedRect(cairo_t* cr, const CGRect& rect, double radius, const UIColor& color) {
+    roundedRectPath(cr, rect, radius);
+    UIGraphics::setSourceColor(cr, color);
+    cairo_fill(cr);
+}
+
+void strokeRoundedRect(cairo_t* cr, const CGRect& rect, double radius, double width, const UIColor& color) {
+    // Strokes stay inside the rectangle, as layer borders do.
+    roundedRectPath(cr, CGRectInset(rect, width / 2, width / 2), std::max(0.0, radius - width / 2));
+    cairo_set_line_width(cr, width);
+    UIGraphics::setSourceColor(cr, color);
+    cairo_stroke(cr);
+}
+
+// --- Text ---
+
+bool contains(std::string_view haystack, std::string_view needle) {
+    auto it = std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(),
+                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    return it != haystack.end();
+}
+
+// The nearest face the machine is sure to have for one of our named fonts.
+// False for a size nothing can be drawn at (a bad size would also put the
+// context in an error state and end the whole painting).
+bool selectFont(cairo_t* cr, const UIFont& font, double size) {
+    if (!isFinite(size) || size <= 0) {
+        return false;
+    }
+    const std::string& name = font.fontName();
+    const char* family = "DejaVu Sans";
+    if (contains(name, "courier") || contains(name, "menlo") || contains(name, "mono")) {
+        family = "DejaVu Sans Mono";
+    } else if (contains(name, "times") || contains(name, "georgia") || contains(name, "bodoni") ||
+               contains(name, "serif")) {
+        family = "DejaVu Serif";
+    }
+    // The toy API knows normal and bold only; medium weights read as bold on screen.
+    bool bold = contains(name, "bold") || contains(name, "heavy") || contains(name, "black") ||
+                contains(name, "medium");
+    bool italic = contains(name, "italic") || contains(name, "oblique");
+    cairo_select_font_face(cr, family, italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    return true;
+}
+
+// One line of text with its baseline at `baselineY`, its left edge at `x`.
+// A face wider than our metrics is squeezed to the width the layout gave the
+// line, so text never spills past where the layout ends it.
+void showLine(cairo_t* cr, const std::string& text, double x, double baselineY, double layoutWidth) {
+    if (!isFinite(x) || !isFinite(baselineY)) {
+        return;
+    }
+    std::string valid = sanitizedUTF8(text);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, valid.c_str(), &extents);
+    double squeeze = 1;
+    if (layoutWidth > 0 && extents.x_advance > layoutWidth) {
+        squeeze = layoutWidth / extents.x_advance;
+    }
+    cairo_save(cr);
+    cairo_translate(cr, x, baselineY);
+    cairo_scale(cr, squeeze, 1);
+    cairo_move_to(cr, 0, 0);
+    cairo_show_text(cr, valid.c_str());
+    cairo_restore(cr);
+}
+
+// A single line centred in `rect`.
+void showCenteredLine(cairo_t* cr, const std::string& text, const UIFont& font, const CGRect& rect,
+                      const UIColor& color) {
+    if (text.empty() || !selectFont(cr, font, font.pointSize())) {
+        return;
+    }
+    double width = std::min(TextMetrics::widthOfText(text, font), rect.size.width);
+    double baseline = CGRectGetMidY(rect) - font.lineHeight() / 2 + font.ascender();
+    UIGraphics::setSourceColor(cr, color);
+    showLine(cr, text, CGRectGetMidX(rect) - width / 2, baseline, width);
+}
+
+// --- Per-class content, in the view's own coordinates ---
+
+void drawLabel(cairo_t* cr, const UILabel& label) {
+    UILabel::DisplayedText shown = label.displayedLines();
+    UIFont font = label.font().fontWithSize(label.font().pointSize() * shown.fontScale);
+    if (shown.lines.empty() || !selectFont(cr, font, font.pointSize())) {
+        return;
+    }
+    CGRect b = label.bounds();
+    double lineHeight = font.lineHeight();
+    double top = shown.textRect.size.height > 0
+                     ? shown.textRect.origin.y
+                     : CGRectGetMidY(b) - lineHeight * static_cast<double>(shown.lines.size()) / 2;
+
+    auto drawLines = [&](const UIColor& color, CGSize offset) {
+        UIGraphics::setSourceColor(cr, color);
+        for (size_t i = 0; i < shown.lines.size(); ++i) {
+            const std::string& line = shown.lines[i];
+            double width = std::min(TextMetrics::widthOfText(line, font), b.size.width);
+            double x = b.origin.x;
+            if (label.textAlignment() == NSTextAlignment::Center) {
+                x += (b.size.width - width) / 2;
+            } else if (label.textAlignment() == NSTextAlignment::Right) {
+                x += b.size.width - width;
+            }
+            double baseline = top + lineHeight * static_cast<double>(i) + font.ascender();
+            showLine(cr, line, x + offset.width, baseline + offset.height, width);
+        }
+    };
+    if (auto shadow = label.shadowColor()) {
+        drawLines(*shadow, label.shadowOffset());
+    }
+    drawLines(label.currentTextColor(), {0, 0});
+}
+
+void drawImageView(cairo_t* cr, const UIImageView& view) {
+    std::shared_ptr<UIImage> image = view.displayedImage();
+    if (!image) {
+        return;
+    }
+    CGRect rect = view.imageRect();
+    if (!isFiniteRect(rect) || CGRectIsEmpty(rect)) {
+        return;
+    }
+    if (view.drawsTemplateImage()) {
+        image->drawAsMaskInRect(cr, rect, view.tintColor());
+    } else {
+        image->drawInRect(cr, rect);
+    }
+}
+
+void drawEffectVeil(cairo_t* cr, const UIVisualEffectView& view) {
+    auto effect = view.effect();
+    if (!effect) {
+        return;
+    }
+    UIColor veil;
+    switch (effect->style) {
+        case UIBlurEffectStyle::ExtraLight:
+            veil = UIColor::colorWithWhite(0.97, 0.82);
+            break;
+        case UIBlurEffectStyle::Light:
+            veil = UIColor::colorWithWhite(0.97, 0.6);
+            break;
+        case UIBlurEffectStyle::Dark:
+            veil = UIColor::colorWithWhite(0.11, 0.73);
+            break;
+    }
+    fillRoundedRect(cr, view.bounds(), view.layer().cornerRadius, veil);
+}
+
+void drawSwitch(cairo_t* cr, const UISwitch& view) {
+    CGRect b = view.bounds();
+    double radius = b.size.height / 2;
+    if (view.isOn()) {
+        fillRoundedRect(cr, b, radius, view.onTintColor().value_or(kSwitchOnGreen));
+    } else {
+        fillRoundedRect(cr, b, radius, UIColor::whiteColor());
+        strokeRoundedRect(cr, b, radius, 1.5, UIColor::colorWithWhite(0.9));
+    }
+    double diameter = std::max(0.0, b.size.height - 4);
+    double x = view.isOn() ? CGRectGetMaxX(b) - 2 - diameter : b.origin.x + 2;
+    CGRect thumb{{x, b.origin.y + 2}, {diameter, diameter}};
+    fillRoundedRect(cr, thumb, diameter / 2, view.thumbTintColor().value_or(UIColor::whiteColor()));
+    strokeRoundedRect(cr, thumb, diameter / 2, 0.5, UIColor::colorWithWhite(0, 0.15));
+}
+
+void drawSlider(cairo_t* cr, const UISlider& view) {
+    CGRect b = view.bounds();
+    CGRect thumb = view.thumbRect();
+    if (!isFiniteRect(thumb)) {
+        return;
+    }
+    double mid = CGRectGetMidY(b);
+    double split = std::clamp(CGRectGetMidX(thumb), b.origin.x, CGRectGetMaxX(b));
+    CGRect minimum{{b.origin.x, mid - 1}, {split - b.origin.x, 2}};
+    CGRect maximum{{split, mid - 1}, {CGRectGetMaxX(b) - split, 2}};
+    fillRoundedRect(cr, minimum, 1, view.minimumTrackTintColor().value_or(view.tintColor()));
+    fillRoundedRect(cr, maximum, 1, view.maximumTrackTintColor().value_or(kTrackGray));
+    fillRoundedRect(cr, thumb, thumb.size.width / 2, view.thumbTintColor().value_or(UIColor::whiteColor()));
+    strokeRoundedRect(cr, thumb, thumb.size.width / 2, 0.5, UIColor::colorWithWhite(0, 0.25));
+}
+
+void drawSegmentedControl(cairo_t* cr, const UISegmentedControl& view) {
+    constexpr double kRadius = 4;
+    CGRect b = view.bounds();
+    UIColor tint = view.tintColor();
+    cairo_save(cr);
+    roundedRectPath(cr, b, kRadius);
+    cairo_clip(cr);
+    for (size_t i = 0; i < view.numberOfSegments(); ++i) {
+        CGRect r = view.rectForSegmentAtIndex(i);
+        bool selected = !view.isMomentary() && view.selectedSegmentIndex() == static_cast<int>(i);
+        uint32_t state = selected ? UIControlStateSelected : UIControlStateNormal;
+        if (selected) {
+            cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+            UIGraphics::setSourceColor(cr, tint);
+            cairo_fill(cr);
+        }
+        UIColor content = view.titleTextAttributesForState(state).foregroundColor.value_or(
+            selected ? UIColor::whiteColor() : tint);
+        if (!view.isEnabledForSegmentAtIndex(i)) {
+            content = content.colorWithAlphaComponent(content.alpha * kDisabledAlpha);
+        }
+        if (auto image = view.imageForSegmentAtIndex(i)) {
+            CGSize size = image->size();
+            CGRect at{{CGRectGetMidX(r) - size.width / 2, CGRectGetMidY(r) - size.height / 2}, size};
+            image->drawAsMaskInRect(cr, at, content);
+        } else if (auto title = view.titleForSegmentAtIndex(i)) {
+            showCenteredLine(cr, *title, view.titleFontForState(state), r, content);
+        }
+        if (i + 1 < view.numberOfSegments()) {
+            cairo_rectangle(cr, CGRectGetMaxX(r) - 0.5, r.origin.y, 1, r.size.height);
+            UIGraphics::setSourceColor(cr, tint);
+            cairo_fill(cr);
+        }
+    }
+    cairo_restore(cr);
+    strokeRoundedRect(cr, b, kRadius, 1, tint);
+}
+
+void drawActivityIndicator(cairo_t* cr, const UIActivityIndicatorView& view) {
+    constexpr int kSpokes = 12;
+    CGSize size = UIActivityIndicatorView::styleSize(view.activityIndicatorViewStyle());
+    CGRect b = view.bounds();
+    double outer = std::min(size.width, size.height) / 2;
+    double cx = CGRectGetMidX(b), cy = CGRectGetMidY(b);
+    UIColor color = view.color();
+    cairo_set_line_width(cr, outer * 0.2);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (int i = 0; i < kSpokes; ++i) {
+        double angle = -kPi / 2 + 2 * kPi * i / kSpokes;
+        double fade = 1 - 0.8 * i / kSpokes;
+        cairo_move_to(cr, cx + std::cos(angle) * outer * 0.5, cy + std::sin(angle) * outer * 0.5);
+        cairo_line_to(cr, cx + std::cos(angle) * outer * 0.9, cy + std::sin(angle) * outer * 0.9);
+        UIGraphics::setSourceColor(cr, color.colorWithAlphaComponent(color.alpha * fade));
+        cairo_stroke(cr);
+    }
+}
+
+void drawTextField(cairo_t* cr, const UITextField& field) {
+    CGRect b = field.bounds();
+    CGRect border = field.borderRectForBounds(b);
+    std::shared_ptr<UIImage> background =
+        !field.isEnabled() && field.disabledBackground() ? field.disabledBackground() : field.background();
+    switch (field.borderStyle()) {
+        case UITextBorderStyleNone:
+            break;
+        case UITextBorderStyleLine:
+            strokeRoundedRect(cr, border, 0, 1, UIColor::blackColor());
+            break;
+        case UITextBorderStyleBezel:
+            strokeRoundedRect(cr, border, 0, 1, UIColor::grayColor());
+            break;
+        case UITextBorderStyleRoundedRect:
+            fillRoundedRect(cr, border, 5, UIColor::whiteColor());
+            strokeRoundedRect(cr, border, 5, 0.5, kTrackGray);
+            break;
+    }
+    if (background) {
+        background->drawInRect(cr, border);
+    }
+
+    bool showsText = field.hasText();
+    std::string text = field.text();
+    if (showsText && field.isSecureTextEntry()) {
+        text = field.debugText();  // the bullets the field shows
+    }
+    if (!showsText) {
+        text = field.placeholder();
+    }
+    CGRect rect = field.isEditing() ? field.editingRectForBounds(b)
+                  : showsText       ? field.textRectForBounds(b)
+                                    : field.placeholderRectForBounds(b);
+    UIFont font = field.font();
+    if (showsText && field.adjustsFontSizeToFitWidth() && font.pointSize() > 0) {
+        double scale = TextMetrics::fittingFontScale(
+            text, font, rect.size.width, std::min(1.0, field.minimumFontSize() / font.pointSize()));
+        font = font.fontWithSize(font.pointSize() * scale);
+    }
+    double width = TextMetrics::widthOfText(text, font);
+    double x = rect.origin.x;
+    if (width > rect.size.width) {
+        // Too long: while editing the end (where the caret is) shows, else the start.
+        x = field.isEditing() ? CGRectGetMaxX(rect) - width : rect.origin.x;
+    } else if (field.textAlignment() == NSTextAlignment::Center) {
+        x += (rect.size.width - width) / 2;
+    } else if (field.textAlignment() == NSTextAlignment::Right) {
+        x += rect.size.width - width;
+    }
+    double baseline = CGRectGetMidY(rect) - font.lineHeight() / 2 + font.ascender();
+    if (!text.empty() && selectFont(cr, font, font.pointSize())) {
+        cairo_save(cr);
+        cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+        cairo_clip(cr);
+        UIGraphics::setSourceColor(cr, showsText ? field.textColor() : UIColor::colorWithWhite(0.7));
+        showLine(cr, text, x, baseline, width);
+        cairo_restore(cr);
+    }
+    if (field.isEditing()) {
+        double caretX = showsText ? std::min(x + width, CGRectGetMaxX(rect)) : x;
+        cairo_rectangle(cr, caretX, CGRectGetMidY(rect) - font.lineHeight() / 2, 2, font.lineHeight());
+        UIGraphics::setSourceColor(cr, field.tintColor());
+        cairo_fill(cr);
+    }
+    if (field.isClearButtonVisible()) {
+        CGRect clear = field.clearButtonRectForBounds(b);
+        fillRoundedRect(cr, clear, clear.size.width / 2, UIColor::colorWithWhite(0.7));
+        double inset = clear.size.width * 0.32;
+        cairo_move_to(cr, clear.origin.x + inset, clear.origin.y + inset);
+        cairo_line_to(cr, CGRectGetMaxX(clear) - inset, CGRectGetMaxY(clear) - inset);
+        cairo_move_to(cr, CGRectGetMaxX(clear) - inset, clear.origin.y + inset);
+        cairo_line_to(cr, clear.origin.x + inset, CGRectGetMaxY(clear) - inset);
+        cairo_set_line_width(cr, 1.5);
+        UIGraphics::setSourceColor(cr, UIColor::whiteColor());
+        cairo_stroke(cr);
+    }
+}
+
+// A bar's fill: its image, else its tint or style's colour, a little see-through when translucent.
+void drawBarBackground(cairo_t* cr, const CGRect& b, const std::shared_ptr<UIImage>& image, UIBarStyle style,
+                       std::optional<UIColor> tint, bool translucent) {
+    if (image) {
+        image->drawInRect(cr, b);
+    } else {
+        bool black = style != UIBarStyle::Default;
+        UIColor color = tint.value_or(black ? UIColor::colorWithWhite(0.11) : UIColor::colorWithWhite(0.97));
+        if (translucent) {
+            color = color.colorWithAlphaComponent(color.alpha * 0.85);
+        }
+        fillRoundedRect(cr, b, 0, color);
+    }
+}
+
+// The line on the edge of a bar that faces the content.
+void drawHairline(cairo_t* cr, const CGRect& b, bool atTop) {
+    double y = atTop ? b.origin.y : CGRectGetMaxY(b) - 0.5;
+    fillRoundedRect(cr, {{b.origin.x, y}, {b.size.width, 0.5}}, 0, UIColor::colorWithWhite(0, 0.3));
+}
+
+void drawNavigationBar(cairo_t* cr, const UINavigationBar& bar) {
+    CGRect b = bar.bounds();
+    drawBarBackground(cr, b, bar.backgroundImageForBarMetrics(UIBarMetrics::Default), bar.barStyle(),
+                      bar.barTintColor(), bar.isTranslucent());
+    // A shadow image takes the hairline's place (an empty one is how apps hide the line).
+    if (auto shadow = bar.shadowImage()) {
+        CGSize size = shadow->size();
+        shadow->drawInRect(cr, {{b.origin.x, CGRectGetMaxY(b) - size.height}, {b.size.width, size.height}});
+    } else {
+        drawHairline(cr, b, false);
+    }
+}
+
+void drawToolbar(cairo_t* cr, const UIToolbar& bar) {
+    drawBarBackground(cr, bar.bounds(), bar.backgroundImage(UIBarPosition::Any, UIBarMetrics::Default),
+                      bar.barStyle(), bar.barTintColor(), bar.isTranslucent());
+    drawHairline(cr, bar.bounds(), true);
+}
+
+// Cells draw the separator of the table that shows them along their bottom edge.
+void drawCellSeparator(cairo_t* cr, const UITableViewCell& cell) {
+    const UITableView* table = nullptr;
+    for (const UIView* up = cell.superview(); up && !table; up = up->superview()) {
+        table = dynamic_cast<const UITableView*>(up);
+    }
+    if (!table || table->separatorStyle() == UITableViewCellSeparatorStyleNone) {
+        return;
+    }
+    CGRect b = cell.bounds();
+    UIEdgeInsets inset = cell.separatorInset();
+    CGRect line{{b.origin.x + inset.left, CGRectGetMaxY(b) - 0.5},
+                {std::max(0.0, b.size.width - inset.left - inset.right), 0.5}};
+    fillRoundedRect(cr, line, 0, table->separatorColor());
+}
+
+// The table's chevron and checkmark are small private views known by name.
+void drawAccessoryIndicator(cairo_t* cr, const UIView& view) {
+    CGRect b = view.bounds();
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    if (view.debugText() == "checkmark") {
+        cairo_move_to(cr, b.origin.x + 1, CGRectGetMidY(b));
+        cairo_line_to(cr, b.origin.x + b.size.width * 0.38, CGRectGetMaxY(b) - 1);
+        cairo_line_to(cr, CGRectGetMaxX(b) - 1, b.origin.y + 1);
+        cairo_set_line_width(cr, 2);
+        UIGraphics::setSourceColor(cr, view.tintColor());
+    } else {
+        cairo_move_to(cr, b.origin.x + 1.5, b.origin.y + 1.5);
+        cairo_line_to(cr, CGRectGetMaxX(b) - 1.5, CGRectGetMidY(b));
+        cairo_line_to(cr, b.origin.x + 1.5, CGRectGetMaxY(b) - 1.5);
+        cairo_set_line_width(cr, 2);
+        UIGraphics::setSourceColor(cr, UIColor::colorWithWhite(0.78));
+    }
+    cairo_stroke(cr);
+}
+
+void drawDatePicker(cairo_t* cr, const UIDatePicker& picker) {
+    CGRect b = picker.bounds();
+    CGRect band{{b.origin.x, CGRectGetMidY(b) - 18}, {b.size.width, 36}};
+    fillRoundedRect(cr, band, 0, UIColor::colorWithWhite(0.94));
+    showCenteredLine(cr, picker.debugText(), UIFont::systemFontOfSize(21), band, UIColor::blackColor());
+}
+
+// What a known class draws besides background and layer. Drawn content stays
+// within the bounds; an image view's aspect-filled image overflows unless the view clips.
+void drawOwnContent(cairo_t* cr, const UIView& view) {
+    if (const auto* imageView = dynamic_cast<const UIImageView*>(&view)) {
+        drawImageView(cr, *imageView);
+        return;
+    }
+    cairo_save(cr);
+    CGRect b = view.bounds();
+    cairo_rectangle(cr, b.origin.x, b.origin.y, b.size.width, b.size.height);
+    cairo_clip(cr);
+    bool dims = false;
+    if (const auto* control = dynamic_cast<const UIControl*>(&view)) {
+        dims = !control->isEnabled();
+    }
+    if (dims) {
+        cairo_push_group(cr);
+    }
+    if (const auto* label = dynamic_cast<const UILabel*>(&view)) {
+        drawLabel(cr, *label);
+    } else if (const auto* effect = dynamic_cast<const UIVisualEffectView*>(&view)) {
+        drawEffectVeil(cr, *effect);
+    } else if (const auto* toggle = dynamic_cast<const UISwitch*>(&view)) {
+        drawSwitch(cr, *toggle);
+    } else if (const auto* slider = dynamic_cast<const UISlider*>(&view)) {
+        drawSlider(cr, *slider);
+    } else if (const auto* segments = dynamic_cast<const UISegmentedControl*>(&view)) {
+        drawSegmentedControl(cr, *segments);
+    } else if (const auto* spinner = dynamic_cast<const UIActivityIndicatorView*>(&view)) {
+        drawActivityIndicator(cr, *spinner);
+    } else if (const auto* field = dynamic_cast<const UITextField*>(&view)) {
+        drawTextField(cr, *field);
+    } else if (const auto* bar = dynamic_cast<const UINavigationBar*>(&view)) {
+        drawNavigationBar(cr, *bar);
+    } else if (const auto* toolbar = dynamic_cast<const UIToolbar*>(&view)) {
+        drawToolbar(cr, *toolbar);
+    } else if (const auto* cell = dynamic_cast<const UITableViewCell*>(&view)) {
+        drawCellSeparator(cr, *cell);
+    } else if (const auto* picker = dynamic_cast<const UIDatePicker*>(&view)) {
+        drawDatePicker(cr, *picker);
+    } else if (view.className() == "UITableViewCellAccessory") {
+        drawAccessoryIndicator(cr, view);
+    }
+    if (dims) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, kDisabledAlpha);
+    }
+    cairo_restore(cr);
+}
+
+// --- The tree ---
+
+void drawView(cairo_t* cr, const UIView& view);
+
+// Maps the subview's own coordinates onto its superview's (cr is in the
+// superview's). False when the geometry cannot be drawn: non-finite
+// numbers, or a transform that squashes the view to nothing.
+bool enterSubview(cairo_t* cr, const UIView& subview) {
+    CGPoint center = subview.center();
+    CGRect b = subview.bounds();
+    CGAffineTransform t = subview.transform();
+    double det = t.a * t.d - t.b * t.c;
+    if (!isFinite(center.x) || !isFinite(center.y) || !isFiniteRect(b) || !isFinite(t.tx) ||
+        !isFinite(t.ty) || !isFinite(det) || std::abs(det) < 1e-12) {
+        return false;
+    }
+    cairo_translate(cr, center.x, center.y);
+    cairo_matrix_t matrix;
+    cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    cairo_transform(cr, &matrix);
+    cairo_translate(cr, -b.size.width / 2 - b.origin.x, -b.size.height / 2 - b.origin.y);
+    return true;
+}
+
+// Background, own content and subviews, then the border over them all, as layers stack.
+void drawBody(cairo_t* cr, const UIView& view) {
+    const UIViewLayer& layer = view.layer();
+    CGRect b = view.bounds();
+    cairo_save(cr);
+    if (view.clipsToBounds() || layer.masksToBounds) {
+        roundedRectPath(cr, b, layer.cornerRadius);
+        cairo_clip(cr);
+    }
+    if (auto color = view.backgroundColor(); color && color->alpha > 0) {
+        fillRoundedRect(cr, b, layer.cornerRadius, *color);
+    }
+    drawOwnContent(cr, view);
+    for (const auto& subview : view.subviews()) {
+        cairo_save(cr);
+        if (enterSubview(cr, *subview)) {
+            drawView(cr, *subview);
+        }
+        cairo_restore(cr);
+    }
+    cairo_restore(cr);
+    if (layer.borderWidth > 0 && isFinite(layer.borderWidth) && layer.borderColor.alpha > 0) {
+        strokeRoundedRect(cr, b, layer.cornerRadius, layer.borderWidth, layer.borderColor);
+    }
+}
+
+// cr is in the view's own coordinates (its bounds rectangle where it appears).
+void drawView(cairo_t* cr, const UIView& view) {
+    if (view.isHidden() || !(view.alpha() > 0) || !isFiniteRect(view.bounds())) {
+        return;
+    }
+    const UIViewLayer& layer = view.layer();
+    bool faded = view.alpha() < 1;
+    double shadowAlpha = layer.shadowColor.alpha * std::clamp(layer.shadowOpacity, 0.0, 1.0);
+    bool shadowed =
+        shadowAlpha > 0 && isFinite(layer.shadowOffset.width) && isFinite(layer.shadowOffset.height);
+    cairo_save(cr);
+    if (faded) {
+        cairo_push_group(cr);
+    }
+    if (shadowed) {
+        cairo_push_group(cr);
+    }
+    drawBody(cr, view);
+    if (shadowed) {
+        // The shadow follows the alpha of everything the layer shows, offset and unblurred.
+        cairo_pattern_t* body = cairo_pop_group(cr);
+        cairo_save(cr);
+        UIGraphics::setSourceColor(cr, layer.shadowColor.colorWithAlphaComponent(shadowAlpha));
+        cairo_translate(cr, layer.shadowOffset.width, layer.shadowOffset.height);
+        cairo_mask(cr, body);
+        cairo_restore(cr);
+        cairo_set_source(cr, body);
+        cairo_paint(cr);
+        cairo_pattern_destroy(body);
+    }
+    if (faded) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, view.alpha());
+    }
+    cairo_restore(cr);
+}
+
+void drawStatusBar(cairo_t* cr, double width, double height) {
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, width, height);
+    UIGraphics::setSourceColor(cr, UIColor::colorWithWhite(0, 0.55));
+    cairo_fill(cr);
+    showCenteredLine(cr, "9:41", UIFont::boldSystemFontOfSize(12), {{0, 0}, {width, height}},
+                     UIColor::whiteColor());
+    cairo_restore(cr);
+}
+
+void setError(std::string* error, std::string text) {
+    if (error) {
+        *error = std::move(text);
+    }
+}
+
+cairo_status_t appendToVector(void* closure, const unsigned char* data, unsigned int length) {
+    auto* bytes = static_cast<std::vector<uint8_t>*>(closure);
+    bytes->insert(bytes->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+void paintView(cairo_t* cr, const UIView& view, const PaintOptions& options) {
+    CGRect b = view.bounds();
+    if (!isFiniteRect(b)) {
+        return;
+    }
+    cairo_save(cr);
+    cairo_translate(cr, -b.origin.x, -b.origin.y);
+    drawView(cr, view);
+    cairo_restore(cr);
+    const UIWindow* window = view.asWindow();
+    if (options.statusBar && window && !view.isHidden() && b.size.height > b.size.width) {
+        double height = window->statusBarHeight();
+        if (height > 0 && isFinite(height)) {
+            drawStatusBar(cr, b.size.width, std::min(height, b.size.height));
+        }
+    }
+}
+
+std::vector<uint8_t> paintViewToPNGData(const UIView& view, double scale, std::string* error,
+                                        const PaintOptions& options) {
+    CGSize size = view.bounds().size;
+    if (!isFinite(scale) || scale <= 0) {
+        setError(error, "scale must be a positive number");
+        return {};
+    }
+    if (!isFinite(size.width) || !isFinite(size.height) || size.width <= 0 || size.height <= 0) {
+        setError(error, "the view has no area to paint");
+        return {};
+    }
+    double pixelWidth = std::ceil(size.width * scale - 1e-6);
+    double pixelHeight = std::ceil(size.height * scale - 1e-6);
+    if (pixelWidth > UIGraphics::kMaxPixelDimension || pixelHeight > UIGraphics::kMaxPixelDimension) {
+        setError(error, fmt::format("{}x{} pixels is larger than a bitmap may be", pixelWidth, pixelHeight));
+        return {};
+    }
+    CairoSurface surface = UIGraphics::createBitmap(UIGraphics::pixelsForPoints(size.width, scale),
+                                                    UIGraphics::pixelsForPoints(size.height, scale));
+    if (!surface) {
+        setError(error, "could not make a bitmap to paint into");
+        return {};
+    }
+    cairo_t* cr = cairo_create(surface.get());
+    cairo_scale(cr, scale, scale);
+    paintView(cr, view, options);
+    cairo_status_t status = cairo_status(cr);
+    cairo_destroy(cr);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        setError(error, std::string("painting failed: ") + cairo_status_to_string(status));
+        return {};
+    }
+    cairo_surface_flush(surface.get());
+    std::vector<uint8_t> png;
+    status = cairo_surface_write_to_png_stream(surface.get(), appendToVector, &png);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        setError(error, std::string("could not encode the PNG: ") + cairo_status_to_string(status));
+        return {};
+    }
+    return png;
+}
+
+bool paintViewToPNG(const UIView& view, const std::filesystem::path& file, double scale, std::string* error,
+                    const PaintOptions& options) {
+    std::vector<uint8_t> png = paintViewToPNGData(view, scale, error, options);
+    if (png.empty()) {
+        return false;
+    }
+    std::filesystem::path partial = file;
+    partial += ".part" + std::to_string(::getpid());
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(partial, ignored);
+            setError(error, "could not write " + partial.string());
+            LXLog("could not write screen image {}", partial.string());
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(partial, file, ec);
+    if (ec) {
+        std::filesystem::remove(partial, ec);
+        setError(error, "could not write " + file.string() + ": " + ec.message());
+        LXLog("could not write screen image {}: {}", file.string(), ec.message());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Draws a view and everything in it with cairo, so a person can look at a
+// screen: backgrounds, layer corners, borders and shadows, alpha, hidden,
+// transforms, bounds offsets (scrolling) and clipping, plus a plain look for
+// the standard controls (labels, images, switches, sliders, segments,
+// spinners, effect veils, text fields, navigation bars, table separators).
+// Text is drawn with whatever sans
+// face the machine has, so glyphs need not match the measuring metrics.
+// Main thread only (it reads live views).
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <cairo.h>
+
+class UIView;
+
+struct PaintOptions {
+    // The status bar ("9:41") over a portrait window, as tall as the window says it is (20 points, or
+    // none when the covering controller hides it).
+    bool statusBar = true;
+};
+
+// Draws `view` with its bounds rectangle at the origin of the context's
+// current user space (its own frame position and transform are left out;
+// its hidden flag and alpha count). The context's state is restored.
+void paintView(cairo_t* cr, const UIView& view, const PaintOptions& options = {});
+
+// The view painted at `scale` pixels per point (bounds size x scale, rounded
+// up) as PNG bytes; empty with `error` set when the view has no area, the
+// scale or size is unusable, or cairo fails.
+std::vector<uint8_t> paintViewToPNGData(const UIView& view, double scale, std::string* error = nullptr,
+                                        const PaintOptions& options = {});
+// The same written to `file` (replacing it whole: a failed write leaves the old file).
+bool paintViewToPNG(const UIView& view, const std::filesystem::path& file, double scale,
+                    std::string* error = nullptr, const PaintOptions& options = {});

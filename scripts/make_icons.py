@@ -1,0 +1,327 @@
+#!/usr/bin/env python3
+"""Draws the app's simple icons into resources/images.
+
+Most icons are white on a transparent background, 22 x 22 points, so any
+tint can recolour them. A few are shown as drawn, on light backgrounds or
+on the map, so they carry their own colours and sometimes their own size.
+Each is written at @1x, @2x and @3x. Shapes are described in points and
+sampled 4 x 4 times per pixel for smooth edges. Only the standard library:
+PNGs are written by hand with zlib, so the output is the same wherever
+this runs.
+
+    python3 scripts/make_icons.py [output folder]
+"""
+
+import math
+import os
+import struct
+import sys
+import zlib
+
+SIZE = 22
+SCALES = (1, 2, 3)
+SAMPLES = 4
+
+
+# Shapes: functions of a point (x, y) in points, y down, true when inside.
+
+def circle(cx, cy, r):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def ring(cx, cy, r, thickness):
+    inner = r - thickness / 2
+    outer = r + thickness / 2
+    return lambda x, y: inner * inner <= (x - cx) ** 2 + (y - cy) ** 2 <= outer * outer
+
+
+def polygon(*points):
+    def inside(x, y):
+        result = False
+        j = len(points) - 1
+        for i in range(len(points)):
+            xi, yi = points[i]
+            xj, yj = points[j]
+            if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
+                result = not result
+            j = i
+        return result
+    return inside
+
+
+def line(x1, y1, x2, y2, thickness):
+    """A stroke with round caps."""
+    dx, dy = x2 - x1, y2 - y1
+    length2 = dx * dx + dy * dy
+    half = thickness / 2
+
+    def inside(x, y):
+        t = 0.0 if length2 == 0 else max(0.0, min(1.0, ((x - x1) * dx + (y - y1) * dy) / length2))
+        px, py = x1 + t * dx - x, y1 + t * dy - y
+        return px * px + py * py <= half * half
+    return inside
+
+
+def rect(x, y, w, h):
+    return lambda px, py: x <= px <= x + w and y <= py <= y + h
+
+
+def union(*shapes):
+    return lambda x, y: any(shape(x, y) for shape in shapes)
+
+
+def minus(shape, *holes):
+    return lambda x, y: shape(x, y) and not any(hole(x, y) for hole in holes)
+
+
+def arc(cx, cy, r, thickness, start, end):
+    """Part of a ring from start to end degrees, clockwise from three o'clock (y is down)."""
+    band = ring(cx, cy, r, thickness)
+    span = (end - start) % 360
+
+    def inside(x, y):
+        return band(x, y) and (math.degrees(math.atan2(y - cy, x - cx)) - start) % 360 <= span
+    return inside
+
+
+def grow(shape, by, directions=16):
+    """The shape widened by about `by` points: an outline or halo for shapes drawn on the map."""
+    offsets = [(by * math.cos(2 * math.pi * i / directions), by * math.sin(2 * math.pi * i / directions))
+               for i in range(directions)]
+    return lambda x, y: shape(x, y) or any(shape(x + dx, y + dy) for dx, dy in offsets)
+
+
+def arrow(x1, y1, x2, y2, thickness, head):
+    """A stroke from (x1, y1) with an open arrowhead at (x2, y2)."""
+    length = math.hypot(x2 - x1, y2 - y1)
+    ux, uy = (x2 - x1) / length, (y2 - y1) / length
+    back_x, back_y = x2 - ux * head, y2 - uy * head
+    return union(
+        line(x1, y1, x2, y2, thickness),
+        line(x2, y2, back_x - uy * head, back_y + ux * head, thickness),
+        line(x2, y2, back_x + uy * head, back_y - ux * head, thickness),
+    )
+
+
+def star(cx, cy, outer, inner, points=5):
+    corners = []
+    for i in range(points * 2):
+        r = outer if i % 2 == 0 else inner
+        angle = -math.pi / 2 + i * math.pi / points
+        corners.append((cx + r * math.cos(angle), cy + r * math.sin(angle)))
+    return polygon(*corners)
+
+
+class Icon:
+    """An icon with its own size in points and coloured layers, painted back to front."""
+
+    def __init__(self, size, *layers):
+        self.size = size
+        self.layers = layers
+
+
+WHITE = (255, 255, 255)
+# For icons shown untinted on light backgrounds (tool boxes, help tiles, street-level controls).
+DARK = (51, 51, 51)
+BLUE = (24, 110, 230)
+RED = (225, 45, 35)
+
+
+def heading_arrow(grow_by=0.0):
+    # Points up and balances on the image centre, since the map rotates it about the centre.
+    shape = polygon((11, 2.5), (18.5, 19), (11, 15), (3.5, 19))
+    return grow(shape, grow_by) if grow_by else shape
+
+
+def figure(extra=0.0):
+    """The street-level figure on a 27-point square; `extra` thickens it for the outline."""
+    return union(
+        circle(13.5, 4.8, 3.2 + extra),
+        line(13.5, 10.5, 13.5, 15.5, 5.6 + 2 * extra),
+        line(10.3, 10.2, 16.7, 10.2, 2.6 + 2 * extra),
+        line(10.3, 10.2, 8.6, 16.5, 2.4 + 2 * extra),
+        line(16.7, 10.2, 18.4, 16.5, 2.4 + 2 * extra),
+        line(12.0, 16, 11.6, 24.8, 2.7 + 2 * extra),
+        line(15.0, 16, 15.4, 24.8, 2.7 + 2 * extra),
+    )
+
+
+def folded_map(x, y, w, h, thickness):
+    """A three-panel folded map, outlined."""
+    third = w / 3
+    dip = h * 0.12
+    corners = [(x, y + dip), (x + third, y), (x + 2 * third, y + dip), (x + w, y),
+               (x + w, y + h - dip), (x + 2 * third, y + h), (x + third, y + h - dip), (x, y + h)]
+    edges = [line(*corners[i], *corners[(i + 1) % len(corners)], thickness) for i in range(len(corners))]
+    return union(*edges, line(*corners[1], *corners[6], thickness), line(*corners[2], *corners[5], thickness))
+
+
+ICONS = {
+    # A road sign's turn: up the stem, then right to the arrowhead.
+    "directions_arrow": union(
+        rect(5, 10, 3, 10),
+        polygon((5, 10), (8, 7), (14, 7), (14, 10), (8, 10)),
+        polygon((13, 3), (20, 8.5), (13, 14)),
+    ),
+    "location_arrow": polygon((3, 10.5), (19, 3), (11.5, 19), (10.5, 11.5)),
+    "traffic": union(
+        minus(rect(6.5, 1.5, 9, 19), rect(8, 3, 6, 16)),
+        circle(11, 6, 1.9),
+        circle(11, 11, 1.9),
+        circle(11, 16, 1.9),
+    ),
+    "layers": union(
+        polygon((11, 2.5), (20, 7.5), (11, 12.5), (2, 7.5)),
+        minus(polygon((3.5, 10.8), (11, 15), (18.5, 10.8), (20, 11.7), (11, 16.7), (2, 11.7)),
+              polygon((4.5, 10.5), (11, 14.1), (17.5, 10.5))),
+        polygon((3.5, 14.8), (11, 19), (18.5, 14.8), (20, 15.7), (11, 20.7), (2, 15.7)),
+    ),
+    "bookmark": polygon((5, 2), (17, 2), (17, 20), (11, 15), (5, 20)),
+    "search": union(ring(9, 9, 6, 2), line(13.5, 13.5, 19, 19, 2.6)),
+    "close": union(line(5, 5, 17, 17, 2), line(17, 5, 5, 17, 2)),
+    "pin": minus(
+        union(circle(11, 8, 6), polygon((5.6, 10.4), (16.4, 10.4), (11, 20.5))),
+        circle(11, 8, 2.3),
+    ),
+    "star": star(11, 11.8, 9.8, 4.0),
+    "alarm": union(
+        ring(11, 12.5, 7, 1.8),
+        line(11, 12.5, 11, 8.5, 1.6),
+        line(11, 12.5, 14, 14, 1.6),
+        minus(circle(4.5, 4.5, 3), circle(7.5, 7.5, 3.6)),
+        minus(circle(17.5, 4.5, 3), circle(14.5, 7.5, 3.6)),
+        line(6.5, 18.5, 5, 20.5, 1.6),
+        line(15.5, 18.5, 17, 20.5, 1.6),
+    ),
+    "record": union(ring(11, 11, 9, 1.6), circle(11, 11, 5.5)),
+    "streetview_figure": union(
+        circle(11, 4.2, 2.8),
+        polygon((7, 8), (15, 8), (16.5, 14.5), (14.6, 14.8), (13.6, 11), (8.4, 11), (7.4, 14.8), (5.5, 14.5)),
+        rect(8.4, 10.5, 5.2, 4),
+        rect(8.4, 14, 2.3, 6.5),
+        rect(11.3, 14, 2.3, 6.5),
+    ),
+    # Notice banners: white on the banner's red or blue fill, in the banner's 32-point icon frame.
+    "notice_error_icon": Icon(32, (WHITE, union(
+        ring(16, 16, 11.5, 2.4),
+        line(16, 9.5, 16, 18, 2.8),
+        circle(16, 22.3, 1.7),
+    ))),
+    "notice_success_icon": Icon(32, (WHITE, union(
+        ring(16, 16, 11.5, 2.4),
+        line(10.5, 16.5, 14.3, 20.3, 2.8),
+        line(14.3, 20.3, 21.5, 12, 2.8),
+    ))),
+    # Tinted orange for the panorama marker, so only its shape matters.
+    "current_location_arrow": heading_arrow(),
+    # Shown as drawn on the map, where a white or blue arrow alone could vanish.
+    "current_location_arrow_blank": Icon(SIZE, (WHITE, heading_arrow(1.4)), (BLUE, heading_arrow())),
+    # Only the needle turns with the bearing; red end north.
+    "compass_pin": Icon(SIZE, (WHITE, polygon((7.5, 11), (14.5, 11), (11, 20.5))),
+                        (RED, polygon((11, 1.5), (14.5, 11), (7.5, 11))),
+                        (DARK, circle(11, 11, 1.2))),
+    # Rests in a 27-point frame; the feet are the tip that marks the dropped place.
+    "pin_man_blue": Icon(27, (WHITE, figure(1.1)), (BLUE, figure())),
+    "street_view_cross": Icon(26, (WHITE, union(line(7, 7, 19, 19, 5.4), line(19, 7, 7, 19, 5.4))),
+                              (BLUE, union(line(7, 7, 19, 19, 2.8), line(19, 7, 7, 19, 2.8)))),
+    # Drawn dark at the tool box's 40 points; the map's shortcuts tint them white.
+    "location_alarms": Icon(40, (DARK, union(
+        minus(union(circle(20, 15, 10), polygon((11, 19.5), (29, 19.5), (20, 37))), circle(20, 15, 4.2)),
+        arc(20, 15, 14.5, 2.4, 145, 215),
+        arc(20, 15, 14.5, 2.4, -35, 35),
+    ))),
+    "route_tracker": Icon(40, (DARK, union(
+        ring(8, 32, 3.5, 2.4),
+        line(11, 30, 20, 27, 2.6),
+        line(20, 27, 14, 19, 2.6),
+        line(14, 19, 25, 15, 2.6),
+        line(25, 15, 29, 10, 2.6),
+        line(29, 4, 29, 13, 2.4),
+        polygon((29, 3.2), (37, 5.7), (29, 8.2)),
+    ))),
+    # Dark so the help screen can show it as drawn; the map button tints it white.
+    "radar": Icon(SIZE, (DARK, union(
+        ring(11, 11, 9, 1.6),
+        ring(11, 11, 5, 1.6),
+        circle(11, 11, 1.6),
+        line(11, 11, 17.4, 4.6, 1.6),
+        circle(15.5, 14.5, 1.4),
+    ))),
+    # Street-level controls sit on near-white buttons and are not tinted.
+    "go_full_screen": Icon(SIZE, (DARK, union(
+        arrow(9, 9, 3.5, 3.5, 2, 4), arrow(13, 9, 18.5, 3.5, 2, 4),
+        arrow(9, 13, 3.5, 18.5, 2, 4), arrow(13, 13, 18.5, 18.5, 2, 4),
+    ))),
+    "end_full_screen": Icon(SIZE, (DARK, union(
+        arrow(3, 3, 9, 9, 2, 4), arrow(19, 3, 13, 9, 2, 4),
+        arrow(3, 19, 9, 13, 2, 4), arrow(19, 19, 13, 13, 2, 4),
+    ))),
+    "zoom_in": Icon(SIZE, (DARK, union(line(11, 4, 11, 18, 2.6), line(4, 11, 18, 11, 2.6)))),
+    "zoom_out": Icon(SIZE, (DARK, line(4, 11, 18, 11, 2.6))),
+    # The mini map leaves towards the top right corner and comes back from it.
+    "shrink_mini_map": Icon(SIZE, (DARK, union(
+        folded_map(1.5, 9.5, 12, 10.5, 1.6),
+        arrow(14.5, 7.5, 20, 2, 1.8, 3.8),
+    ))),
+    "show_mini_map": Icon(SIZE, (DARK, union(
+        folded_map(1.5, 9.5, 12, 10.5, 1.6),
+        arrow(20, 2, 14.5, 7.5, 1.8, 3.8),
+    ))),
+}
+
+
+def render(icon, scale):
+    if not isinstance(icon, Icon):
+        icon = Icon(SIZE, (WHITE, icon))
+    side = icon.size * scale
+    layers = icon.layers[::-1]  # the front layer answers first
+    rows = []
+    for py in range(side):
+        row = bytearray()
+        for px in range(side):
+            hits = 0
+            totals = [0, 0, 0]
+            for sy in range(SAMPLES):
+                for sx in range(SAMPLES):
+                    x = (px + (sx + 0.5) / SAMPLES) / scale
+                    y = (py + (sy + 0.5) / SAMPLES) / scale
+                    for colour, shape in layers:
+                        if shape(x, y):
+                            hits += 1
+                            for c in range(3):
+                                totals[c] += colour[c]
+                            break
+            alpha = round(255 * hits / (SAMPLES * SAMPLES))
+            # Colour is the average of the covered samples only, so edges don't darken.
+            row += bytes([round(t / hits) for t in totals] + [alpha]) if alpha else bytes(4)
+        rows.append(bytes(row))
+    return side, rows
+
+
+def chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+
+def png(side, rows):
+    header = struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    raw = b"".join(b"\x00" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
+            + chunk(b"IEND", b""))
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "resources", "images")
+    os.makedirs(folder, exist_ok=True)
+    for name, icon in ICONS.items():
+        for scale in SCALES:
+            side, rows = render(icon, scale)
+            suffix = "" if scale == 1 else "@%dx" % scale
+            with open(os.path.join(folder, name + suffix + ".png"), "wb") as out:
+                out.write(png(side, rows))
+    print("wrote %d icons to %s" % (len(ICONS), folder))
+
+
+if __name__ == "__main__":
+    main()

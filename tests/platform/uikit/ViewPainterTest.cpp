@@ -1,0 +1,442 @@
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include "platform/uikit/TextMetrics.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UISegmentedControl.h"
+#include "platform/uikit/UISlider.h"
+#include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UIView.h"
+#include "platform/uikit/UIVisualEffectView.h"
+#include "platform/uikit/UIWindow.h"
+#include "platform/uikit/ViewPainter.h"
+#include "tests/support/WayfelTest.h"
+
+namespace {
+
+class ViewPainterTest : public WayfelTest {};
+
+struct RGBA {
+    int r, g, b, a;
+};
+
+std::ostream& operator<<(std::ostream& out, const RGBA& c) {
+    return out << "(" << c.r << "," << c.g << "," << c.b << "," << c.a << ")";
+}
+
+// A decoded PNG; pixels read in points at the scale it was painted with.
+class Picture {
+public:
+    explicit Picture(cairo_surface_t* surface, double scale = 1) : m_surface(surface), m_scale(scale) {}
+    ~Picture() { cairo_surface_destroy(m_surface); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    bool ok() const { return cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS; }
+    int width() const { return cairo_image_surface_get_width(m_surface); }
+    int height() const { return cairo_image_surface_get_height(m_surface); }
+
+    RGBA pixel(int x, int y) const {
+        cairo_surface_flush(m_surface);
+        const unsigned char* row =
+            cairo_image_surface_get_data(m_surface) + y * cairo_image_surface_get_stride(m_surface);
+        uint32_t word = reinterpret_cast<const uint32_t*>(row)[x];
+        int a = static_cast<int>(word >> 24);
+        auto un = [a](uint32_t v) {
+            return a == 0 ? 0 : static_cast<int>(std::lround((v & 0xff) * 255.0 / a));
+        };
+        return {un(word >> 16), un(word >> 8), un(word), a};
+    }
+    // The pixel under a point (its centre pixel at this scale).
+    RGBA at(double x, double y) const {
+        return pixel(static_cast<int>(x * m_scale), static_cast<int>(y * m_scale));
+    }
+    // Pixels in the rectangle (points) whose colour is not near `background`.
+    int countUnlike(const CGRect& rect, RGBA background) const {
+        int count = 0;
+        for (int y = static_cast<int>(rect.origin.y * m_scale);
+             y < static_cast<int>(CGRectGetMaxY(rect) * m_scale); ++y) {
+            for (int x = static_cast<int>(rect.origin.x * m_scale);
+                 x < static_cast<int>(CGRectGetMaxX(rect) * m_scale); ++x) {
+                RGBA p = pixel(x, y);
+                if (std::abs(p.r - background.r) + std::abs(p.g - background.g) +
+                        std::abs(p.b - background.b) + std::abs(p.a - background.a) >
+                    60) {
+                    ++count;
+                }
+            }
+        }
+        return count;
+    }
+
+private:
+    cairo_surface_t* m_surface;
+    double m_scale;
+};
+
+struct ByteReader {
+    const std::vector<uint8_t>* bytes;
+    size_t offset = 0;
+};
+
+cairo_status_t readBytes(void* closure, unsigned char* data, unsigned int length) {
+    auto* reader = static_cast<ByteReader*>(closure);
+    if (reader->offset + length > reader->bytes->size()) {
+        return CAIRO_STATUS_READ_ERROR;
+    }
+    std::copy_n(reader->bytes->data() + reader->offset, length, data);
+    reader->offset += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+std::unique_ptr<Picture> paint(const UIView& view, double scale) {
+    std::string error;
+    std::vector<uint8_t> png = paintViewToPNGData(view, scale, &error);
+    EXPECT_FALSE(png.empty()) << error;
+    ByteReader reader{&png};
+    return std::make_unique<Picture>(cairo_image_surface_create_from_png_stream(readBytes, &reader), scale);
+}
+
+bool near(RGBA a, RGBA b, int tolerance = 4) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
+}
+
+constexpr RGBA kWhite{255, 255, 255, 255};
+constexpr RGBA kRed{255, 0, 0, 255};
+constexpr RGBA kBlue{0, 0, 255, 255};
+constexpr RGBA kBlack{0, 0, 0, 255};
+
+std::shared_ptr<UIView> whiteRoot() {
+    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
+    root->setBackgroundColor(UIColor::whiteColor());
+    return root;
+}
+
+std::shared_ptr<UIView> box(const CGRect& frame, const UIColor& color) {
+    auto view = std::make_shared<UIView>(frame);
+    view->setBackgroundColor(color);
+    return view;
+}
+
+TEST_F(ViewPainterTest, ImageIsThePointSizeTimesTheScaleAndFileAndBytesAgree) {
+    struct Case {
+        CGSize size;
+        double scale;
+        int width, height;
+    };
+    const Case cases[] = {
+        {{30, 20}, 2, 60, 40}, {{11, 7}, 1.5, 17, 11}, {{22, 1}, 3, 66, 3}, {{0.2, 0.2}, 1, 1, 1}};
+    for (const auto& c : cases) {
+        auto view = box({{5, 5}, c.size}, UIColor::redColor());
+        auto picture = paint(*view, c.scale);
+        ASSERT_TRUE(picture->ok());
+        EXPECT_EQ(picture->width(), c.width) << c.size.width << " at " << c.scale;
+        EXPECT_EQ(picture->height(), c.height) << c.size.height << " at " << c.scale;
+    }
+
+    auto view = box(CGRectMake(0, 0, 30, 20), UIColor::redColor());
+    auto file = dataDir() / "screen.png";
+    std::string error;
+    ASSERT_TRUE(paintViewToPNG(*view, file, 2, &error)) << error;
+    Picture fromFile(cairo_image_surface_create_from_png(file.c_str()), 2);
+    ASSERT_TRUE(fromFile.ok());
+    EXPECT_EQ(fromFile.width(), 60);
+    EXPECT_TRUE(near(fromFile.at(15, 10), kRed)) << fromFile.at(15, 10);
+    EXPECT_EQ(std::filesystem::directory_iterator(dataDir())->path().filename(), "screen.png")
+        << "no partial file left behind";
+}
+
+TEST_F(ViewPainterTest, UnpaintableRequestsSayWhyAndKeepTheOldFile) {
+    auto file = dataDir() / "screen.png";
+    auto good = box(CGRectMake(0, 0, 10, 10), UIColor::redColor());
+    ASSERT_TRUE(paintViewToPNG(*good, file, 1));
+    auto before = std::filesystem::file_size(file);
+
+    struct Case {
+        const char* name;
+        CGSize size;
+        double scale;
+    };
+    const Case cases[] = {
+        {"no area", {0, 10}, 1},
+        {"zero scale", {10, 10}, 0},
+        {"negative scale", {10, 10}, -2},
+        {"NaN scale", {10, 10}, std::nan("")},
+        {"NaN size", {std::nan(""), 10}, 1},
+        {"too large", {5000, 10}, 2},
+    };
+    for (const auto& c : cases) {
+        auto view = std::make_shared<UIView>(CGRect{{0, 0}, c.size});
+        std::string error;
+        EXPECT_TRUE(paintViewToPNGData(*view, c.scale, &error).empty()) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+        error.clear();
+        EXPECT_FALSE(paintViewToPNG(*view, file, c.scale, &error)) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+    }
+    EXPECT_EQ(std::filesystem::file_size(file), before);
+
+    std::string error;
+    EXPECT_FALSE(paintViewToPNG(*good, dataDir() / "missing" / "screen.png", 1, &error));
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+}
+
+TEST_F(ViewPainterTest, TreeIsPaintedAsItIsLaidOut) {
+    struct Probe {
+        CGPoint point;
+        RGBA expected;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(UIView& root)> build;
+        std::vector<Probe> probes;
+    };
+    const UIColor red = UIColor::redColor();
+    const UIColor blue = UIColor::blueColor();
+    const std::vector<Case> cases = {
+        {"background and subview order",
+         [&](UIView& root) {
+             root.addSubview(box(CGRectMake(10, 10, 30, 30), red));
+             root.addSubview(box(CGRectMake(30, 30, 30, 30), blue));
+         },
+         {{{20, 20}, kRed}, {{35, 35}, kBlue}, {{5, 5}, kWhite}, {{50, 20}, kWhite}}},
+        {"hidden views and what they hold paint nothing",
+         [&](UIView& root) {
+             auto hidden = box(CGRectMake(10, 10, 30, 30), red);
+             hidden->setHidden(true);
+             root.addSubview(hidden);
+             auto parent = std::make_shared<UIView>(CGRectMake(50, 50, 40, 40));
+             parent->setHidden(true);
+             parent->addSubview(box(CGRectMake(0, 0, 40, 40), blue));
+             root.addSubview(parent);
+         },
+         {{{20, 20}, kWhite}, {{70, 70}, kWhite}}},
+        {"alpha blends the view with what is behind it",
+         [&](UIView& root) {
+             auto faded = box(CGRectMake(10, 10, 30, 30), red);
+             faded->setAlpha(0.5);
+             root.addSubview(faded);
+         },
+         {{{20, 20}, {255, 128, 128, 255}}}},
+        {"alpha applies to the view as a whole, not to each piece",
+         [&](UIView& root) {
+             auto group = std::make_shared<UIView>(CGRectMake(50, 10, 40, 40));
+             group->setAlpha(0.5);
+             group->addSubview(box(CGRectMake(0, 0, 40, 40), blue));
+             group->addSubview(box(CGRectMake(0, 0, 20, 20), red));
+             root.addSubview(group);
+         },
+         {{{55, 15}, {255, 128, 128, 255}}, {{80, 40}, {128, 128, 255, 255}}}},
+        {"clipsToBounds cuts subviews at the bounds",
+         [&](UIView& root) {
+             auto clip = box(CGRectMake(10, 10, 20, 20), blue);
+             clip->setClipsToBounds(true);
+             clip->addSubview(box(CGRectMake(10, 10, 40, 40), red));
+             root.addSubview(clip);
+             auto open = box(CGRectMake(60, 10, 20, 20), blue);
+             open->addSubview(box(CGRectMake(10, 10, 25, 25), red));
+             root.addSubview(open);
+         },
+         {{{25, 25}, kRed}, {{40, 40}, kWhite}, {{15, 15}, kBlue}, {{85, 40}, kRed}}},
+        {"bounds origin scrolls the content",
+         [&](UIView& root) {
+             auto scroller = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
+             scroller->setBounds(CGRectMake(0, 50, 100, 100));
+             scroller->addSubview(box(CGRectMake(0, 60, 20, 20), red));
+             root.addSubview(scroller);
+         },
+         {{{10, 15}, kRed}, {{10, 65}, kWhite}}},
+        {"transforms scale and rotate about the centre",
+         [&](UIView& root) {
+             auto grown = box(CGRectMake(20, 20, 10, 10), red);
+             grown->setTransform(CGAffineTransformMakeScale(2, 2));
+             root.addSubview(grown);
+             auto turned = box(CGRectMake(60, 60, 20, 20), blue);
+             turned->setTransform(CGAffineTransformMakeRotation(std::numbers::pi / 4));
+             root.addSubview(turned);
+             auto squashed = box(CGRectMake(0, 80, 20, 20), red);
+             squashed->setTransform(CGAffineTransformMakeScale(0, 0));
+             root.addSubview(squashed);
+         },
+         {{{17, 17}, kRed}, {{13, 13}, kWhite}, {{70, 57}, kBlue}, {{61, 61}, kWhite}, {{10, 90}, kWhite}}},
+        {"corner radius, border and shadow",
+         [&](UIView& root) {
+             auto round = box(CGRectMake(10, 10, 40, 40), red);
+             round->layer().cornerRadius = 20;
+             round->layer().borderWidth = 4;
+             round->layer().borderColor = blue;
+             root.addSubview(round);
+             auto shadowed = box(CGRectMake(60, 60, 20, 20), red);
+             shadowed->layer().shadowOpacity = 1;
+             shadowed->layer().shadowOffset = {6, 6};
+             root.addSubview(shadowed);
+         },
+         {{{12, 12}, kWhite},
+          {{30, 30}, kRed},
+          {{30, 12}, kBlue},
+          {{70, 70}, kRed},
+          {{83, 83}, kBlack},
+          {{63, 83}, kWhite},
+          {{83, 63}, kWhite}}},
+    };
+    for (const auto& c : cases) {
+        auto root = whiteRoot();
+        c.build(*root);
+        auto picture = paint(*root, 2);
+        ASSERT_TRUE(picture->ok()) << c.name;
+        for (const auto& probe : c.probes) {
+            RGBA actual = picture->at(probe.point.x, probe.point.y);
+            EXPECT_TRUE(near(actual, probe.expected))
+                << c.name << ": at (" << probe.point.x << "," << probe.point.y << ") expected "
+                << probe.expected << " got " << actual;
+        }
+    }
+}
+
+TEST_F(ViewPainterTest, RootIsDrawnAtTheOriginWithItsOwnAlphaAndHidden) {
+    auto root = box(CGRectMake(40, 40, 20, 20), UIColor::redColor());
+    root->setTransform(CGAffineTransformMakeRotation(0.3));
+    auto picture = paint(*root, 1);
+    EXPECT_EQ(picture->width(), 20);
+    EXPECT_TRUE(near(picture->at(0, 0), kRed)) << picture->at(0, 0);
+
+    root->setAlpha(0.5);
+    EXPECT_NEAR(paint(*root, 1)->at(10, 10).a, 128, 1);
+    root->setHidden(true);
+    EXPECT_EQ(paint(*root, 1)->at(10, 10).a, 0);
+}
+
+TEST_F(ViewPainterTest, LabelTextFollowsAlignmentAndStaysInItsBounds) {
+    struct Case {
+        NSTextAlignment alignment;
+        double expectedMidX;
+    };
+    // A 200-point label and a short text: where the ink lies says the alignment.
+    const double width = TextMetrics::widthOfText("HHHH", UIFont::systemFontOfSize(17));
+    const Case cases[] = {{NSTextAlignment::Left, 10 + width / 2},
+                          {NSTextAlignment::Center, 110},
+                          {NSTextAlignment::Right, 210 - width / 2}};
+    for (const auto& c : cases) {
+        auto root = whiteRoot();
+        root->setFrame(CGRectMake(0, 0, 220, 60));
+        auto label = std::make_shared<UILabel>(CGRectMake(10, 10, 200, 30));
+        label->setText("HHHH");
+        label->setTextAlignment(c.alignment);
+        root->addSubview(label);
+        auto picture = paint(*root, 1);
+        double inkLeft = 1e9, inkRight = -1;
+        for (int x = 0; x < 220; ++x) {
+            for (int y = 0; y < 60; ++y) {
+                RGBA p = picture->pixel(x, y);
+                if (p.r < 128) {
+                    inkLeft = std::min<double>(inkLeft, x);
+                    inkRight = std::max<double>(inkRight, x);
+                    EXPECT_TRUE(x >= 10 && x < 210 && y >= 10 && y < 40)
+                        << "ink outside the label at " << x << "," << y;
+                }
+            }
+        }
+        ASSERT_GE(inkRight, 0) << "no text drawn";
+        EXPECT_NEAR((inkLeft + inkRight) / 2, c.expectedMidX, 6);
+    }
+}
+
+TEST_F(ViewPainterTest, ControlsShowTheirState) {
+    auto root = whiteRoot();
+    root->setFrame(CGRectMake(0, 0, 220, 200));
+
+    auto on = std::make_shared<UISwitch>(CGRectMake(10, 10, 51, 31));
+    on->setOn(true);
+    on->setOnTintColor(UIColor::redColor());
+    root->addSubview(on);
+    auto off = std::make_shared<UISwitch>(CGRectMake(80, 10, 51, 31));
+    root->addSubview(off);
+
+    auto slider = std::make_shared<UISlider>(CGRectMake(10, 50, 200, 31));
+    slider->setValue(0.75);
+    slider->setMinimumTrackTintColor(UIColor::blueColor());
+    root->addSubview(slider);
+
+    auto segments = std::make_shared<UISegmentedControl>(std::vector<std::string>{"One", "Two"});
+    segments->setFrame(CGRectMake(10, 90, 200, 29));
+    segments->setTintColor(UIColor::blueColor());
+    segments->setSelectedSegmentIndex(1);
+    root->addSubview(segments);
+
+    auto tinted =
+        std::make_shared<UIImageView>(UIImage::imageWithColor(UIColor::blackColor(), {2, 2})
+                                          ->imageWithRenderingMode(UIImageRenderingMode::AlwaysTemplate));
+    tinted->setFrame(CGRectMake(10, 130, 20, 20));
+    tinted->setTintColor(UIColor::redColor());
+    root->addSubview(tinted);
+    auto plain = std::make_shared<UIImageView>(UIImage::imageWithColor(UIColor::blueColor(), {2, 2}));
+    plain->setFrame(CGRectMake(40, 130, 20, 20));
+    root->addSubview(plain);
+
+    auto spinner = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::Gray);
+    spinner->setCenter({90, 140});
+    spinner->startAnimating();
+    root->addSubview(spinner);
+
+    auto veil = std::make_shared<UIVisualEffectView>(UIBlurEffect::effectWithStyle(UIBlurEffectStyle::Dark));
+    veil->setFrame(CGRectMake(120, 130, 40, 40));
+    root->addSubview(veil);
+
+    auto picture = paint(*root, 2);
+    struct Probe {
+        const char* what;
+        CGPoint point;
+        RGBA expected;
+    };
+    const Probe probes[] = {
+        {"on switch track", {18, 25}, kRed},
+        {"on switch thumb", {48, 25}, kWhite},
+        {"off switch track", {122, 25}, kWhite},
+        {"slider minimum track", {40, 65.5}, kBlue},
+        {"segment selected", {200, 95}, kBlue},
+        {"segment not selected", {50, 95}, kWhite},
+        {"template image in the tint", {20, 140}, kRed},
+        {"image stretched", {50, 140}, kBlue},
+    };
+    for (const auto& probe : probes) {
+        RGBA actual = picture->at(probe.point.x, probe.point.y);
+        EXPECT_TRUE(near(actual, probe.expected, 8)) << probe.what << ": got " << actual;
+    }
+    EXPECT_GT(picture->countUnlike(CGRectMake(80, 130, 20, 20), kWhite), 20) << "spinner";
+    EXPECT_LT(picture->at(140, 150).r, 128) << "dark veil";
+}
+
+TEST_F(ViewPainterTest, PortraitWindowsGetAStatusBarUnlessAskedNot) {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->setBackgroundColor(UIColor::whiteColor());
+    window->setHidden(false);
+    ASSERT_GT(window->statusBarHeight(), 0);
+
+    auto picture = paint(*window, 1);
+    EXPECT_LT(picture->at(5, 10).r, 160) << "the bar darkens the top";
+    EXPECT_GT(picture->countUnlike(CGRectMake(140, 0, 40, 20), picture->at(5, 10)), 5) << "the time";
+    EXPECT_TRUE(near(picture->at(5, window->statusBarHeight() + 2), kWhite));
+
+    std::vector<uint8_t> bare = paintViewToPNGData(*window, 1, nullptr, {.statusBar = false});
+    ByteReader reader{&bare};
+    Picture withoutBar(cairo_image_surface_create_from_png_stream(readBytes, &reader));
+    EXPECT_TRUE(near(withoutBar.at(5, 10), kWhite));
+
+    window->setFrame(CGRectMake(0, 0, 480, 320));
+    EXPECT_TRUE(near(paint(*window, 1)->at(5, 10), kWhite)) << "landscape";
+}
+
+}  // namespace
