@@ -1,0 +1,36 @@
+#pragma once
+// Presenting and sizing modal screens: every presentation of the app goes
+// through presentViewController() below, and form sheets and popovers are
+// sized with setSizeForModalPresentation(). Main thread only.
+
+#include <functional>
+#include <memory>
+
+#include "platform/coregraphics/CGGeometry.h"
+#include "platform/uikit/UIViewController.h"
+
+// Presents `controller` on `presenter`. With `dismissCurrent` set while the
+// presenter already presents another controller, that one is dismissed first
+// (animated only when `animated` is set and it is not a popover) and the new
+// one is presented, with `animated` and `completion`, once the dismissal has
+// completed. Otherwise presents at once. Inside a controller's own member
+// functions call it as ::presentViewController (the member of that name
+// hides it).
+void presentViewController(UIViewController& presenter, std::shared_ptr<UIViewController> controller,
+                           bool animated, bool dismissCurrent, std::function<void()> completion);
+
+// Remembers `size` with the controller (single precision, as the form-sheet
+// fix reads it back) and makes it the preferred content size.
+void setSizeForModalPresentation(UIViewController& controller, CGSize size);
+// The size remembered by setSizeForModalPresentation(); zero when never set.
+CGSize modalSize(const UIViewController& controller);
+
+// Before 9.0, a form sheet on a tablet ignored its controller's size: this
+// sets the bounds of the sheet (the superview of the controller's view) to
+// modalSize(). Does nothing on 9.0 and later, on phones, for other
+// presentation styles and for controllers without a modal size.
+void applyFormSheetSizeFix(UIViewController& controller);
+// Makes applyFormSheetSizeFix() run after every controller's
+// viewWillLayoutSubviews. Done once when the program starts; calling it
+// again is harmless.
+void installFormSheetSizeFix();
