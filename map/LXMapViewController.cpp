@@ -1,0 +1,42 @@
+#include "map/LXMapViewController.h"
+
+#include "app/LXAppDelegate.h"
+#include "core/location/LXLocationManager.h"
+#include "core/ui/UIViewController_additions.h"
+#include "core/ui/LXModalNavigationController.h"
+#include "platform/log/Log.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIView.h"
+#include "screens/LXDirectionsViewController.h"
+
+namespace {
+bool g_appeared = false;  // once per process
+}
+
+void LXMapViewController::resetFirstAppearance() { g_appeared = false; }
+
+void LXMapViewController::viewDidLoad() {
+    UIViewController::viewDidLoad();
+    view()->setBackgroundColor(UIColor::colorWithRGBA(0.93, 0.92, 0.88));
+}
+
+void LXMapViewController::viewDidAppear(bool animated) {
+    UIViewController::viewDidAppear(animated);
+    if (g_appeared) {
+        return;
+    }
+    g_appeared = true;
+    if (auto* app = LXAppDelegate::shared()) {
+        app->showHelpOrNewFeaturesIfFirstLaunch();
+    }
+    if (LXLocationManager::authorizationStatus() == CLAuthorizationStatus::AuthorizedAlways) {
+        LXLocationManager::sharedManager().startMonitoringUserIfAuthorised();
+    }
+}
+
+std::shared_ptr<LXDirectionsViewController> LXMapViewController::directionsTapped(const void*) {
+    auto directions = std::make_shared<LXDirectionsViewController>();
+    auto navigation = std::make_shared<LXModalNavigationController>(directions);
+    ::presentViewController(*this, navigation, true, true, nullptr);
+    return directions;
+}

@@ -1,0 +1,327 @@
+#include "app/LXAppDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/LXApplicationMain.h"
+#include "app/LXProcess.h"
+#include "app/LXShakeWindow.h"
+#include "core/companion/Ratewick.h"
+#include "core/location/LXLocationManager.h"
+#include "core/managers/LXAlarmManager.h"
+#include "core/managers/LXDirectionsManager.h"
+#include "core/ui/UIViewController_AlertNavControl.h"
+#include "core/web/LXJavascriptBridge.h"
+#include "host/DemoScenario.h"
+#include "map/LXMapViewController.h"
+#include "platform/analytics/AnalyticsClient.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/log/Log.h"
+#include "platform/net/NSURLCache.h"
+#include "platform/reachability/Reachability.h"
+#include "platform/settings/Settings.h"
+#include "platform/uikit/AlertCenter.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UINavigationController.h"
+#include "screens/LXDirectionsViewController.h"
+#include "tests/support/WayfelTest.h"
+#include "tools/LXHelpViewController.h"
+
+namespace {
+
+class LXAppDelegateTest : public WayfelTest {
+protected:
+    void SetUp() override {
+        WayfelTest::SetUp();
+        LXResetProcessState();
+        for (const auto& [key, value] : DemoScenario::generatedSettings()) {
+            Settings::shared().set(key, value);
+        }
+        // Help has been seen, unless a test says otherwise.
+        NSUserDefaults::standardUserDefaults().setBool(true, "Show How To Details");
+    }
+    void TearDown() override {
+        LXResetProcessState();
+        WayfelTest::TearDown();
+    }
+
+    LXAppDelegate& launch(const nlohmann::json& options = nlohmann::json::object(), bool background = false) {
+        EXPECT_EQ(LXApplicationMain(options, background), 0);
+        loop().runUntilIdle();
+        return *LXAppDelegate::shared();
+    }
+
+    // Position of the first log line containing `fragment` at or after `from`; -1 when none.
+    static long logIndex(const std::string& fragment, long from = 0) {
+        auto lines = Log::lines();
+        for (long i = from; i < static_cast<long>(lines.size()); ++i) {
+            if (lines[static_cast<size_t>(i)].find(fragment) != std::string::npos) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    // Every fragment appears, in this order.
+    static void expectLogOrder(const std::vector<std::string>& fragments, long from = 0) {
+        long at = from;
+        for (const auto& f : fragments) {
+            long found = logIndex(f, at);
+            ASSERT_GE(found, 0) << "missing or out of order: " << f;
+            at = found + 1;
+        }
+    }
+};
+
+TEST_F(LXAppDelegateTest, LaunchBringsServicesUpInOrderAndShowsTheMapInTheWindow) {
+    LXAppDelegate& app = launch();
+    expectLogOrder({"Ratewick::appLaunched", "watch link created", "LXJavascriptBridge::forceLoad"});
+    EXPECT_EQ(logIndex("launchedFromGeoFence"), -1);
+
+    ASSERT_TRUE(app.window());
+    EXPECT_TRUE(app.window()->isKeyWindow());
+    EXPECT_EQ(app.window()->rootViewController(), app.navigationController().get());
+    ASSERT_EQ(app.navigationController()->viewControllers().size(), 1u);
+    EXPECT_EQ(app.navigationController()->viewControllers()[0], app.viewController());
+    EXPECT_EQ(UIApplication::sharedApplication().statusBarStyle(), UIStatusBarStyle::LightContent);
+    EXPECT_EQ(NSURLCache::sharedURLCache()->memoryCapacity(), 25165824u);
+    EXPECT_EQ(NSURLCache::sharedURLCache()->diskCapacity(), 67108864u);
+    EXPECT_EQ(NSURLCache::sharedURLCache()->diskPath(), "mapCache");
+    EXPECT_EQ(Ratewick::configuration().usesUntilPrompt, 2);
+    EXPECT_EQ(Ratewick::configuration().daysUntilPrompt, 4.0);
+    EXPECT_EQ(Ratewick::configuration().appId, Settings::shared().value("edition0.appID"));
+    EXPECT_TRUE(AnalyticsClient::sharedClient().isRecording());
+    EXPECT_TRUE(app.internetReachable()->isNotifying());
+    EXPECT_EQ(LXJavascriptBridge::sharedBridge().forceLoadCount(), 1);
+}
+
+TEST_F(LXAppDelegateTest, ARegionEventLaunchTellsTheLocationServiceAfterTheWindowIsShown) {
+    launch({{UIApplicationLaunchOptionsLocationKey, true}}, true);
+    expectLogOrder({"LXJavascriptBridge::forceLoad", "launchedFromGeoFence"});
+}
+
+TEST_F(LXAppDelegateTest, NoNetworkShowsTheNoticeOnTheMapAndLeavesTheBridgeAlone) {
+    Reachability::shared().setSimulatedStatus(NotReachable);
+    LXAppDelegate& app = launch();
+    EXPECT_EQ(LXJavascriptBridge::sharedBridge().forceLoadCount(), 0);
+    EXPECT_TRUE(notificationShown(*app.viewController()));
+    // The network coming back loads the page.
+    app.internetReachable()->setSimulatedStatus(ReachableViaWiFi);
+    loop().runUntilIdle();
+    EXPECT_EQ(LXJavascriptBridge::sharedBridge().forceLoadCount(), 1);
+}
+
+TEST_F(LXAppDelegateTest, ReturnToTheForegroundRunsItsStepsInOrder) {
+    launch();
+    UIApplication& application = UIApplication::sharedApplication();
+    application.simulateEnterBackground();
+    loop().advance(5);
+    long from = static_cast<long>(Log::lines().size());
+    application.simulateEnterForeground();
+    loop().runUntilIdle();
+    expectLogOrder({"Ratewick::appEnteredForeground", "LXJavascriptBridge::forceLoad", "LXJavascriptBridge::updateUnitUsage",
+                    "LXJavascriptBridge::updateCurrentRegion", "LXJavascriptBridge::forceLoad",
+                    "LXLocationManager::startMonitoringUserIfAuthorised", "LXOverlayManager::updateTrackedRoute",
+                    "LXLocationManager::startMonitoringUserIfAuthorised",
+                    "LXLocationManager::setNeedsBackgroundLocationUpdates"},
+                   from);
+    EXPECT_EQ(logIndex("updateDesiredAccuracy", from), -1);
+    loop().advance(1.0);
+    EXPECT_GE(logIndex("updateDesiredAccuracy", from), 0);
+}
+
+TEST_F(LXAppDelegateTest, BackgroundLocationUseFollowsAuthorisationRecordingAndAlarms) {
+    struct Case {
+        CLAuthorizationStatus status;
+        bool fine;
+        bool alarms;
+        bool expectBackground;
+        bool expectStop;
+        bool expectGross;
+    };
+    const Case cases[] = {
+        {CLAuthorizationStatus::AuthorizedAlways, true, false, true, false, false},
+        {CLAuthorizationStatus::AuthorizedAlways, true, true, true, false, false},
+        {CLAuthorizationStatus::AuthorizedAlways, false, true, true, true, true},
+        {CLAuthorizationStatus::AuthorizedAlways, false, false, false, true, false},
+        {CLAuthorizationStatus::AuthorizedWhenInUse, true, true, false, false, false},
+        {CLAuthorizationStatus::Denied, false, true, false, false, false},
+    };
+    launch();
+    for (const auto& c : cases) {
+        LXLocationManager::setAuthorizationStatusForTesting(c.status);
+        LXLocationManager& location = LXLocationManager::sharedManager();
+        location.setNeedsBackgroundLocationUpdates(false);
+        location.setNeedsFineBackgroundMonitoringForTesting(c.fine);
+        LXAlarmManager::sharedManager().setHasActiveAlarmsForTesting(c.alarms);
+        long from = static_cast<long>(Log::lines().size());
+        LXAppDelegate::shared()->updateLocationServicesForBackground();
+        EXPECT_EQ(location.needsBackgroundLocationUpdates(), c.expectBackground);
+        EXPECT_EQ(logIndex("stopMonitoringUserMainThreadGuaranteed", from) >= 0, c.expectStop);
+        EXPECT_EQ(logIndex("Needs gross background", from) >= 0, c.expectGross);
+        loop().advance(1.0);
+        EXPECT_GE(logIndex("updateDesiredAccuracy", from), 0);
+    }
+}
+
+TEST_F(LXAppDelegateTest, TopViewControllerFollowsThePresentedChainIntoNavigationControllers) {
+    LXAppDelegate& app = launch();
+    // Nothing presented: the root stack's top, the map screen.
+    EXPECT_EQ(app.determineTopViewController(), app.viewController().get());
+
+    auto inner = std::make_shared<UIViewController>();
+    auto wrapper = std::make_shared<UINavigationController>(inner);
+    app.navigationController()->presentViewController(wrapper, false);
+    loop().runUntilIdle();
+    EXPECT_EQ(app.determineTopViewController(), inner.get());
+
+    auto sheet = std::make_shared<UIViewController>();
+    wrapper->presentViewController(sheet, false);
+    loop().runUntilIdle();
+    EXPECT_EQ(app.determineTopViewController(), sheet.get());
+
+    app.popMainNavigationControllerToRootAndDismissModals();
+    loop().runUntilIdle();
+    EXPECT_EQ(app.navigationController()->presentedViewController(), nullptr);
+}
+
+TEST_F(LXAppDelegateTest, NotificationPermissionExplainsOnceThenAsksDirectlyAndOffersSettingsWhenRefused) {
+    LXAppDelegate& app = launch();
+    UIApplication& application = UIApplication::sharedApplication();
+    application.setScriptedNotificationGrant(UIUserNotificationTypeNone);
+
+    app.requestNotificationPermissionsOrError();
+    auto shown = AlertCenter::frontmost();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->tag, LXAppDelegate::kNotificationExplanationAlertTag);
+    EXPECT_EQ(application.notificationRegistrationCount(), 0);
+    ASSERT_TRUE(AlertCenter::press(0));
+    loop().advance(1);
+    EXPECT_EQ(application.notificationRegistrationCount(), 1);
+    EXPECT_TRUE(NSUserDefaults::standardUserDefaults().boolForKey("HAS_SHOWN_NOTIFICATION_EXPLANATION_ALERT"));
+
+    // Nothing granted: the settings alert, with OK first.
+    auto refused = AlertCenter::frontmost();
+    ASSERT_TRUE(refused);
+    ASSERT_EQ(refused->buttons.size(), 2u);
+    ASSERT_TRUE(AlertCenter::press(1));
+    loop().advance(1);
+    const auto& urls = application.openedURLs();
+    EXPECT_NE(std::find(urls.begin(), urls.end(), UIApplicationOpenSettingsURLString), urls.end());
+
+    // Afterwards the explanation is skipped.
+    application.setScriptedNotificationGrant(UIUserNotificationTypeAlert | UIUserNotificationTypeSound);
+    app.requestNotificationPermissionsOrError();
+    loop().advance(1);
+    EXPECT_EQ(application.notificationRegistrationCount(), 2);
+    EXPECT_FALSE(AlertCenter::frontmost());
+}
+
+TEST_F(LXAppDelegateTest, NotificationPermissionIsSkippedBeforeSystem8) {
+    changeDevice([](DeviceProfile& d) { d.systemVersion = "7.1.2"; });
+    LXAppDelegate& app = launch();
+    app.requestNotificationPermissionsOrError();
+    loop().advance(1);
+    EXPECT_FALSE(AlertCenter::frontmost());
+    EXPECT_EQ(UIApplication::sharedApplication().notificationRegistrationCount(), 0);
+}
+
+TEST_F(LXAppDelegateTest, ShakeShowsHelpUnlessDisabledOrSomethingIsPresented) {
+    LXAppDelegate& app = launch();
+    ASSERT_EQ(app.navigationController()->presentedViewController(), nullptr);
+
+    NSUserDefaults::standardUserDefaults().setBool(true, "shakeDisabled");
+    UIApplication::sharedApplication().simulateShake();
+    loop().advance(1);
+    EXPECT_EQ(app.navigationController()->presentedViewController(), nullptr);
+
+    NSUserDefaults::standardUserDefaults().setBool(false, "shakeDisabled");
+    UIApplication::sharedApplication().simulateShake();
+    loop().advance(1);
+    auto* presented = dynamic_cast<UINavigationController*>(app.navigationController()->presentedViewController());
+    ASSERT_NE(presented, nullptr);
+    auto* help = dynamic_cast<LXHelpViewController*>(presented->topViewController());
+    ASSERT_NE(help, nullptr);
+    EXPECT_FALSE(help->firstLaunch());
+    EXPECT_EQ(presented->modalPresentationStyle(), UIModalPresentationStyle::FormSheet);
+
+    // A second shake while help is up changes nothing.
+    UIApplication::sharedApplication().simulateShake();
+    loop().advance(1);
+    EXPECT_EQ(app.navigationController()->presentedViewController(), presented);
+}
+
+TEST_F(LXAppDelegateTest, FirstLaunchShowsHelpOnceTheMapAppears) {
+    NSUserDefaults::standardUserDefaults().removeObjectForKey("Show How To Details");
+    LXAppDelegate& app = launch();
+    loop().advance(1);
+    auto* presented = dynamic_cast<UINavigationController*>(app.navigationController()->presentedViewController());
+    ASSERT_NE(presented, nullptr);
+    auto* help = dynamic_cast<LXHelpViewController*>(presented->topViewController());
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->firstLaunch());
+    auto names = AnalyticsClient::sharedClient().eventNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "Info Screen Shown"), names.end());
+}
+
+TEST_F(LXAppDelegateTest, SiblingEditionShowsAHelpAlertInsteadOfTheScreen) {
+    changeDevice([](DeviceProfile& d) { d.bundleIdentifier = "com.Tamsworth.Corvane"; });
+    NSUserDefaults::standardUserDefaults().removeObjectForKey("Show How To Details");
+    LXAppDelegate& app = launch();
+    loop().advance(1);
+    auto alert = AlertCenter::frontmost();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title, "Help");
+    EXPECT_EQ(app.navigationController()->presentedViewController(), nullptr);
+    EXPECT_TRUE(NSUserDefaults::standardUserDefaults().boolForKey("Show How To Details"));
+}
+
+TEST_F(LXAppDelegateTest, DirectionsHandOverFillsTheManagerAndAsksAtOnce) {
+    LXAppDelegate& app = launch();
+    UIApplication& application = UIApplication::sharedApplication();
+
+    EXPECT_TRUE(application.handleOpenURL(
+        "mkdirectionsrequest://?source=current&destination=51.5,-0.12&destinationName=Somerset%20House", "com.apple.Maps",
+        nullptr));
+    loop().advance(1);
+    LXDirectionsManager& directions = LXDirectionsManager::sharedManager();
+    EXPECT_EQ(directions.destinations(), (std::vector<std::string>{"Current Location", "Somerset House"}));
+    EXPECT_EQ(directions.directionsTransportMode(), "TRANSIT");
+    EXPECT_TRUE(directions.transitTimeIsArrive());
+    EXPECT_TRUE(directions.transitTimeIsNow());
+    EXPECT_FALSE(directions.transitTimeDate());
+    auto* presented = dynamic_cast<UINavigationController*>(app.navigationController()->presentedViewController());
+    ASSERT_NE(presented, nullptr);
+    auto* screen = dynamic_cast<LXDirectionsViewController*>(presented->topViewController());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->requestCount(), 1);
+
+    // An unnamed place travels as its coordinate in parentheses.
+    EXPECT_TRUE(application.handleOpenURL("mkdirectionsrequest://?source=51.507351,-0.127758&destination=current",
+                                          "com.apple.Maps", nullptr));
+    loop().advance(1);
+    EXPECT_EQ(directions.destinations(), (std::vector<std::string>{"(51.507351,-0.127758)", "Current Location"}));
+
+    EXPECT_FALSE(application.handleOpenURL("WayfelZava://back", "com.google.maps", nullptr));
+    EXPECT_GE(logIndex("Launching from URL"), 0);
+}
+
+TEST_F(LXAppDelegateTest, RatingPromptEventsBecomeAnalyticsEvents) {
+    LXAppDelegate& app = launch();
+    app.ratewickDidDisplayAlert();
+    app.ratewickDidOptToRate();
+    app.ratewickDidOptToRemindLater();
+    app.ratewickDidDeclineToRate();
+    auto names = AnalyticsClient::sharedClient().eventNames();
+    std::vector<std::string> review;
+    std::copy_if(names.begin(), names.end(), std::back_inserter(review),
+                 [](const std::string& n) { return n.rfind("Review Alert", 0) == 0; });
+    EXPECT_EQ(review, (std::vector<std::string>{"Review Alert - Shown", "Review Alert - Review Tapped",
+                                                "Review Alert - Remind Later", "Review Alert - Never Remind"}));
+}
+
+}  // namespace

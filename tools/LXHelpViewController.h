@@ -1,0 +1,21 @@
+#pragma once
+// The help screen. So far a titled screen that knows whether it was opened on
+// first launch; its pages follow with the screen itself. Main thread only.
+
+#include "platform/uikit/UIViewController.h"
+
+class UINavigationController;
+
+class LXHelpViewController : public UIViewController {
+public:
+    explicit LXHelpViewController(UINavigationController* delegate) : m_delegate(delegate) {}
+    std::string className() const override { return "LXHelpViewController"; }
+    void viewDidLoad() override;
+
+    void setFirstLaunch(bool firstLaunch) { m_firstLaunch = firstLaunch; }
+    bool firstLaunch() const { return m_firstLaunch; }
+
+private:
+    UINavigationController* m_delegate;
+    bool m_firstLaunch = false;
+};
