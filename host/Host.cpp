@@ -93,6 +93,8 @@ bool Host::boot(const HostOptions& options, std::string* error) {
 
 int Host::run(const HostOptions& options) {
     ScenarioRunner runner(m_out, m_err);
+    runner.driver().setSnapshotFolder(options.snapshots ? std::filesystem::path(*options.snapshots)
+                                                        : std::filesystem::path(m_dataDir) / "snapshots");
     int code = 0;
     if (options.interactive) {
         code = runner.runInteractive(STDIN_FILENO);

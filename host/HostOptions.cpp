@@ -16,6 +16,7 @@ const std::map<std::string, Field>& valueOptions() {
         {"--system-version", &HostOptions::systemVersion},
         {"--now", &HostOptions::now},
         {"--settings", &HostOptions::settings},
+        {"--snapshots", &HostOptions::snapshots},
     };
     return options;
 }
@@ -86,6 +87,7 @@ const char* HostOptions::usage() {
            "  --system-version V    system version text, e.g. 8.4\n"
            "  --now TIME            ISO 8601 start of the clock, e.g. 2015-06-01T12:00:00Z\n"
            "  --settings FILE       settings file (JSON object of texts); see docs/settings.md\n"
+           "  --snapshots DIR       where snapshot PNGs go (default: snapshots/ in the data folder)\n"
            "  --verbose             copy log lines to standard error\n"
            "Commands are listed in docs/host.md.\n";
 }

@@ -14,6 +14,7 @@ struct HostOptions {
     std::optional<std::string> systemVersion;
     std::optional<std::string> now;  // ISO 8601 start of the clock
     std::optional<std::string> settings;
+    std::optional<std::string> snapshots;  // folder for snapshot PNGs
     bool interactive = false;
     bool verbose = false;
     bool help = false;

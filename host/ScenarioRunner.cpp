@@ -116,8 +116,12 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
                {"settings", Settings::shared().publicDescription()}};
     } else if (what == "device") {
         doc = DeviceProfile::current().toJSON();
+    } else if (auto app = m_driver.dump(what)) {
+        doc = std::move(*app);
     } else {
-        *error = "unknown dump \"" + what + "\" (defaults, log, clock, settings, device)";
+        *error = "unknown dump \"" + what +
+                 "\" (defaults, log, clock, settings, device, screen, alerts, notices, opened-urls, analytics, "
+                 "notifications)";
         return false;
     }
     m_out << "dump " << what << ": " << doc.dump() << "\n";
@@ -152,6 +156,11 @@ bool ScenarioRunner::execute(std::string_view rawLine, std::string* error) {
     }
     if (command == "dump") {
         return dump(rest, error);
+    }
+    bool handled = false;
+    bool ok = appCommand(command, rest, &handled, error);
+    if (handled) {
+        return ok;
     }
     if (command == "defaults") {
         std::vector<std::string> args = words(rest, 3, error);
@@ -210,6 +219,72 @@ bool ScenarioRunner::execute(std::string_view rawLine, std::string* error) {
         return true;
     }
     *error = "unknown command \"" + command + "\"";
+    return false;
+}
+
+bool ScenarioRunner::appCommand(const std::string& command, const std::string& rest, bool* handled,
+                                std::string* error) {
+    *handled = true;
+    if (command == "launch") {
+        if (!rest.empty() && rest != "location") {
+            *error = "usage: launch [location]";
+            return false;
+        }
+        return m_driver.launch(rest == "location", error);
+    }
+    if (command == "relaunch") {
+        return m_driver.relaunch(error);
+    }
+    if (command == "resign" || command == "activate" || command == "background" || command == "foreground") {
+        return m_driver.lifeCycle(command, error);
+    }
+    if (command == "shake") {
+        return m_driver.shake(error);
+    }
+    if (command == "network") {
+        if (rest != "on" && rest != "off") {
+            *error = "usage: network on|off";
+            return false;
+        }
+        return m_driver.network(rest == "on", error);
+    }
+    if (command == "rotate") {
+        return m_driver.rotate(rest, error);
+    }
+    if (command == "tap") {
+        return m_driver.tap(rest, error);
+    }
+    if (command == "type") {
+        std::vector<std::string> text = words(rest, 1, error);
+        return m_driver.type(text.empty() ? "" : text[0], error);
+    }
+    if (command == "key") {
+        return m_driver.key(rest, error);
+    }
+    if (command == "alert") {
+        std::string button = rest;
+        if (button.size() >= 2 && button.front() == '"' && button.back() == '"') {
+            button = button.substr(1, button.size() - 2);
+        }
+        return m_driver.alert(button, error);
+    }
+    if (command == "snapshot") {
+        auto file = m_driver.snapshot(rest, error);
+        if (!file) {
+            return false;
+        }
+        m_out << "snapshot: " << file->string() << "\n";
+        return true;
+    }
+    if (command == "open-url") {
+        auto taken = m_driver.openURL(rest, error);
+        if (!taken) {
+            return false;
+        }
+        m_out << "open-url: " << (*taken ? "true" : "false") << "\n";
+        return true;
+    }
+    *handled = false;
     return false;
 }
 

@@ -9,9 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "host/AppDriver.h"
+
 class ScenarioRunner {
 public:
     ScenarioRunner(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
+
+    AppDriver& driver() { return m_driver; }
 
     // One command line; false with a message for a bad command.
     bool execute(std::string_view line, std::string* error);
@@ -28,7 +32,9 @@ public:
 
 private:
     bool dump(const std::string& what, std::string* error);
+    bool appCommand(const std::string& command, const std::string& rest, bool* handled, std::string* error);
 
     std::ostream& m_out;
     std::ostream& m_err;
+    AppDriver m_driver;
 };

@@ -1,0 +1,378 @@
+#include "host/AppDriver.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/LXAppDelegate.h"
+#include "app/LXApplicationMain.h"
+#include "app/LXProcess.h"
+#include "app/LXShakeWindow.h"
+#include "core/ui/OrvikNoticeView.h"
+#include "platform/analytics/AnalyticsClient.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/intl/ISO8601.h"
+#include "platform/reachability/Reachability.h"
+#include "platform/uikit/AlertCenter.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIGestureEnvironment.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIViewTreeDump.h"
+#include "platform/uikit/UIWindow.h"
+#include "platform/uikit/ViewPainter.h"
+
+namespace {
+
+UIWindow* keyWindow() { return UIWindow::keyWindow(); }
+
+struct ViewQuery {
+    std::optional<std::string> className;
+    std::optional<int> tag;
+    std::optional<std::string> text;
+};
+
+bool parseQuery(const std::string& query, ViewQuery* out, std::string* error) {
+    size_t i = 0;
+    while (i < query.size()) {
+        if (query[i] == ' ' || query[i] == '\t') {
+            ++i;
+            continue;
+        }
+        if (query[i] == '"') {
+            std::string text;
+            bool closed = false;
+            for (++i; i < query.size(); ++i) {
+                if (query[i] == '\\' && i + 1 < query.size()) {
+                    text += query[++i];
+                } else if (query[i] == '"') {
+                    closed = true;
+                    ++i;
+                    break;
+                } else {
+                    text += query[i];
+                }
+            }
+            if (!closed) {
+                *error = "unterminated quote in view query";
+                return false;
+            }
+            out->text = text;
+            continue;
+        }
+        size_t end = query.find_first_of(" \t", i);
+        std::string word = query.substr(i, end == std::string::npos ? std::string::npos : end - i);
+        i = end == std::string::npos ? query.size() : end;
+        if (word[0] == '#') {
+            try {
+                out->tag = std::stoi(word.substr(1));
+            } catch (...) {
+                *error = "a tag is written #NUMBER, not " + word;
+                return false;
+            }
+        } else if (std::isupper(static_cast<unsigned char>(word[0]))) {
+            out->className = word;
+        } else {
+            *error = "view query words are ClassName, #tag or \"text\", not " + word;
+            return false;
+        }
+    }
+    if (!out->className && !out->tag && !out->text) {
+        *error = "empty view query";
+        return false;
+    }
+    return true;
+}
+
+bool matches(const UIView& view, const ViewQuery& q) {
+    return (!q.className || view.className() == *q.className) && (!q.tag || view.tag() == *q.tag) &&
+           (!q.text || view.debugText() == *q.text);
+}
+
+// Front to back: later subviews are drawn over earlier ones.
+UIView* search(UIView& view, const ViewQuery& q) {
+    if (view.isHidden() || view.alpha() < 0.01) {
+        return nullptr;
+    }
+    const auto& subviews = view.subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+        if (UIView* found = search(**it, q)) {
+            return found;
+        }
+    }
+    return matches(view, q) ? &view : nullptr;
+}
+
+void collectNotices(UIView& view, nlohmann::json& out) {
+    if (auto* notice = dynamic_cast<OrvikNoticeView*>(&view)) {
+        CGRect f = notice->convertRectToView(notice->bounds(), nullptr);
+        out.push_back({{"title", notice->title()},
+                       {"type", notice->type()},
+                       {"frame", {f.origin.x, f.origin.y, f.size.width, f.size.height}},
+                       {"dismissing", notice->dismissing()}});
+    }
+    for (const auto& sub : view.subviews()) {
+        collectNotices(*sub, out);
+    }
+}
+
+nlohmann::json notificationJSON(const UILocalNotification& n) {
+    nlohmann::json doc = {{"alertBody", n.alertBody()}, {"alertAction", n.alertAction()}};
+    doc["fireDate"] = n.fireDate() ? nlohmann::json(formatISO8601(*n.fireDate())) : nlohmann::json(nullptr);
+    return doc;
+}
+
+nlohmann::json alertJSON(const AlertInfo& a) {
+    const char* kind = a.kind == AlertInfo::Kind::AlertView ? "alertView"
+                       : a.kind == AlertInfo::Kind::Alert   ? "alert"
+                                                            : "actionSheet";
+    return {{"kind", kind}, {"title", a.title}, {"message", a.message}, {"buttons", a.buttons}, {"tag", a.tag}};
+}
+
+}  // namespace
+
+bool AppDriver::requireLaunched(std::string* error) const {
+    if (!UIApplication::sharedApplication().isLaunched()) {
+        *error = "the app is not launched (use launch)";
+        return false;
+    }
+    return true;
+}
+
+bool AppDriver::launch(bool byLocationEvent, std::string* error) {
+    if (UIApplication::sharedApplication().isLaunched()) {
+        *error = "the app is already running (use relaunch)";
+        return false;
+    }
+    nlohmann::json options = nlohmann::json::object();
+    if (byLocationEvent) {
+        options[UIApplicationLaunchOptionsLocationKey] = true;
+    }
+    Reachability::shared().setSimulatedStatus(m_networkOn ? ReachableViaWiFi : NotReachable);
+    LXApplicationMain(options, byLocationEvent);
+    RunLoop::main().runUntilIdle();
+    return true;
+}
+
+bool AppDriver::relaunch(std::string* error) {
+    RunLoop::main().runUntilIdle();
+    LXResetProcessState();
+    return launch(false, error);
+}
+
+bool AppDriver::lifeCycle(const std::string& what, std::string* error) {
+    if (!requireLaunched(error)) {
+        return false;
+    }
+    UIApplication& app = UIApplication::sharedApplication();
+    bool ok = what == "resign"       ? app.simulateResignActive()
+              : what == "activate"   ? app.simulateBecomeActive()
+              : what == "background" ? app.simulateEnterBackground()
+                                     : app.simulateEnterForeground();
+    if (!ok) {
+        *error = what + " does not apply in the app's present state";
+        return false;
+    }
+    RunLoop::main().runUntilIdle();
+    return true;
+}
+
+bool AppDriver::shake(std::string* error) {
+    if (!requireLaunched(error)) {
+        return false;
+    }
+    UIApplication::sharedApplication().simulateShake();
+    RunLoop::main().runUntilIdle();
+    return true;
+}
+
+bool AppDriver::network(bool on, std::string*) {
+    m_networkOn = on;
+    Reachability::shared().setSimulatedStatus(on ? ReachableViaWiFi : NotReachable);
+    RunLoop::main().runUntilIdle();
+    return true;
+}
+
+bool AppDriver::rotate(const std::string& orientation, std::string* error) {
+    if (!requireLaunched(error)) {
+        return false;
+    }
+    UIWindow* window = keyWindow();
+    if (!window) {
+        *error = "no window to rotate";
+        return false;
+    }
+    UIInterfaceOrientation to;
+    if (orientation == "portrait") {
+        to = UIInterfaceOrientation::Portrait;
+    } else if (orientation == "landscape") {
+        to = UIInterfaceOrientation::LandscapeLeft;
+    } else {
+        *error = "rotate portrait|landscape";
+        return false;
+    }
+    window->rotate(to, true);
+    RunLoop::main().runUntilIdle();
+    return true;
+}
+
+UIView* AppDriver::findView(UIView& root, const std::string& query, std::string* error) {
+    ViewQuery q;
+    if (!parseQuery(query, &q, error)) {
+        return nullptr;
+    }
+    UIView* found = search(root, q);
+    if (!found) {
+        *error = "no visible view matches " + query;
+    }
+    return found;
+}
+
+bool AppDriver::tap(const std::string& query, std::string* error) {
+    if (!requireLaunched(error)) {
+        return false;
+    }
+    UIWindow* window = keyWindow();
+    if (!window) {
+        *error = "no window";
+        return false;
+    }
+    UIView* view = findView(*window, query, error);
+    if (!view) {
+        return false;
+    }
+    CGRect bounds = view->bounds();
+    CGPoint centre = view->convertPointToView({bounds.origin.x + bounds.size.width / 2,
+                                               bounds.origin.y + bounds.size.height / 2},
+                                              window);
+    UIGestureEnvironment::tap(*window, centre);
+    RunLoop::main().runUntilIdle();
+    return true;
+}
+
+bool AppDriver::type(const std::string& text, std::string* error) {
+    auto* field = dynamic_cast<UITextField*>(UIResponder::currentFirstResponder());
+    if (!field) {
+        *error = "no text field is being edited (tap one first)";
+        return false;
+    }
+    field->insertText(text);
+    RunLoop::main().runUntilIdle();
+    return true;
+}
+
+bool AppDriver::key(const std::string& name, std::string* error) {
+    if (name != "return") {
+        *error = "key return (the only key so far)";
+        return false;
+    }
+    auto* field = dynamic_cast<UITextField*>(UIResponder::currentFirstResponder());
+    if (!field) {
+        *error = "no text field is being edited";
+        return false;
+    }
+    field->simulateReturnKey();
+    RunLoop::main().runUntilIdle();
+    return true;
+}
+
+bool AppDriver::alert(const std::string& button, std::string* error) {
+    if (!AlertCenter::frontmost()) {
+        *error = "no alert is showing";
+        return false;
+    }
+    bool pressed = false;
+    if (!button.empty() && std::all_of(button.begin(), button.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+        pressed = AlertCenter::press(static_cast<size_t>(std::stoul(button)));
+    } else {
+        pressed = AlertCenter::press(button);
+    }
+    if (!pressed) {
+        *error = "the alert has no button " + button;
+        return false;
+    }
+    RunLoop::main().runUntilIdle();
+    return true;
+}
+
+std::optional<std::filesystem::path> AppDriver::snapshot(const std::string& name, std::string* error) {
+    UIWindow* window = keyWindow();
+    if (!window) {
+        *error = "no window to draw (launch first)";
+        return std::nullopt;
+    }
+    if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') {
+        *error = "a snapshot name is a plain file name";
+        return std::nullopt;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(m_snapshots, ec);
+    std::filesystem::path file = m_snapshots / (name + ".png");
+    if (!paintViewToPNG(*window, file, UIScreen::mainScreen().scale(), error)) {
+        return std::nullopt;
+    }
+    return file;
+}
+
+std::optional<bool> AppDriver::openURL(const std::string& url, std::string* error) {
+    if (!requireLaunched(error)) {
+        return std::nullopt;
+    }
+    bool taken = UIApplication::sharedApplication().handleOpenURL(url, "com.apple.Maps", nullptr);
+    RunLoop::main().runUntilIdle();
+    return taken;
+}
+
+std::optional<nlohmann::json> AppDriver::dump(const std::string& what) {
+    UIApplication& app = UIApplication::sharedApplication();
+    if (what == "screen") {
+        nlohmann::json doc = {{"launched", app.isLaunched()}};
+        if (UIWindow* window = keyWindow()) {
+            if (UIViewController* root = window->rootViewController()) {
+                doc["controllers"] = controllerTreeJSON(*root);
+            }
+            doc["views"] = viewTreeJSON(*window, DumpOptions{true, -1});
+        }
+        return doc;
+    }
+    if (what == "alerts") {
+        nlohmann::json visible = nlohmann::json::array(), history = nlohmann::json::array();
+        for (const auto& a : AlertCenter::visibleAlerts()) {
+            visible.push_back(alertJSON(a));
+        }
+        for (const auto& a : AlertCenter::history()) {
+            history.push_back(alertJSON(a));
+        }
+        return nlohmann::json{{"visible", visible}, {"history", history}};
+    }
+    if (what == "notices") {
+        nlohmann::json notices = nlohmann::json::array();
+        if (UIWindow* window = keyWindow()) {
+            collectNotices(*window, notices);
+        }
+        return notices;
+    }
+    if (what == "opened-urls") {
+        return nlohmann::json(app.openedURLs());
+    }
+    if (what == "analytics") {
+        nlohmann::json events = nlohmann::json::array();
+        for (const auto& e : AnalyticsClient::sharedClient().events()) {
+            events.push_back({{"name", e.name}, {"parameters", e.parameters}, {"time", formatISO8601(e.time)}});
+        }
+        return events;
+    }
+    if (what == "notifications") {
+        nlohmann::json scheduled = nlohmann::json::array(), delivered = nlohmann::json::array();
+        for (const auto& n : app.scheduledLocalNotifications()) {
+            scheduled.push_back(notificationJSON(n));
+        }
+        for (const auto& n : app.deliveredNotifications()) {
+            delivered.push_back(notificationJSON(n));
+        }
+        return nlohmann::json{{"settings", app.currentUserNotificationSettings().types},
+                              {"scheduled", scheduled},
+                              {"delivered", delivered}};
+    }
+    return std::nullopt;
+}
