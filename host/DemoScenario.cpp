@@ -13,16 +13,47 @@ coordinate  51.5 , -0.12
 bounds 51.49,-0.15,51.52,-0.10
 echo == Street-level stills are fetched through signed URLs (demo keys)
 streetview-url 51.510357,-0.116773 320.7x200.2
-echo == User defaults are kept in a property list and survive a relaunch
-defaults set shouldUseImperialUnits false
-defaults set SearchString "coffee near Soho"
-defaults set "Show How To Details" true
-echo == The clock is virtual: time moves only when the scenario waits
-dump clock
+echo == Launch: the map screen in its navigation stack, first-run help over it
+launch
+wait 1
+dump screen
+snapshot first-launch
+echo == Close help; it stays closed after a relaunch
+tap UIButton "×"
+wait 1
+echo == No network: a notice banner slides in under the bar and leaves by itself
+network off
+wait 0.6
+dump notices
+snapshot no-network
+wait 4
+dump notices
+network on
+echo == Rotation and a shake (which opens help again)
+rotate landscape
+wait 1
+snapshot landscape
+rotate portrait
+wait 1
+shake
+wait 1
+tap UIButton "×"
+wait 1
+echo == A routing hand-over from the system's maps app opens directions
+open-url mkdirectionsrequest://?source=current&destination=51.5113,-0.1171&destinationName=Somerset%20House
+wait 1
+snapshot directions
+echo == Background and back; the clock is virtual
+background
 wait 90
+foreground
+wait 1
 dump clock
+dump analytics
+relaunch
+wait 1
+dump screen
 dump defaults
-dump log
 )";
 }
 

@@ -14,6 +14,8 @@ public:
 
     void setFirstLaunch(bool firstLaunch) { m_firstLaunch = firstLaunch; }
     bool firstLaunch() const { return m_firstLaunch; }
+    // The close item: marks help as seen and dismisses the screen.
+    void closeHelp();
 
 private:
     UINavigationController* m_delegate;

@@ -9,6 +9,8 @@
 #include "host/Host.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/settings/Settings.h"
+#include "app/LXProcess.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -18,8 +20,14 @@ protected:
     std::ostringstream out;
     std::ostringstream err;
 
+    ScenarioRunner runner{out, err};
+
+    void TearDown() override {
+        LXResetProcessState();
+        WayfelTest::TearDown();
+    }
+
     int run(const std::string& script) {
-        ScenarioRunner runner(out, err);
         std::istringstream in(script);
         return runner.runScript(in, "test");
     }
@@ -99,8 +107,54 @@ TEST_F(ScenarioRunnerTest, ABadCommandStopsWithItsLineNumber) {
 }
 
 TEST_F(ScenarioRunnerTest, TheDemoRunsToTheEnd) {
+    for (const auto& [key, value] : DemoScenario::generatedSettings()) {
+        Settings::shared().set(key, value);
+    }
+    runner.driver().setSnapshotFolder(dataDir() / "snapshots");
     ASSERT_EQ(run(DemoScenario::script()), 0) << err.str();
-    EXPECT_EQ(dumped("defaults")["SearchString"], "coffee near Soho");
+    EXPECT_EQ(dumped("defaults")["Show How To Details"], true);
+    EXPECT_TRUE(std::filesystem::exists(dataDir() / "snapshots" / "no-network.png"));
+}
+
+TEST_F(ScenarioRunnerTest, AppCommandsWantALaunchedAppAndClearQueries) {
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"shake\n", "not launched"},
+        {"tap UIButton\n", "not launched"},
+        {"launch\nlaunch\n", "test:2: the app is already running"},
+        {"launch\ntap button\n", "view query words are ClassName, #tag or \"text\""},
+        {"launch\ntap #x\n", "a tag is written #NUMBER"},
+        {"launch\ntap UISwitch\n", "no visible view matches UISwitch"},
+        {"launch\ntype hello\n", "no text field is being edited"},
+        {"launch\nrotate sideways\n", "rotate portrait|landscape"},
+        {"network maybe\n", "usage: network on|off"},
+        {"launch\nsnapshot ../escape\n", "plain file name"},
+    };
+    for (const auto& c : cases) {
+        out.str("");
+        err.str("");
+        EXPECT_EQ(run(c.script), 2) << c.script;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << c.script << " -> " << err.str();
+        LXResetProcessState();
+    }
+}
+
+TEST_F(ScenarioRunnerTest, TappingAndAlertsDriveTheApp) {
+    ASSERT_EQ(run("launch\n"
+                  "wait 1\n"
+                  "tap UIButton \"\u00d7\"\n"
+                  "wait 1\n"
+                  "dump screen\n"),
+              0)
+        << err.str();
+    EXPECT_TRUE(dumped("screen")["controllers"]["presented"].is_null());
+    out.str("");
+    ASSERT_EQ(run("relaunch\nwait 1\ndump defaults\ndump screen\n"), 0) << err.str();
+    EXPECT_EQ(dumped("defaults")["Show How To Details"], true);
+    EXPECT_TRUE(dumped("screen")["controllers"]["presented"].is_null());
 }
 
 TEST(DemoSettingsTest, GeneratedValuesHaveTheFormsTheAppExpects) {
