@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <random>
+
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -9,6 +11,8 @@
 
 #include "host/DemoScenario.h"
 #include "host/ScenarioRunner.h"
+#include "host/standins/StandInServer.h"
+#include "platform/net/HostMap.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSBundle.h"
@@ -17,6 +21,56 @@
 #include "platform/intl/ISO8601.h"
 #include "platform/log/Log.h"
 #include "platform/settings/Settings.h"
+
+namespace {
+
+// The names the stand-ins answer to: configured like the maker's hosts, and
+// mapped to loopback so that the URLs the app writes stay as they are.
+constexpr const char* kStandInPageHost = "pages.wayfel.test";
+constexpr const char* kStandInDomain = "wayfel.test";
+
+// A fresh password for this run's stand-ins: 32 letters and digits.
+std::string generatedPassword() {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device device;
+    std::string password;
+    for (int i = 0; i < 32; ++i) {
+        password += alphabet[device() % (sizeof alphabet - 1)];
+    }
+    return password;
+}
+
+}  // namespace
+
+Host::Host(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
+
+Host::~Host() {
+    if (m_standIns) {
+        m_standIns->stop();
+    }
+}
+
+bool Host::startStandIns(std::string* error) {
+    Settings& settings = Settings::shared();
+    std::string password = settings.valueOr("page.password", "");
+    if (password.empty()) {
+        password = generatedPassword();
+        settings.set("page.password", password);
+    }
+    StandInServer::Options options;
+    options.password = password;
+    m_standIns = std::make_unique<StandInServer>(options);
+    int port = m_standIns->start();
+    if (port <= 0) {
+        *error = "cannot start the stand-in services on loopback";
+        return false;
+    }
+    HostMap::shared().map(kStandInPageHost, port, "127.0.0.1", port);
+    settings.set("hosts.page", "http://" + std::string(kStandInPageHost) + ":" + std::to_string(port));
+    settings.set("hosts.pageDomain", kStandInDomain);
+    m_out << "stand-ins: " << settings.valueOr("hosts.page", "") << "\n";
+    return true;
+}
 
 bool Host::boot(const HostOptions& options, std::string* error) {
     DeviceProfile device;
@@ -82,6 +136,10 @@ bool Host::boot(const HostOptions& options, std::string* error) {
         return false;
     }
     settings.loadEnvironment();
+    // Without deployment settings, the maker's services are the stand-ins.
+    if (!options.settings && !std::getenv("WAYFEL_SETTINGS") && !startStandIns(error)) {
+        return false;
+    }
 
     NSBundle::resetMainBundle();
     NSUserDefaults::resetStandardUserDefaults();

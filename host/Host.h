@@ -3,14 +3,18 @@
 // folder, settings, clock and the process-wide services, then hands commands
 // to a ScenarioRunner. Main thread only.
 
+#include <memory>
 #include <ostream>
 #include <string>
 
 #include "host/HostOptions.h"
 
+class StandInServer;
+
 class Host {
 public:
-    Host(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
+    Host(std::ostream& out, std::ostream& err);
+    ~Host();
 
     // false with a message when an option names something unusable.
     bool boot(const HostOptions& options, std::string* error);
@@ -21,9 +25,15 @@ public:
 
     const std::string& dataDir() const { return m_dataDir; }
 
+    // The stand-ins for the maker's services, when the host started them.
+    StandInServer* standIns() const { return m_standIns.get(); }
+
 private:
+    bool startStandIns(std::string* error);
+
     std::ostream& m_out;
     std::ostream& m_err;
     std::string m_dataDir;
     bool m_realTime = false;
+    std::unique_ptr<StandInServer> m_standIns;
 };

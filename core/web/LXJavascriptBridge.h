@@ -1,23 +1,222 @@
 #pragma once
-// The web bridge to the hosted page. Only the entry points that start-up and
-// the life cycle call exist so far; each records the call in the log. The
-// page loading, requests and replies follow with the bridge itself.
-// Main thread only.
+// The web bridge: keeps the hosted page (an HTML and JavaScript page on the
+// maker's static-content host that talks to the map vendor's services) in a
+// hidden web view, loads it when needed, and runs requests against it by
+// evaluating JavaScript. The page answers by navigating to "wayfel+://"
+// addresses (LXBridgeReplyParser), each answer naming the block code of its
+// request; the bridge pairs it with the waiting completion.
+//
+// A request passes the gate: without network its completion gets the
+// no-network message at once; with the page ready its script is evaluated at
+// once; otherwise it is parked and evaluated right after the page's
+// handshake. A newer request of a kind forgets the completion of the older
+// one (the page is not told; its late answer is dropped). A completion runs
+// again for further answers within kRetention seconds of the first, and a
+// request the page never answers fails after kAnswerTimeout seconds.
+//
+// Settings: "hosts.page" (the page's host, https unless a scheme is given),
+// "hosts.pageDomain" (addresses of that domain stay in the hidden view) and
+// "page.password" (the page's login, answered only to the page's host).
+//
+// Main thread only: every call, every completion, every delegate call.
 
-class LXJavascriptBridge {
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/web/LXBridgeBlockCodes.h"
+#include "core/web/LXBridgeWebView.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/location/CLLocationCoordinate2D.h"
+#include "platform/mapview/CoordinateBounds.h"
+#include "platform/net/NSURLConnection.h"
+#include "platform/web/UIWebView.h"
+
+// Exactly one of the two is set: the result (parsed JSON; a JSON string for
+// street-level availability and reverse geocoding) or the message of an error.
+// Reverse geocoding with neither a place nor an error description gives neither.
+using LXBridgeCompletion =
+    std::function<void(std::optional<nlohmann::json> result, std::optional<std::string> error)>;
+// Turns the page's decoded payload into the caller's completion.
+using LXBridgeResultBlock = std::function<void(const std::string& payload, bool success)>;
+// ok: evaluate the request now; otherwise fail it with `message`.
+using LXBridgeRunBlock = std::function<void(bool ok, const std::optional<std::string>& message)>;
+
+// The kinds of request; a newer request forgets the older one of the kinds it supersedes.
+inline constexpr const char* kSearchMethodIdentifier = "SEARCH_M_ID";
+inline constexpr const char* kRadarMethodIdentifier = "RADAR_M_ID";
+inline constexpr const char* kAutocompleteMethodIdentifier = "AUTOCOMPLETE_M_ID";
+inline constexpr const char* kDirectionsAutocompleteMethodIdentifier = "DIRECTIONS_AUTOCOMPLETE_M_ID";
+inline constexpr const char* kDirectionsMethodIdentifier = "DIRECTIONS_M_ID";
+inline constexpr const char* kPlaceDetailsMethodIdentifier = "PLACE_DETAILS_M_ID";
+inline constexpr const char* kStreetViewMethodIdentifier = "STREET_VIEW_M_ID";
+
+class LXJavascriptBridge : public UIWebViewDelegate,
+                           public NSURLConnectionDelegate,
+                           public std::enable_shared_from_this<LXJavascriptBridge> {
 public:
+    static constexpr double kLoadThrottle = 0.15;
+    static constexpr double kRetention = 5.0;
+    static constexpr double kAnswerTimeout = 60.0;
+
+    // What a test puts in place of the platform before the bridge is made.
+    struct TestSeams {
+        // The web view; its delegate is to be the bridge (given weakly).
+        std::function<std::shared_ptr<LXBridgeWebView>(std::weak_ptr<UIWebViewDelegate>)> makeWebView;
+        // The login connection; may answer null (no connection).
+        std::function<std::shared_ptr<NSURLConnection>(const NSURLRequest&,
+                                                       std::weak_ptr<NSURLConnectionDelegate>)>
+            openConnection;
+        std::optional<uint32_t> blockCodeSeed;
+    };
+
+    // The one bridge, made (and its page load started) on first use.
     static LXJavascriptBridge& sharedBridge();
+    // Tests: forget the bridge; the next sharedBridge() makes a new one.
     static void resetSharedBridge();
+    // Tests: seams for the bridges made from now on (until reset with {}).
+    static void setTestSeams(TestSeams seams);
 
-    // Loads the hosted page when it is neither loaded nor loading.
+    LXJavascriptBridge();
+    ~LXJavascriptBridge() override;
+    LXJavascriptBridge(const LXJavascriptBridge&) = delete;
+    LXJavascriptBridge& operator=(const LXJavascriptBridge&) = delete;
+
+    // --- The page ---
+    // Loads the page when it is neither loaded nor loading.
     void forceLoad();
-    // Pushes the imperial/metric choice to the page.
+    // Asks the page whether it is ready.
+    bool apiIsLoaded();
+    // The web view is loading the page (the maker's domain, the page's file name).
+    bool apiIsLoading() const;
+    // (Re)loads the page, at most once per kLoadThrottle seconds.
+    void loadHTMLBridge();
     void updateUnitUsage();
-    // Pushes the device's country to the page.
+    // Tells the page the device's country the first time after each load; a
+    // country that changed since reloads the page.
     void updateCurrentRegion();
+    bool shouldUseImperialUnits() const;
+    void setShouldUseImperialUnits(bool imperial);
+    // The message of a page error code; any other code is logged and returned as it stands.
+    static std::string localizedStringForErrorCode(const std::string& code);
 
+    // --- The request tables ---
+    void invalidateMostRecentRequestWithMethodIdentifier(const std::string& methodIdentifier);
+    void confirmAPILoadAndNetworkConnectivityThenRunBlock(LXBridgeRunBlock runBlock);
+    std::string randomBlockCode();
+    void registerBlockIdentifier(const std::string& blockCode, const std::string& methodIdentifier);
+    void invalidateRequestWithBlockIdentifier(const std::string& blockCode);
+
+    // --- Requests; each answers its block code ---
+    std::string searchWithQuery(const std::string& query, const CoordinateBounds& bounds,
+                                LXBridgeCompletion completion);
+    std::string radarSearchWithType(const std::string& type, const CoordinateBounds& bounds,
+                                    LXBridgeCompletion completion);
+    std::string getDetailsForPlacesLocationWithKey(const std::string& key, LXBridgeCompletion completion);
+    // `offset`: the caret position in the query.
+    std::string autocompleteWithQuery(const std::string& query, int64_t offset,
+                                      LXBridgeCompletion completion);
+    std::string autocompleteDirectionsWithQuery(const std::string& query, int64_t offset,
+                                                LXBridgeCompletion completion);
+    // `mode`: "DRIVING", "BICYCLING", "WALKING" or "TRANSIT" (anything else fails at once, nothing is
+    // sent); times in milliseconds since 1970, absent for none.
+    std::string requestDirectionsFrom(const std::string& from, const std::string& to, const std::string& mode,
+                                      bool avoidingTolls, bool avoidingHighways,
+                                      std::optional<int64_t> arrivalTime,
+                                      std::optional<int64_t> departureTime, LXBridgeCompletion completion);
+    // A range of 0 or less asks at the point itself.
+    std::string checkStreetViewAvaliablilityAtCoordinate(CLLocationCoordinate2D coordinate, int32_t range,
+                                                         LXBridgeCompletion completion);
+    // The platform geocoder, not the page: works without the page and its network.
+    std::string geocodeCoordinate(CLLocationCoordinate2D coordinate, LXBridgeCompletion completion);
+
+    // --- The web view's navigations and failures ---
+    // The reply parser and the navigation policy: true lets the web view load the address.
+    bool shouldStartLoadWithRequest(const NSURLRequest& request);
+    void didFailLoadWithError(const NSError& error);
+
+    bool webViewShouldStartLoadWithRequest(UIWebView& webView, const NSURLRequest& request,
+                                           UIWebViewNavigationType navigationType) override;
+    void webViewDidFailLoadWithError(UIWebView& webView, const NSError& error) override;
+
+    // --- The login connection ---
+    void didReceiveResponse(NSURLConnection& connection, const NSHTTPURLResponse& response) override;
+    void didFinishLoading(NSURLConnection& connection) override;
+    void didFailWithError(NSURLConnection& connection, const NSError& error) override;
+    void didReceiveAuthenticationChallenge(NSURLConnection& connection,
+                                           const NSURLAuthenticationChallenge& challenge) override;
+    bool connectionShouldUseCredentialStorage(NSURLConnection& connection) override;
+
+    // --- For tests and the host ---
+    const std::shared_ptr<LXBridgeWebView>& webView() const { return m_webView; }
+    const std::optional<std::string>& region() const { return m_region; }
+    std::optional<double> lastLoadDate() const { return m_lastLoadDate; }
+    // The page's address for the device's country now; nullopt without "hosts.page".
+    std::optional<std::string> pageAddress() const;
+    size_t waitingCount() const { return m_blocks.size(); }
+    bool isWaiting(const std::string& blockCode) const { return m_blocks.count(blockCode) > 0; }
+    std::optional<std::string> mostRecentBlockCode(const std::string& methodIdentifier) const;
+    const std::vector<std::string>& blockCodesToRunOnLoad() const { return m_blockCodesToRunOnLoad; }
     int forceLoadCount() const { return m_forceLoads; }
 
 private:
+    enum class Payload { JSON, Directions, Text };
+
+    // One waiting callback of blockDictionary: a request's result block, or a
+    // request parked until the handshake.
+    struct Entry {
+        LXBridgeResultBlock result;
+        LXBridgeRunBlock run;
+        uint64_t serial = 0;
+        bool answered = false;
+        double deadline = 0;  // when an unanswered request fails
+    };
+
+    void init();
+    void startPageLoad(bool afterLogin);
+    void bridgeLoaded();
+    void pushRegion(const std::string& countryCode);
+    void handleAnswer(const std::string& blockCode, const std::string& payload, bool success);
+    void retire(const std::string& blockCode, uint64_t serial);
+    void armDeadline(const std::string& blockCode, uint64_t serial);
+    void failParkedRequests(const std::string& why);
+    void pageLoginEnded();
+    void openInWebViewer(const NSURLRequest& request);
+    bool networkReachable() const;
+    std::string visibleMapBoundsText() const;
+    static std::string currentCountryCode();
+
+    uint64_t storeResult(const std::string& blockCode, LXBridgeResultBlock result);
+    std::optional<uint64_t> serialOf(const std::string& blockCode) const;
+    static LXBridgeResultBlock makeResultBlock(Payload payload, LXBridgeCompletion completion);
+    // The common steps of every page request.
+    std::string sendPageRequest(const std::vector<const char*>& forgets, const char* methodIdentifier,
+                                Payload payload,
+                                std::function<std::string(const std::string& blockCode)> script,
+                                LXBridgeCompletion completion);
+
+    std::shared_ptr<LXBridgeWebView> m_webView;
+    std::map<std::string, Entry> m_blocks;              // blockDictionary
+    std::map<std::string, std::string> m_recentBlocks;  // recentBlockDictionary
+    std::vector<std::string> m_blockCodesToRunOnLoad;
+    std::optional<std::string> m_region;
+    std::optional<double> m_lastLoadDate;
+    LXBridgeBlockCodes m_codes;
+    uint64_t m_nextSerial = 1;
     int m_forceLoads = 0;
+
+    // The login connection of the current load, and what it and the page learnt.
+    std::shared_ptr<NSURLConnection> m_loginConnection;
+    int m_loginStatus = 0;
+    bool m_loginAnswered = false;
+    bool m_pageRefusedLogin = false;
+    bool m_retriedAfterLogin = false;
+    std::function<std::shared_ptr<NSURLConnection>(const NSURLRequest&,
+                                                   std::weak_ptr<NSURLConnectionDelegate>)>
+        m_openConnection;
 };

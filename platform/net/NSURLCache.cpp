@@ -1,12 +1,141 @@
 #include "platform/net/NSURLCache.h"
 
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <vector>
+
 #include "platform/device/DeviceProfile.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/log/Log.h"
 
 namespace {
+
+constexpr const char* kFileExtension = ".cache";
+
 std::shared_ptr<NSURLCache>& slot() {
     static std::shared_ptr<NSURLCache> cache;
     return cache;
 }
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string trimmed(const std::string& text) {
+    size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos) {
+        return {};
+    }
+    size_t end = text.find_last_not_of(" \t");
+    return text.substr(begin, end - begin + 1);
+}
+
+// The directives of a Cache-Control value, lower-cased, "name" or "name=value".
+std::vector<std::string> directives(const std::string& cacheControl) {
+    std::vector<std::string> out;
+    std::stringstream in(cacheControl);
+    std::string part;
+    while (std::getline(in, part, ',')) {
+        part = lowered(trimmed(part));
+        if (!part.empty()) {
+            out.push_back(part);
+        }
+    }
+    return out;
+}
+
+std::string headerValue(const std::map<std::string, std::string>& headers, const std::string& lowerName) {
+    for (const auto& [name, value] : headers) {
+        if (lowered(name) == lowerName) {
+            return value;
+        }
+    }
+    return {};
+}
+
+bool saysNoStore(const std::string& cacheControl) {
+    auto list = directives(cacheControl);
+    return std::find(list.begin(), list.end(), "no-store") != list.end();
+}
+
+// A stable file name for a URL (FNV-1a, 64 bits); the URL is kept inside the
+// file too, so two URLs sharing a name never answer for each other.
+std::string fileNameFor(const std::string& url) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : url) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return fmt::format("{:016x}{}", hash, kFileExtension);
+}
+
+uint64_t entrySize(const std::string& url, const NSCachedURLResponse& cached) {
+    uint64_t size = url.size() + cached.data.size() + cached.response.url.size() +
+                    cached.response.mimeType.size() + cached.response.textEncodingName.size();
+    for (const auto& [name, value] : cached.response.headers) {
+        size += name.size() + value.size();
+    }
+    return size;
+}
+
+nlohmann::json describe(const std::string& url, const NSCachedURLResponse& cached) {
+    return {{"key", url},
+            {"url", cached.response.url},
+            {"statusCode", cached.response.statusCode},
+            {"headers", cached.response.headers},
+            {"mimeType", cached.response.mimeType},
+            {"textEncodingName", cached.response.textEncodingName},
+            {"storedAt", cached.storedAt}};
+}
+
+// A cache file: one line of JSON describing the response, then the body.
+struct CacheFile {
+    std::string key;
+    NSCachedURLResponse cached;
+};
+
+std::optional<CacheFile> readCacheFile(const std::filesystem::path& file, bool withBody, std::string* why) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        *why = "cannot open it";
+        return std::nullopt;
+    }
+    std::string line;
+    if (!std::getline(in, line)) {
+        *why = "it is empty";
+        return std::nullopt;
+    }
+    nlohmann::json meta = nlohmann::json::parse(line, nullptr, false);
+    if (!meta.is_object()) {
+        *why = "its description is not JSON";
+        return std::nullopt;
+    }
+    CacheFile out;
+    try {
+        out.key = meta.at("key").get<std::string>();
+        out.cached.response.url = meta.at("url").get<std::string>();
+        out.cached.response.statusCode = meta.at("statusCode").get<int>();
+        out.cached.response.headers = meta.at("headers").get<std::map<std::string, std::string>>();
+        out.cached.response.mimeType = meta.at("mimeType").get<std::string>();
+        out.cached.response.textEncodingName = meta.at("textEncodingName").get<std::string>();
+        out.cached.storedAt = meta.at("storedAt").get<double>();
+    } catch (const nlohmann::json::exception& e) {
+        *why = e.what();
+        return std::nullopt;
+    }
+    if (withBody) {
+        std::ostringstream body;
+        body << in.rdbuf();
+        out.cached.data = body.str();
+    }
+    return out;
+}
+
 }  // namespace
 
 NSURLCache::NSURLCache(uint64_t memoryCapacity, uint64_t diskCapacity, std::string diskPath)
@@ -20,10 +149,250 @@ std::shared_ptr<NSURLCache> NSURLCache::sharedURLCache() {
     return slot();
 }
 
-void NSURLCache::setSharedURLCache(std::shared_ptr<NSURLCache> cache) { slot() = std::move(cache); }
+void NSURLCache::setSharedURLCache(std::shared_ptr<NSURLCache> cache) {
+    slot() = std::move(cache);
+}
 
 std::filesystem::path NSURLCache::diskFolder() const {
     // Only the last component: a path cannot climb out of Caches.
     std::filesystem::path name = std::filesystem::path(m_diskPath).filename();
     return DeviceProfile::current().cachesDir() / (name.empty() ? "URLCache" : name);
+}
+
+bool NSURLCache::isStorable(const NSHTTPURLResponse& response, const NSURLRequest& request) {
+    if (request.httpMethod != "GET" || response.statusCode != 200) {
+        return false;
+    }
+    auto it = response.headers.find("cache-control");
+    if (it != response.headers.end() && saysNoStore(it->second)) {
+        return false;
+    }
+    return !saysNoStore(headerValue(request.headers, "cache-control"));
+}
+
+bool NSURLCache::isFresh(const NSCachedURLResponse& cached, double now) {
+    auto it = cached.response.headers.find("cache-control");
+    if (it == cached.response.headers.end()) {
+        return false;
+    }
+    std::optional<double> maxAge;
+    for (const std::string& directive : directives(it->second)) {
+        if (directive == "no-cache") {
+            return false;
+        }
+        if (directive.rfind("max-age=", 0) == 0) {
+            std::string digits = directive.substr(8);
+            if (!digits.empty() && digits.front() == '"' && digits.back() == '"' && digits.size() >= 2) {
+                digits = digits.substr(1, digits.size() - 2);
+            }
+            if (digits.empty() || !std::all_of(digits.begin(), digits.end(),
+                                               [](unsigned char c) { return std::isdigit(c) != 0; })) {
+                return false;  // a malformed max-age counts as stale
+            }
+            maxAge = digits.size() > 12 ? 1e12 : std::stod(digits);
+        }
+    }
+    return maxAge && now - cached.storedAt < *maxAge;
+}
+
+// Memory entries belong to one run of the app: a fresh main run loop (a new
+// launch) starts with none, and the disk folder is looked at again, since the
+// device's data folder may have changed with it.
+void NSURLCache::syncWithLaunch() {
+    uint64_t launch = RunLoop::main().instanceId();
+    if (launch == m_launch) {
+        return;
+    }
+    m_launch = launch;
+    m_memory.clear();
+    m_recency.clear();
+    m_memoryUsage = 0;
+    m_diskIndexed = false;
+}
+
+std::optional<NSCachedURLResponse> NSURLCache::cachedResponseForRequest(const NSURLRequest& request) {
+    syncWithLaunch();
+    if (request.httpMethod != "GET") {
+        return std::nullopt;
+    }
+    if (auto it = m_memory.find(request.url); it != m_memory.end()) {
+        m_recency.splice(m_recency.begin(), m_recency, it->second.recency);
+        return it->second.cached;
+    }
+    std::optional<NSCachedURLResponse> fromDisk = readFromDisk(request.url);
+    if (fromDisk) {
+        remember(request.url, *fromDisk);
+    }
+    return fromDisk;
+}
+
+void NSURLCache::storeCachedResponse(const NSCachedURLResponse& cached, const NSURLRequest& request) {
+    syncWithLaunch();
+    if (request.httpMethod != "GET") {
+        return;
+    }
+    remember(request.url, cached);
+    writeToDisk(request.url, cached);
+}
+
+void NSURLCache::removeCachedResponseForRequest(const NSURLRequest& request) {
+    syncWithLaunch();
+    forgetInMemory(request.url);
+    removeFromDisk(request.url);
+}
+
+void NSURLCache::removeAllCachedResponses() {
+    syncWithLaunch();
+    m_memory.clear();
+    m_recency.clear();
+    m_memoryUsage = 0;
+    indexDisk();
+    std::vector<std::string> urls;
+    for (const auto& [url, entry] : m_disk) {
+        urls.push_back(url);
+    }
+    for (const std::string& url : urls) {
+        removeFromDisk(url);
+    }
+}
+
+uint64_t NSURLCache::currentMemoryUsage() {
+    syncWithLaunch();
+    return m_memoryUsage;
+}
+
+uint64_t NSURLCache::currentDiskUsage() {
+    syncWithLaunch();
+    indexDisk();
+    return m_diskUsage;
+}
+
+void NSURLCache::remember(const std::string& url, const NSCachedURLResponse& cached) {
+    forgetInMemory(url);
+    uint64_t size = entrySize(url, cached);
+    if (size > m_memoryCapacity) {
+        return;
+    }
+    m_recency.push_front(url);
+    m_memory[url] = MemoryEntry{cached, size, m_recency.begin()};
+    m_memoryUsage += size;
+    while (m_memoryUsage > m_memoryCapacity && !m_recency.empty()) {
+        forgetInMemory(m_recency.back());
+    }
+}
+
+void NSURLCache::forgetInMemory(const std::string& url) {
+    auto it = m_memory.find(url);
+    if (it == m_memory.end()) {
+        return;
+    }
+    m_memoryUsage -= it->second.size;
+    m_recency.erase(it->second.recency);
+    m_memory.erase(it);
+}
+
+void NSURLCache::indexDisk() {
+    std::filesystem::path folder = diskFolder();
+    if (m_diskIndexed && folder == m_indexedFolder) {
+        return;
+    }
+    m_diskIndexed = true;
+    m_indexedFolder = folder;
+    m_disk.clear();
+    m_diskUsage = 0;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        return;
+    }
+    std::vector<std::filesystem::path> unreadable;
+    for (const auto& item : std::filesystem::directory_iterator(folder, ec)) {
+        const std::filesystem::path& file = item.path();
+        if (file.extension() != kFileExtension || !item.is_regular_file(ec)) {
+            continue;
+        }
+        std::string why;
+        std::optional<CacheFile> read = readCacheFile(file, false, &why);
+        uint64_t size = item.file_size(ec);
+        if (!read || ec || file.filename() != fileNameFor(read->key)) {
+            LXLog("dropping unreadable URL cache file {}: {}", file.string(), why.empty() ? "misnamed" : why);
+            unreadable.push_back(file);
+            continue;
+        }
+        m_disk[read->key] = DiskEntry{file, size, read->cached.storedAt};
+        m_diskUsage += size;
+    }
+    for (const auto& file : unreadable) {
+        std::filesystem::remove(file, ec);
+    }
+}
+
+void NSURLCache::writeToDisk(const std::string& url, const NSCachedURLResponse& cached) {
+    indexDisk();
+    removeFromDisk(url);
+    if (m_diskCapacity == 0) {
+        return;
+    }
+    std::string bytes = describe(url, cached).dump() + "\n" + cached.data;
+    if (bytes.size() > m_diskCapacity) {
+        return;
+    }
+    std::filesystem::path folder = diskFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::filesystem::path file = folder / fileNameFor(url);
+    std::filesystem::path temp = file;
+    temp += ".part";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) {
+            LXLog("could not write URL cache file {}", temp.string());
+            out.close();
+            std::filesystem::remove(temp, ec);
+            return;
+        }
+    }
+    std::filesystem::rename(temp, file, ec);
+    if (ec) {
+        LXLog("could not write URL cache file {}: {}", file.string(), ec.message());
+        std::filesystem::remove(temp, ec);
+        return;
+    }
+    m_disk[url] = DiskEntry{file, bytes.size(), cached.storedAt};
+    m_diskUsage += bytes.size();
+    while (m_diskUsage > m_diskCapacity && !m_disk.empty()) {
+        auto oldest = std::min_element(m_disk.begin(), m_disk.end(), [](const auto& a, const auto& b) {
+            return a.second.storedAt < b.second.storedAt;
+        });
+        removeFromDisk(oldest->first);
+    }
+}
+
+std::optional<NSCachedURLResponse> NSURLCache::readFromDisk(const std::string& url) {
+    indexDisk();
+    auto it = m_disk.find(url);
+    if (it == m_disk.end()) {
+        return std::nullopt;
+    }
+    std::string why;
+    std::optional<CacheFile> read = readCacheFile(it->second.file, true, &why);
+    if (!read || read->key != url) {
+        LXLog("dropping unreadable URL cache file {}: {}", it->second.file.string(),
+              why.empty() ? "it belongs to another URL" : why);
+        removeFromDisk(url);
+        return std::nullopt;
+    }
+    return std::move(read->cached);
+}
+
+void NSURLCache::removeFromDisk(const std::string& url) {
+    indexDisk();
+    auto it = m_disk.find(url);
+    if (it == m_disk.end()) {
+        return;
+    }
+    std::error_code ec;
+    std::filesystem::remove(it->second.file, ec);
+    m_diskUsage -= it->second.size;
+    m_disk.erase(it);
 }

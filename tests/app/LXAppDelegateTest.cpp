@@ -14,6 +14,7 @@
 #include "core/managers/LXAlarmManager.h"
 #include "core/managers/LXDirectionsManager.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
+#include "core/web/LXBridgeUIWebView.h"
 #include "core/web/LXJavascriptBridge.h"
 #include "host/DemoScenario.h"
 #include "map/LXMapViewController.h"
@@ -121,10 +122,17 @@ TEST_F(LXAppDelegateTest, ReturnToTheForegroundRunsItsStepsInOrder) {
     application.simulateEnterBackground();
     loop().advance(5);
     long from = static_cast<long>(Log::lines().size());
+    auto* bridgeView = dynamic_cast<LXBridgeUIWebView*>(LXJavascriptBridge::sharedBridge().webView().get());
+    ASSERT_NE(bridgeView, nullptr);
+    size_t scriptsBefore = bridgeView->webView().evaluatedScripts().size();
     application.simulateEnterForeground();
     loop().runUntilIdle();
-    expectLogOrder({"Ratewick::appEnteredForeground", "LXJavascriptBridge::forceLoad", "LXJavascriptBridge::updateUnitUsage",
-                    "LXJavascriptBridge::updateCurrentRegion", "LXJavascriptBridge::forceLoad",
+    // The bridge: a load when the page is not ready, then units and region, then the network test's load.
+    const auto& scripts = bridgeView->webView().evaluatedScripts();
+    EXPECT_EQ(std::vector<std::string>(scripts.begin() + static_cast<long>(scriptsBefore), scripts.end()),
+              (std::vector<std::string>{"autocompleteService.toString();", "shouldUseImperialUnits = false;",
+                                        "setRegion(\"GB\");", "autocompleteService.toString();"}));
+    expectLogOrder({"Ratewick::appEnteredForeground", "LXJavascriptBridge::forceLoad", "LXJavascriptBridge::forceLoad",
                     "LXLocationManager::startMonitoringUserIfAuthorised", "LXOverlayManager::updateTrackedRoute",
                     "LXLocationManager::startMonitoringUserIfAuthorised",
                     "LXLocationManager::setNeedsBackgroundLocationUpdates"},

@@ -6,6 +6,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/log/Log.h"
+#include "platform/net/HostMap.h"
 #include "platform/settings/Settings.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/reachability/Reachability.h"
@@ -31,11 +32,13 @@ void WayfelTest::SetUp() {
     ASSERT_TRUE(device.createFolders());
     RunLoop::resetMain(RunLoop::ClockMode::Virtual);
     Settings::resetShared();
+    HostMap::shared().reset();  // part of the machine, so it survives relaunch()
     resetSingletons();
 }
 
 void WayfelTest::TearDown() {
     resetSingletons();
+    HostMap::shared().reset();
     RunLoop::resetMain(RunLoop::ClockMode::Virtual);
     std::error_code ec;
     std::filesystem::remove_all(m_dataDir, ec);

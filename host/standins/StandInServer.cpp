@@ -1,0 +1,302 @@
+#include "host/standins/StandInServer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <httplib.h>
+
+#include "platform/crypto/Crypto.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/log/Log.h"
+
+namespace {
+
+constexpr const char* kLoopback = "127.0.0.1";
+
+std::string lowercase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+}  // namespace
+
+struct StandInServer::Impl {
+    // A route answers a GET (or HEAD) whose whole path matches `pattern`.
+    using Handler = std::function<void(const httplib::Request&, const std::smatch&, httplib::Response&)>;
+    struct Route {
+        std::regex pattern;
+        bool needsLogin;
+        Handler handler;
+    };
+
+    explicit Impl(Options opts) : options(std::move(opts)) {
+        if (options.resourceDir.empty()) {
+            options.resourceDir = NSBundle::mainBundle().resourcePath() / "standins";
+        }
+        installPageRoutes();
+        // Later stand-ins join here: the hotel-affiliate service, place photos and "/redirect".
+    }
+
+    void installPageRoutes() {
+        routes.push_back({std::regex("/javscriptapi2\\.html"), true,
+                          [this](const httplib::Request&, const std::smatch&, httplib::Response& res) {
+                              serveFile(options.resourceDir / "javscriptapi2.html",
+                                        "text/html; charset=utf-8", res);
+                          }});
+        // Only plain script names, so no request reaches outside the page folder.
+        routes.push_back({std::regex("/page/([A-Za-z0-9_-]+\\.js)"), true,
+                          [this](const httplib::Request&, const std::smatch& match, httplib::Response& res) {
+                              serveFile(options.resourceDir / "page" / match[1].str(),
+                                        "application/javascript; charset=utf-8", res);
+                          }});
+    }
+
+    static void serveFile(const std::filesystem::path& path, const char* contentType,
+                          httplib::Response& res) {
+        const std::optional<std::string> content = readFile(path);
+        if (!content) {
+            LXLog("stand-in file missing: {}", path.string());
+            res.status = 404;
+            return;
+        }
+        res.status = 200;
+        res.set_header("Cache-Control", "no-cache");
+        res.set_content(*content, contentType);
+    }
+
+    bool loginMatches(const std::string& header) const {
+        const size_t space = header.find(' ');
+        if (space == std::string::npos || lowercase(header.substr(0, space)) != "basic") {
+            return false;
+        }
+        std::string token = header.substr(space + 1);
+        token.erase(0, token.find_first_not_of(' '));
+        token.erase(token.find_last_not_of(' ') + 1);
+        const std::optional<Bytes> decoded = base64Decode(token);
+        if (!decoded) {
+            return false;
+        }
+        const std::string pair(decoded->begin(), decoded->end());
+        const size_t colon = pair.find(':');
+        if (colon == std::string::npos || options.password.empty()) {
+            return false;
+        }
+        return pair.substr(0, colon) == options.user && pair.substr(colon + 1) == options.password;
+    }
+
+    std::optional<int> failureFor(const std::string& path) const {
+        std::lock_guard lock(mutex);
+        for (const std::string& key : {path, std::string(kAnyPath)}) {
+            if (auto found = failures.find(key); found != failures.end()) {
+                return found->second;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void waitWhileHeld(const std::string& path) {
+        std::unique_lock lock(mutex);
+        if (stopping || (!holds.count(path) && !holds.count(kAnyPath))) {
+            return;
+        }
+        const uint64_t generation = releaseGeneration;
+        ++held;
+        changed.notify_all();
+        changed.wait(lock, [&] { return stopping || releaseGeneration != generation; });
+        --held;
+    }
+
+    void handle(const httplib::Request& req, httplib::Response& res) {
+        StandInRequest record;
+        record.method = req.method;
+        record.path = req.path;
+        for (const auto& [key, value] : req.params) {
+            record.query.emplace(key, value);
+        }
+        record.host = req.get_header_value("Host");
+        record.sentCredentials = req.has_header("Authorization");
+        record.authorized = record.sentCredentials && loginMatches(req.get_header_value("Authorization"));
+
+        const Route* route = nullptr;
+        std::smatch match;
+        for (const Route& candidate : routes) {
+            if (std::regex_match(req.path, match, candidate.pattern)) {
+                route = &candidate;
+                break;
+            }
+        }
+        if (!route) {
+            res.status = 404;
+        } else if (req.method != "GET" && req.method != "HEAD") {
+            res.status = 405;
+        } else if (route->needsLogin && !record.authorized) {
+            res.status = 401;
+            res.set_header("WWW-Authenticate", "Basic realm=\"" + options.realm + "\"");
+            res.set_content("login required", "text/plain");
+        } else if (const std::optional<int> failure = failureFor(req.path)) {
+            res.status = *failure;
+        } else {
+            waitWhileHeld(req.path);
+            route->handler(req, match, res);
+        }
+        record.status = res.status;
+
+        std::lock_guard lock(mutex);
+        log.push_back(std::move(record));
+        while (log.size() > kRequestLogLimit) {
+            log.pop_front();
+        }
+    }
+
+    Options options;
+    std::vector<Route> routes;
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    bool listenEnded = false;
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::deque<StandInRequest> log;
+    std::map<std::string, int> failures;
+    std::set<std::string> holds;
+    size_t held = 0;
+    uint64_t releaseGeneration = 0;
+    bool stopping = false;
+};
+
+StandInServer::StandInServer(Options options) : m_impl(std::make_unique<Impl>(std::move(options))) {}
+
+StandInServer::~StandInServer() {
+    stop();
+}
+
+int StandInServer::start() {
+    Impl& impl = *m_impl;
+    if (impl.port > 0) {
+        return impl.port;
+    }
+    // One request per connection: a client's idle keep-alive connection would
+    // otherwise hold stop() for the server's keep-alive timeout.
+    impl.server.set_keep_alive_max_count(1);
+    impl.server.set_pre_routing_handler([&impl](const httplib::Request& req, httplib::Response& res) {
+        impl.handle(req, res);
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    const int port = impl.server.bind_to_any_port(kLoopback);
+    if (port <= 0) {
+        LXLog("stand-in server could not bind a loopback port");
+        return 0;
+    }
+    impl.port = port;
+    impl.thread = std::thread([&impl] {
+        impl.server.listen_after_bind();
+        std::lock_guard lock(impl.mutex);
+        impl.listenEnded = true;
+        impl.changed.notify_all();
+    });
+    // stop() only reaches a server that is already listening; the socket was
+    // bound above, so connections made meanwhile wait in its backlog.
+    std::unique_lock lock(impl.mutex);
+    while (!impl.server.is_running() && !impl.listenEnded) {
+        impl.changed.wait_for(lock, std::chrono::milliseconds(1));
+    }
+    return port;
+}
+
+void StandInServer::stop() {
+    Impl& impl = *m_impl;
+    if (!impl.thread.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard lock(impl.mutex);
+        impl.stopping = true;
+        impl.changed.notify_all();
+    }
+    impl.server.stop();
+    impl.thread.join();
+}
+
+int StandInServer::port() const {
+    return m_impl->port;
+}
+
+std::string StandInServer::baseURL() const {
+    return std::string("http://") + kLoopback + ":" + std::to_string(m_impl->port);
+}
+
+std::vector<StandInRequest> StandInServer::requests() const {
+    std::lock_guard lock(m_impl->mutex);
+    return {m_impl->log.begin(), m_impl->log.end()};
+}
+
+std::vector<StandInRequest> StandInServer::requestsForPath(const std::string& path) const {
+    std::vector<StandInRequest> matching;
+    for (StandInRequest& request : requests()) {
+        if (request.path == path) {
+            matching.push_back(std::move(request));
+        }
+    }
+    return matching;
+}
+
+void StandInServer::clearRequests() {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->log.clear();
+}
+
+void StandInServer::failPath(const std::string& path, int status) {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->failures[path] = status;
+}
+
+void StandInServer::clearFailures() {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->failures.clear();
+}
+
+void StandInServer::holdPath(const std::string& path) {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->holds.insert(path);
+}
+
+void StandInServer::release() {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->holds.clear();
+    ++m_impl->releaseGeneration;
+    m_impl->changed.notify_all();
+}
+
+bool StandInServer::waitForHeldRequests(size_t count, double timeoutSeconds) const {
+    std::unique_lock lock(m_impl->mutex);
+    return m_impl->changed.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+                                    [&] { return m_impl->held >= count; });
+}
+
+size_t StandInServer::heldRequestCount() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->held;
+}

@@ -1,0 +1,434 @@
+#include "platform/net/CurlTransport.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <curl/curl.h>
+
+#include "platform/dispatch/RunLoop.h"
+#include "platform/log/Log.h"
+#include "platform/net/NSURLError.h"
+
+namespace {
+
+constexpr long kConnectTimeoutMs = 10000;
+constexpr int kPollTimeoutMs = 1000;
+constexpr const char* kUserAgent = "Wayfel/1.0";
+
+// Set once the engine has been destroyed at exit: connections that outlive it
+// (held by other statics) may still cancel, and must not reach a dead object.
+std::atomic<bool> g_gone{false};
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string trimmed(std::string_view text) {
+    size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string_view::npos) {
+        return {};
+    }
+    size_t end = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(begin, end - begin + 1));
+}
+
+}  // namespace
+
+struct CurlTransport::Transfer {
+    TransferId id = 0;
+    Request request;
+    Done done;
+    RunLoop* loop = nullptr;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    curl_slist* connectTo = nullptr;
+    Result result;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    ~Transfer() {
+        if (easy) {
+            curl_easy_cleanup(easy);
+        }
+        curl_slist_free_all(headerList);
+        curl_slist_free_all(connectTo);
+    }
+};
+
+struct CurlTransport::State {
+    std::mutex mutex;
+    CURLM* multi = nullptr;
+    std::thread thread;
+    bool stopping = false;
+    TransferId nextId = 1;
+    std::vector<std::unique_ptr<Transfer>> queued;           // guarded by mutex
+    std::vector<TransferId> cancels;                         // guarded by mutex
+    std::map<TransferId, std::unique_ptr<Transfer>> active;  // the curl thread's own
+};
+
+namespace {
+
+size_t onBody(char* data, size_t size, size_t count, void* context) {
+    static_cast<std::string*>(context)->append(data, size * count);
+    return size * count;
+}
+
+// Header lines of every response on the way (redirects, "100 Continue")
+// arrive here; each status line starts a fresh list so the last one wins.
+size_t onHeader(char* data, size_t size, size_t count, void* context) {
+    auto* headers = static_cast<std::vector<std::pair<std::string, std::string>>*>(context);
+    std::string_view line(data, size * count);
+    if (line.rfind("HTTP/", 0) == 0) {
+        headers->clear();
+        return size * count;
+    }
+    size_t colon = line.find(':');
+    if (colon != std::string_view::npos && colon > 0) {
+        headers->emplace_back(lowered(trimmed(line.substr(0, colon))), trimmed(line.substr(colon + 1)));
+    }
+    return size * count;
+}
+
+}  // namespace
+
+CurlTransport& CurlTransport::shared() {
+    // The main loop exists before the engine, so it is destroyed after it:
+    // transfers cut short at exit can still close their background work.
+    RunLoop::main();
+    static CurlTransport transport;
+    return transport;
+}
+
+CurlTransport::CurlTransport() : m_state(std::make_unique<State>()) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    m_state->multi = curl_multi_init();
+}
+
+CurlTransport::~CurlTransport() {
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->stopping = true;
+    }
+    curl_multi_wakeup(m_state->multi);
+    if (m_state->thread.joinable()) {
+        m_state->thread.join();
+    }
+    // The process is ending: what is still in flight is dropped unanswered.
+    std::vector<std::unique_ptr<Transfer>> left = std::move(m_state->queued);
+    for (auto& [id, transfer] : m_state->active) {
+        curl_multi_remove_handle(m_state->multi, transfer->easy);
+        left.push_back(std::move(transfer));
+    }
+    m_state->active.clear();
+    for (auto& transfer : left) {
+        RunLoop* loop = transfer->loop;
+        transfer.reset();
+        loop->endBackgroundWork();
+    }
+    curl_multi_cleanup(m_state->multi);
+    curl_global_cleanup();
+    g_gone = true;
+}
+
+void CurlTransport::ensureThread() {
+    if (!m_state->thread.joinable()) {
+        m_state->thread = std::thread([this] { run(); });
+    }
+}
+
+CurlTransport::TransferId CurlTransport::start(Request request, Done done) {
+    if (g_gone) {
+        return 0;  // the process is ending
+    }
+    auto transfer = std::make_unique<Transfer>();
+    transfer->request = std::move(request);
+    transfer->done = std::move(done);
+    transfer->loop = &RunLoop::main();
+    transfer->loop->beginBackgroundWork();
+    TransferId id;
+    {
+        std::lock_guard lock(m_state->mutex);
+        id = m_state->nextId++;
+        transfer->id = id;
+        m_state->queued.push_back(std::move(transfer));
+        ensureThread();
+    }
+    curl_multi_wakeup(m_state->multi);
+    return id;
+}
+
+void CurlTransport::cancel(TransferId id) {
+    if (g_gone) {
+        return;
+    }
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->cancels.push_back(id);
+    }
+    curl_multi_wakeup(m_state->multi);
+}
+
+namespace {
+
+// False (with the reason in the result) when curl refuses an option.
+bool configure(const CurlTransport::Request& r, CURL* easy, curl_slist*& headerList, curl_slist*& connectTo,
+               CurlTransport::Result& result, char* errorBuffer) {
+    bool ok = true;
+    auto set = [&](CURLcode code) {
+        if (code != CURLE_OK && ok) {
+            ok = false;
+            result.curlCode = code;
+            result.curlError = curl_easy_strerror(code);
+        }
+    };
+    set(curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str()));
+    set(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer));
+    set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
+    // The machine's proxy settings are not ours to follow.
+    set(curl_easy_setopt(easy, CURLOPT_NOPROXY, "*"));
+    set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
+    set(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+    set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, r.maxRedirects > 0 ? 1L : 0L));
+    set(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, r.maxRedirects));
+    double timeout = r.timeout > 0 ? r.timeout : 60;
+    auto timeoutMs = static_cast<long>(std::max(1.0, timeout * 1000));
+    set(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs));
+    set(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::min(timeoutMs, kConnectTimeoutMs)));
+    set(curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, ""));
+    set(curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent));
+    set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody));
+    set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &result.body));
+    set(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader));
+    set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, &result.headers));
+
+    if (r.method == "GET") {
+        set(curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L));
+    } else if (r.method == "HEAD") {
+        set(curl_easy_setopt(easy, CURLOPT_NOBODY, 1L));
+    } else {
+        if (r.method != "POST") {
+            set(curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str()));
+        }
+        if (r.method == "POST" || !r.body.empty()) {
+            set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size())));
+            set(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.data()));
+        }
+    }
+
+    // No "Expect: 100-continue" pause before a large body.
+    headerList = curl_slist_append(headerList, "Expect:");
+    for (const auto& [name, value] : r.headers) {
+        if (name.empty() || name.find_first_of(":\r\n") != std::string::npos ||
+            value.find_first_of("\r\n") != std::string::npos) {
+            continue;  // would split into further header lines
+        }
+        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        headerList = curl_slist_append(headerList, line.c_str());
+    }
+    set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList));
+
+    if (r.basicLogin) {
+        set(curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC)));
+        set(curl_easy_setopt(easy, CURLOPT_USERNAME, r.basicLogin->first.c_str()));
+        set(curl_easy_setopt(easy, CURLOPT_PASSWORD, r.basicLogin->second.c_str()));
+        set(curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L));
+    }
+    for (const std::string& entry : r.connectTo) {
+        connectTo = curl_slist_append(connectTo, entry.c_str());
+    }
+    if (connectTo) {
+        set(curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connectTo));
+    }
+    return ok;
+}
+
+}  // namespace
+
+void CurlTransport::run() {
+    State& s = *m_state;
+    // Hands a finished transfer's result to its loop, then closes its background work.
+    auto finish = [&](std::unique_ptr<Transfer> transfer) {
+        if (transfer->easy) {
+            curl_multi_remove_handle(s.multi, transfer->easy);
+        }
+        RunLoop* loop = transfer->loop;
+        Done done = std::move(transfer->done);
+        Result result = std::move(transfer->result);
+        transfer.reset();
+        loop->post(
+            [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
+        loop->endBackgroundWork();
+    };
+
+    for (;;) {
+        std::vector<std::unique_ptr<Transfer>> queued;
+        std::vector<TransferId> cancels;
+        {
+            std::lock_guard lock(s.mutex);
+            if (s.stopping) {
+                return;
+            }
+            queued.swap(s.queued);
+            cancels.swap(s.cancels);
+        }
+        for (auto& transfer : queued) {
+            transfer->easy = curl_easy_init();
+            if (!transfer->easy) {
+                transfer->result.curlCode = CURLE_OUT_OF_MEMORY;
+                transfer->result.curlError = "could not make a curl handle";
+                finish(std::move(transfer));
+                continue;
+            }
+            curl_easy_setopt(transfer->easy, CURLOPT_PRIVATE, transfer.get());
+            if (!configure(transfer->request, transfer->easy, transfer->headerList, transfer->connectTo,
+                           transfer->result, transfer->errorBuffer) ||
+                curl_multi_add_handle(s.multi, transfer->easy) != CURLM_OK) {
+                if (transfer->result.curlCode == 0) {
+                    transfer->result.curlCode = CURLE_FAILED_INIT;
+                }
+                curl_easy_cleanup(transfer->easy);
+                transfer->easy = nullptr;
+                finish(std::move(transfer));
+                continue;
+            }
+            TransferId id = transfer->id;
+            s.active.emplace(id, std::move(transfer));
+        }
+        for (TransferId id : cancels) {
+            auto it = s.active.find(id);
+            if (it == s.active.end()) {
+                continue;  // already finished
+            }
+            std::unique_ptr<Transfer> transfer = std::move(it->second);
+            s.active.erase(it);
+            transfer->result.cancelled = true;
+            transfer->result.curlCode = CURLE_ABORTED_BY_CALLBACK;
+            finish(std::move(transfer));
+        }
+
+        int running = 0;
+        curl_multi_perform(s.multi, &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(s.multi, &left)) {
+            if (message->msg != CURLMSG_DONE) {
+                continue;
+            }
+            char* privateData = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &privateData);
+            auto* raw = reinterpret_cast<Transfer*>(privateData);
+            CURLcode code = message->data.result;
+            auto it = s.active.find(raw->id);
+            std::unique_ptr<Transfer> transfer = std::move(it->second);
+            s.active.erase(it);
+            Result& result = transfer->result;
+            result.curlCode = code;
+            if (code != CURLE_OK) {
+                result.curlError =
+                    transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(code);
+            }
+            curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &result.statusCode);
+            char* url = nullptr;
+            if (curl_easy_getinfo(transfer->easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) {
+                result.effectiveURL = url;
+            }
+            char* method = nullptr;
+            if (curl_easy_getinfo(transfer->easy, CURLINFO_EFFECTIVE_METHOD, &method) == CURLE_OK && method) {
+                result.effectiveMethod = method;
+            }
+            finish(std::move(transfer));
+        }
+        curl_multi_poll(s.multi, nullptr, 0, kPollTimeoutMs, nullptr);
+    }
+}
+
+std::optional<CurlTransport::URLParts> CurlTransport::parseURL(const std::string& url, long* errorCode) {
+    auto fail = [&](long code) -> std::optional<URLParts> {
+        if (errorCode) {
+            *errorCode = code;
+        }
+        return std::nullopt;
+    };
+    size_t colon = url.find(':');
+    bool hasScheme =
+        colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(url[0])) &&
+        std::all_of(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+        });
+    if (!hasScheme) {
+        return fail(url.empty() ? NSURLErrorBadURL : NSURLErrorUnsupportedURL);
+    }
+    std::string scheme = lowered(url.substr(0, colon));
+    if (scheme != "http" && scheme != "https") {
+        return fail(NSURLErrorUnsupportedURL);
+    }
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), curl_url_cleanup);
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+        return fail(NSURLErrorBadURL);
+    }
+    auto part = [&](CURLUPart which, unsigned int flags) -> std::optional<std::string> {
+        char* text = nullptr;
+        if (curl_url_get(handle.get(), which, &text, flags) != CURLUE_OK || !text) {
+            return std::nullopt;
+        }
+        std::string out = text;
+        curl_free(text);
+        return out;
+    };
+    std::optional<std::string> host = part(CURLUPART_HOST, 0);
+    std::optional<std::string> port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (!host || host->empty() || !port) {
+        return fail(NSURLErrorBadURL);
+    }
+    URLParts parts;
+    parts.scheme = scheme;
+    parts.host = lowered(*host);
+    parts.port = std::atoi(port->c_str());
+    parts.path = part(CURLUPART_PATH, 0).value_or("/");
+    return parts;
+}
+
+long CurlTransport::urlErrorCode(int curlCode) {
+    switch (static_cast<CURLcode>(curlCode)) {
+        case CURLE_ABORTED_BY_CALLBACK:
+            return NSURLErrorCancelled;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return NSURLErrorUnsupportedURL;
+        case CURLE_URL_MALFORMAT:
+            return NSURLErrorBadURL;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return NSURLErrorCannotFindHost;
+        case CURLE_COULDNT_CONNECT:
+            return NSURLErrorCannotConnectToHost;
+        case CURLE_OPERATION_TIMEDOUT:
+            return NSURLErrorTimedOut;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return NSURLErrorHTTPTooManyRedirects;
+        case CURLE_GOT_NOTHING:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_PARTIAL_FILE:
+            return NSURLErrorNetworkConnectionLost;
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_BAD_CONTENT_ENCODING:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+            return NSURLErrorBadServerResponse;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+            return NSURLErrorSecureConnectionFailed;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+            return NSURLErrorServerCertificateUntrusted;
+        default:
+            return NSURLErrorUnknown;
+    }
+}

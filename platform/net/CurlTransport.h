@@ -1,0 +1,84 @@
+#pragma once
+// The HTTP engine under URL loading: libcurl's multi interface on one
+// background thread. A transfer is handed over whole (method, headers, body,
+// login, host mappings) and its result comes back as one value, posted to the
+// main run loop that was current when it started; that loop counts the
+// transfer as background work from start() until the result is posted, so
+// RunLoop::runUntilIdle() waits for it. Every transfer has a wall-clock limit
+// (its timeout), so a silent server cannot hold the loop forever.
+//
+// Proxies from the environment are never used. The engine knows nothing of
+// caching, credential storage or challenges: NSURLConnection decides those.
+//
+// Threads: start() and cancel() from the main thread; the done callback runs
+// on the main thread. The thread starts with the first transfer and is joined
+// when the process exits.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CurlTransport {
+public:
+    struct Request {
+        std::string url;
+        std::string method = "GET";
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string body;
+        double timeout = 60;  // seconds of wall time for the whole transfer
+        long maxRedirects = 10;
+        // Basic login (user, password); curl keeps it to the URL's own host,
+        // port and scheme across redirects.
+        std::optional<std::pair<std::string, std::string>> basicLogin;
+        std::vector<std::string> connectTo;  // "host:port:target:targetPort"
+    };
+    struct Result {
+        int curlCode = 0;  // CURLcode; 0 is success
+        std::string curlError;
+        long statusCode = 0;
+        // The final response's headers in order, names lower-cased.
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string body;
+        std::string effectiveURL;
+        std::string effectiveMethod;
+        bool cancelled = false;
+    };
+    using TransferId = uint64_t;
+    using Done = std::function<void(Result)>;
+
+    struct URLParts {
+        std::string scheme;  // lower-cased
+        std::string host;    // lower-cased; an IPv6 address keeps its brackets
+        int port = 0;        // the scheme's default when the URL has none
+        std::string path;
+    };
+
+    static CurlTransport& shared();
+
+    // The parts of an http or https URL; nullopt with the NSURLError code
+    // (bad URL, or unsupported URL for any other scheme or none). Any thread.
+    static std::optional<URLParts> parseURL(const std::string& url, long* errorCode);
+    // The NSURLError code for a failed transfer's curl code. Any thread.
+    static long urlErrorCode(int curlCode);
+
+    ~CurlTransport();
+    CurlTransport(const CurlTransport&) = delete;
+    CurlTransport& operator=(const CurlTransport&) = delete;
+
+    TransferId start(Request request, Done done);
+    // The transfer stops at once; its done callback still runs, with cancelled set.
+    void cancel(TransferId id);
+
+private:
+    struct Transfer;
+    struct State;
+    CurlTransport();
+    void ensureThread();
+    void run();
+
+    std::unique_ptr<State> m_state;
+};

@@ -1,0 +1,356 @@
+#include "platform/net/NSURLConnection.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/dispatch/RunLoop.h"
+#include "platform/log/Log.h"
+#include "platform/net/HostMap.h"
+#include "platform/net/NSURLCache.h"
+#include "platform/net/NSURLCredentialStorage.h"
+#include "platform/net/NSURLError.h"
+
+namespace {
+
+constexpr long kMaxRedirects = 10;
+constexpr double kDefaultTimeout = 60;
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string trimmed(const std::string& text) {
+    size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos) {
+        return {};
+    }
+    size_t end = text.find_last_not_of(" \t");
+    return text.substr(begin, end - begin + 1);
+}
+
+std::string unquoted(std::string text) {
+    text = trimmed(text);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        return text.substr(1, text.size() - 2);
+    }
+    return text;
+}
+
+// The URL as a log may show it: no login, no query (it may carry keys).
+std::string forLog(const std::string& url) {
+    std::optional<CurlTransport::URLParts> parts = CurlTransport::parseURL(url, nullptr);
+    if (!parts) {
+        return "an unusable URL";
+    }
+    return parts->scheme + "://" + parts->host + ":" + std::to_string(parts->port) + parts->path;
+}
+
+NSHTTPURLResponse responseFrom(const CurlTransport::Result& result, const std::string& requestURL) {
+    NSHTTPURLResponse response;
+    response.url = result.effectiveURL.empty() ? requestURL : result.effectiveURL;
+    response.statusCode = static_cast<int>(result.statusCode);
+    for (const auto& [name, value] : result.headers) {
+        auto [it, inserted] = response.headers.emplace(name, value);
+        if (!inserted) {
+            it->second += ", " + value;  // repeated fields fold into one list
+        }
+    }
+    if (auto it = response.headers.find("content-type"); it != response.headers.end()) {
+        const std::string& type = it->second;
+        size_t semicolon = type.find(';');
+        response.mimeType = lowered(trimmed(type.substr(0, semicolon)));
+        while (semicolon != std::string::npos) {
+            size_t next = type.find(';', semicolon + 1);
+            std::string parameter = trimmed(type.substr(semicolon + 1, next - semicolon - 1));
+            size_t equals = parameter.find('=');
+            if (equals != std::string::npos && lowered(trimmed(parameter.substr(0, equals))) == "charset") {
+                response.textEncodingName = lowered(unquoted(parameter.substr(equals + 1)));
+            }
+            semicolon = next;
+        }
+    }
+    return response;
+}
+
+// The realm of a Basic challenge among the response's WWW-Authenticate
+// fields; nullopt when the server asks for no Basic login.
+std::optional<std::string> basicRealm(const CurlTransport::Result& result) {
+    for (const auto& [name, value] : result.headers) {
+        if (name != "www-authenticate") {
+            continue;
+        }
+        std::string lower = lowered(value);
+        size_t at = 0;
+        while ((at = lower.find("basic", at)) != std::string::npos) {
+            bool starts = at == 0 || lower[at - 1] == ' ' || lower[at - 1] == ',';
+            size_t after = at + 5;
+            bool ends = after == lower.size() || lower[after] == ' ';
+            if (!starts || !ends) {
+                at = after;
+                continue;
+            }
+            size_t realm = after;
+            while ((realm = lower.find("realm", realm)) != std::string::npos && lower[realm - 1] != ' ' &&
+                   lower[realm - 1] != ',') {
+                realm += 5;
+            }
+            if (realm == std::string::npos) {
+                return std::string();
+            }
+            size_t equals = lower.find_first_not_of(' ', realm + 5);
+            if (equals == std::string::npos || lower[equals] != '=') {
+                return std::string();
+            }
+            size_t start = lower.find_first_not_of(' ', equals + 1);
+            if (start == std::string::npos) {
+                return std::string();
+            }
+            std::string out;
+            if (value[start] == '"') {
+                for (size_t i = start + 1; i < value.size() && value[i] != '"'; ++i) {
+                    if (value[i] == '\\' && i + 1 < value.size()) {
+                        ++i;
+                    }
+                    out += value[i];
+                }
+            } else {
+                size_t end = value.find_first_of(", ", start);
+                out = value.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            }
+            return out;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+NSURLConnection::NSURLConnection(Private, NSURLRequest request, Completion completion,
+                                 std::weak_ptr<NSURLConnectionDelegate> delegate)
+    : m_request(std::move(request)),
+      m_currentRequest(m_request),
+      m_completion(std::move(completion)),
+      m_delegate(std::move(delegate)),
+      m_delegateForm(!m_completion) {}
+
+std::shared_ptr<NSURLConnection> NSURLConnection::sendAsynchronousRequest(const NSURLRequest& request,
+                                                                          Completion completion) {
+    if (!completion) {
+        completion = [](const std::optional<NSHTTPURLResponse>&, const std::string&,
+                        const std::optional<NSError>&) {};
+    }
+    auto connection = std::make_shared<NSURLConnection>(Private{}, request, std::move(completion),
+                                                        std::weak_ptr<NSURLConnectionDelegate>());
+    connection->begin();
+    return connection;
+}
+
+std::shared_ptr<NSURLConnection> NSURLConnection::connectionWithRequest(
+    const NSURLRequest& request, std::weak_ptr<NSURLConnectionDelegate> delegate) {
+    auto connection = std::make_shared<NSURLConnection>(Private{}, request, nullptr, std::move(delegate));
+    connection->begin();
+    return connection;
+}
+
+void NSURLConnection::post(std::function<void(NSURLConnection&)> step) {
+    RunLoop::main().post([self = shared_from_this(), step = std::move(step)] {
+        if (!self->m_finished) {
+            step(*self);
+        }
+    });
+}
+
+void NSURLConnection::begin() {
+    long errorCode = 0;
+    if (!CurlTransport::parseURL(m_request.url, &errorCode)) {
+        NSError error = NSURLErrorMake(errorCode, m_request.url);
+        post([error](NSURLConnection& self) { self.fail(error); });
+        return;
+    }
+    NSURLRequestCachePolicy policy = m_request.cachePolicy;
+    if (m_request.httpMethod == "GET" && policy != NSURLRequestCachePolicy::ReloadIgnoringLocalCacheData) {
+        std::optional<NSCachedURLResponse> cached =
+            NSURLCache::sharedURLCache()->cachedResponseForRequest(m_request);
+        bool usable = cached && (policy != NSURLRequestCachePolicy::UseProtocolCachePolicy ||
+                                 NSURLCache::isFresh(*cached, RunLoop::main().now()));
+        if (usable) {
+            post([cached = std::move(*cached)](NSURLConnection& self) {
+                self.deliver(cached.response, cached.data);
+            });
+            return;
+        }
+    }
+    if (policy == NSURLRequestCachePolicy::ReturnCacheDataDontLoad) {
+        NSError error = NSURLErrorMake(NSURLErrorResourceUnavailable, m_request.url);
+        post([error](NSURLConnection& self) { self.fail(error); });
+        return;
+    }
+    startTransfer(m_request, std::nullopt);
+}
+
+void NSURLConnection::startTransfer(const NSURLRequest& request, std::optional<NSURLCredential> login) {
+    m_currentRequest = request;
+    CurlTransport::Request wire;
+    wire.url = request.url;
+    wire.method = request.httpMethod.empty() ? "GET" : request.httpMethod;
+    wire.headers.assign(request.headers.begin(), request.headers.end());
+    wire.body = request.body;
+    wire.timeout = request.timeoutInterval > 0 ? request.timeoutInterval : kDefaultTimeout;
+    wire.maxRedirects = kMaxRedirects;
+    if (login) {
+        wire.basicLogin = std::make_pair(login->user, login->password);
+    }
+    wire.connectTo = HostMap::shared().connectToEntries();
+    // The transport holds the connection until its result has been handed back.
+    m_transfer = CurlTransport::shared().start(
+        std::move(wire),
+        [self = shared_from_this()](CurlTransport::Result r) { self->transferEnded(std::move(r)); });
+}
+
+void NSURLConnection::transferEnded(CurlTransport::Result result) {
+    m_transfer = 0;
+    if (m_finished) {
+        return;
+    }
+    if (result.curlCode != 0) {
+        long code = CurlTransport::urlErrorCode(result.curlCode);
+        LXLog("loading {} failed: {} (error {})", forLog(m_currentRequest.url), result.curlError, code);
+        fail(NSURLErrorMake(code, m_currentRequest.url));
+        return;
+    }
+    NSHTTPURLResponse response = responseFrom(result, m_currentRequest.url);
+    if (response.statusCode == 401) {
+        if (std::optional<std::string> realm = basicRealm(result)) {
+            challenge(result, std::move(response), *realm);
+            return;
+        }
+    }
+    if (NSURLCache::isStorable(response, m_request)) {
+        NSCachedURLResponse cached{response, result.body, RunLoop::main().now()};
+        NSURLCache::sharedURLCache()->storeCachedResponse(cached, m_request);
+    }
+    deliver(response, result.body);
+}
+
+// A server's Basic login request. The protection space is that of the URL
+// that answered (after any redirects), and a retry goes to that URL, so the
+// credential reaches only the space it was stored for.
+void NSURLConnection::challenge(const CurlTransport::Result& result, NSHTTPURLResponse response,
+                                const std::string& realm) {
+    std::optional<CurlTransport::URLParts> parts = CurlTransport::parseURL(response.url, nullptr);
+    if (!parts) {
+        fail(NSURLErrorMake(NSURLErrorBadServerResponse, m_currentRequest.url));
+        return;
+    }
+    NSURLAuthenticationChallenge challenge;
+    challenge.protectionSpace = NSURLProtectionSpace{parts->host, parts->port, parts->scheme, realm,
+                                                     kNSURLAuthenticationMethodHTTPBasic};
+    challenge.previousFailureCount = m_loginAttempts;
+    challenge.failureResponse = response;
+
+    bool useStorage = true;
+    if (m_delegateForm) {
+        std::shared_ptr<NSURLConnectionDelegate> delegate = m_delegate.lock();
+        if (!delegate) {
+            m_finished = true;
+            return;
+        }
+        useStorage = delegate->connectionShouldUseCredentialStorage(*this);
+        if (m_finished) {
+            return;
+        }
+        if (useStorage) {
+            challenge.proposedCredential =
+                NSURLCredentialStorage::sharedCredentialStorage().defaultCredentialForProtectionSpace(
+                    challenge.protectionSpace);
+        }
+        delegate->didReceiveAuthenticationChallenge(*this, challenge);
+        if (m_finished) {
+            return;
+        }
+    }
+    // One retry per connection: a credential the server refused is not sent again.
+    if (useStorage && m_loginAttempts == 0) {
+        std::optional<NSURLCredential> credential =
+            NSURLCredentialStorage::sharedCredentialStorage().defaultCredentialForProtectionSpace(
+                challenge.protectionSpace);
+        if (credential) {
+            ++m_loginAttempts;
+            NSURLRequest retry = m_currentRequest;
+            retry.url = response.url;
+            if (!result.effectiveMethod.empty() && result.effectiveMethod != retry.httpMethod) {
+                retry.httpMethod = result.effectiveMethod;  // a redirect turned a POST into a GET
+                retry.body.clear();
+            }
+            startTransfer(retry, credential);
+            return;
+        }
+    }
+    if (m_delegateForm) {
+        deliver(response, result.body);
+        return;
+    }
+    LXLog("login to {} (realm \"{}\") {}", forLog(response.url), realm,
+          m_loginAttempts > 0 ? "was refused" : "is needed and none is stored");
+    fail(NSURLErrorMake(NSURLErrorUserCancelledAuthentication, m_request.url));
+}
+
+void NSURLConnection::deliver(const NSHTTPURLResponse& response, const std::string& data) {
+    if (!m_delegateForm) {
+        m_finished = true;
+        Completion completion = std::move(m_completion);
+        m_completion = nullptr;
+        completion(response, data, std::nullopt);
+        return;
+    }
+    std::shared_ptr<NSURLConnectionDelegate> delegate = m_delegate.lock();
+    if (!delegate) {
+        m_finished = true;
+        return;
+    }
+    delegate->didReceiveResponse(*this, response);
+    if (m_finished) {
+        return;
+    }
+    if (!data.empty()) {
+        delegate->didReceiveData(*this, data);
+        if (m_finished) {
+            return;
+        }
+    }
+    m_finished = true;
+    delegate->didFinishLoading(*this);
+}
+
+void NSURLConnection::fail(const NSError& error) {
+    m_finished = true;
+    if (!m_delegateForm) {
+        Completion completion = std::move(m_completion);
+        m_completion = nullptr;
+        completion(std::nullopt, std::string(), error);
+        return;
+    }
+    if (std::shared_ptr<NSURLConnectionDelegate> delegate = m_delegate.lock()) {
+        delegate->didFailWithError(*this, error);
+    }
+}
+
+void NSURLConnection::cancel() {
+    if (m_finished) {
+        return;
+    }
+    m_finished = true;
+    if (m_transfer != 0) {
+        CurlTransport::shared().cancel(m_transfer);
+        m_transfer = 0;
+    }
+    if (!m_delegateForm) {
+        // Heard later, like every other answer; the completion form has no other way to learn it.
+        RunLoop::main().post([self = shared_from_this(), completion = std::move(m_completion)] {
+            completion(std::nullopt, std::string(), NSURLErrorMake(NSURLErrorCancelled, self->m_request.url));
+        });
+        m_completion = nullptr;
+    }
+}

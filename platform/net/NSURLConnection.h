@@ -1,0 +1,82 @@
+#pragma once
+// URL loading over HTTP and HTTPS. A connection starts as soon as it is made
+// and never blocks: the transfer runs on the network thread (CurlTransport)
+// and everything the caller hears runs later on the main run loop, never
+// inside the call that started it.
+//
+// Two forms:
+// - sendAsynchronousRequest: one completion with the response and its body,
+//   or an error. An HTTP status of 400 or above is a response, not an error.
+//   A server's Basic login request is answered with the stored default
+//   credential for its protection space; with none, or when that credential
+//   is refused, the completion gets NSURLErrorUserCancelledAuthentication.
+//   Cancelling gives NSURLErrorCancelled.
+// - connectionWithRequest: a delegate hears didReceiveResponse, then the
+//   whole body in one didReceiveData (left out when empty), then
+//   didFinishLoading, or didFailWithError. A login request goes to the
+//   delegate first (NSURLConnectionDelegate). After cancel() the delegate
+//   hears nothing more. The delegate is held weakly; a connection whose
+//   delegate is gone ends silently.
+//
+// Both follow up to 10 redirects; a login is only ever sent to the host, port
+// and scheme of the protection space it belongs to. GET requests consult the
+// shared NSURLCache by the request's cache policy:
+// - UseProtocolCachePolicy: a stored response younger than its max-age is used;
+// - ReloadIgnoringLocalCacheData: the cache is never read;
+// - ReturnCacheDataElseLoad: a stored response is used whatever its age;
+// - ReturnCacheDataDontLoad: a stored response or NSURLErrorResourceUnavailable.
+// Successful (200) answers are stored unless marked "no-store".
+// Mapped host names (HostMap) are connected to their loopback targets.
+//
+// Main thread only. The connection keeps itself alive until it has ended.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/net/CurlTransport.h"
+#include "platform/net/NSURLConnectionDelegate.h"
+#include "platform/net/NSURLCredential.h"
+#include "platform/net/NSURLRequest.h"
+
+class NSURLConnection : public std::enable_shared_from_this<NSURLConnection> {
+    struct Private {};
+
+public:
+    using Completion = std::function<void(const std::optional<NSHTTPURLResponse>& response,
+                                          const std::string& data, const std::optional<NSError>& error)>;
+
+    static std::shared_ptr<NSURLConnection> sendAsynchronousRequest(const NSURLRequest& request,
+                                                                    Completion completion);
+    static std::shared_ptr<NSURLConnection> connectionWithRequest(
+        const NSURLRequest& request, std::weak_ptr<NSURLConnectionDelegate> delegate);
+
+    NSURLConnection(Private, NSURLRequest request, Completion completion,
+                    std::weak_ptr<NSURLConnectionDelegate> delegate);
+    NSURLConnection(const NSURLConnection&) = delete;
+    NSURLConnection& operator=(const NSURLConnection&) = delete;
+
+    void cancel();
+    const NSURLRequest& originalRequest() const { return m_request; }
+    // True once the load has ended: delivered, failed or cancelled.
+    bool isFinished() const { return m_finished; }
+
+private:
+    void begin();
+    void startTransfer(const NSURLRequest& request, std::optional<NSURLCredential> login);
+    void transferEnded(CurlTransport::Result result);
+    void challenge(const CurlTransport::Result& result, NSHTTPURLResponse response, const std::string& realm);
+    void deliver(const NSHTTPURLResponse& response, const std::string& data);
+    void fail(const NSError& error);
+    void post(std::function<void(NSURLConnection&)> step);
+
+    NSURLRequest m_request;
+    NSURLRequest m_currentRequest;  // the request on the wire (a retry goes to the final URL)
+    Completion m_completion;
+    std::weak_ptr<NSURLConnectionDelegate> m_delegate;
+    const bool m_delegateForm;
+    CurlTransport::TransferId m_transfer = 0;
+    long m_loginAttempts = 0;
+    bool m_finished = false;
+};

@@ -1,0 +1,56 @@
+#pragma once
+// The app's logins, per protection space. Credentials with session
+// persistence last until the app quits; permanent ones are also written to
+// Library/Credentials.json (mode 0600, readable by this user only) and read
+// back at the next launch. A file that cannot be read is moved aside with a
+// log line and the storage starts empty. Passwords never reach the log.
+//
+// Each space has a default credential: the one named by setDefaultCredential,
+// else the first one set for it. URL loading answers a server's login request
+// with the default credential of exactly the space the server names.
+//
+// Main thread only. A fresh main run loop counts as a new launch: session
+// credentials are gone and the file is read again.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/net/NSURLCredential.h"
+#include "platform/net/NSURLProtectionSpace.h"
+
+class NSURLCredentialStorage {
+public:
+    static NSURLCredentialStorage& sharedCredentialStorage();
+    // Library/Credentials.json of the current device.
+    static std::filesystem::path storageFile();
+
+    // By user name.
+    std::map<std::string, NSURLCredential> credentialsForProtectionSpace(const NSURLProtectionSpace& space);
+    std::map<NSURLProtectionSpace, std::map<std::string, NSURLCredential>> allCredentials();
+    // Replaces the space's credential of the same user. Persistence None is not stored.
+    void setCredential(const NSURLCredential& credential, const NSURLProtectionSpace& space);
+    void removeCredential(const NSURLCredential& credential, const NSURLProtectionSpace& space);
+    std::optional<NSURLCredential> defaultCredentialForProtectionSpace(const NSURLProtectionSpace& space);
+    // Stores the credential too.
+    void setDefaultCredential(const NSURLCredential& credential, const NSURLProtectionSpace& space);
+
+private:
+    struct Space {
+        std::map<std::string, NSURLCredential> byUser;
+        std::string defaultUser;
+    };
+
+    void syncWithLaunch();
+    void load();
+    void save();
+    bool moveAside(const std::string& why);
+    Space* find(const NSURLProtectionSpace& space);
+
+    uint64_t m_launch = 0;
+    std::filesystem::path m_file;
+    bool m_fileInTheWay = false;  // unreadable and could not be moved: never overwritten
+    std::map<NSURLProtectionSpace, Space> m_spaces;
+};

@@ -1,0 +1,502 @@
+#include "platform/web/JSContextHost.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "platform/dispatch/RunLoop.h"
+#include "platform/log/Log.h"
+#include "platform/web/JSStringPtr.h"
+#include "platform/web/WebURL.h"
+
+namespace {
+
+constexpr JSPropertyAttributes kFixed = kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontDelete;
+// Browsers stop short timers from spinning once they nest deeper than this.
+constexpr int kMaxUnclampedNesting = 5;
+constexpr double kMinimumClampedDelay = 0.004;
+constexpr double kLongestDelayMilliseconds = 2147483647.0;
+const char* const kConsoleLevels[] = {"log", "info", "warn", "error", "debug"};
+
+// Event listeners for window and document, written in the page's own language:
+// the returned function fires one event at one target.
+constexpr const char* kEventPrelude = R"JS((function (win, doc) {
+    var registries = [];
+    function listenersOf(target) {
+        for (var i = 0; i < registries.length; i++) {
+            if (registries[i].target === target) return registries[i].listeners;
+        }
+        var listeners = Object.create(null);
+        registries.push({ target: target, listeners: listeners });
+        return listeners;
+    }
+    [win, doc].forEach(function (target) {
+        target.addEventListener = function (type, listener) {
+            if (typeof listener !== "function") return;
+            var list = listenersOf(target)[type] || (listenersOf(target)[type] = []);
+            if (list.indexOf(listener) < 0) list.push(listener);
+        };
+        target.removeEventListener = function (type, listener) {
+            var list = listenersOf(target)[type];
+            var at = list ? list.indexOf(listener) : -1;
+            if (at >= 0) list.splice(at, 1);
+        };
+    });
+    return function (target, type) {
+        var event = { type: type, target: target, currentTarget: target, bubbles: false, cancelable: false,
+                      defaultPrevented: false, preventDefault: function () {},
+                      stopPropagation: function () {} };
+        var list = (listenersOf(target)[type] || []).slice();
+        var handler = target["on" + type.toLowerCase()];
+        if (typeof handler === "function") list.unshift(handler);
+        for (var i = 0; i < list.length; i++) {
+            try { list[i].call(target, event); } catch (e) { console.error("Uncaught " + e); }
+        }
+    };
+}))JS";
+
+// Every page of the process runs in one virtual machine, kept to the end: a
+// machine per page would cost its start-up on every load, and tearing one down
+// runs JavaScriptCore's own shutdown paths for nothing.
+JSContextGroupRef sharedGroup() {
+    static JSContextGroupRef group = JSContextGroupCreate();
+    return group;
+}
+
+bool nameIs(JSStringRef name, const char* text) {
+    return JSStringIsEqualToUTF8CString(name, text);
+}
+
+std::string describe(JSContextRef ctx, JSValueRef value) {
+    if (JSValueIsObject(ctx, value) && !JSObjectIsFunction(ctx, JSValueToObject(ctx, value, nullptr))) {
+        JSValueRef exception = nullptr;
+        JSStringPtr json(JSValueCreateJSONString(ctx, value, 0, &exception));
+        if (json.get() && !exception) {
+            return json.utf8();
+        }
+    }
+    return JSStringPtr::valueToUTF8(ctx, value).value_or("?");
+}
+
+}  // namespace
+
+struct JSContextHost::Timer {
+    explicit Timer(JSGlobalContextRef context) : context(context) {}
+    ~Timer() {
+        if (function) {
+            JSValueUnprotect(context, function);
+        }
+        for (JSValueRef argument : arguments) {
+            JSValueUnprotect(context, argument);
+        }
+    }
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+
+    JSGlobalContextRef context;
+    JSObjectRef function = nullptr;  // or else `code`
+    std::string code;
+    std::vector<JSValueRef> arguments;
+    double interval = 0;
+    bool repeats = false;
+    int nesting = 0;
+};
+
+JSContextHost::JSContextHost(std::string pageURL, NavigationHandler onNavigation)
+    : m_pageURL(std::move(pageURL)), m_onNavigation(std::move(onNavigation)) {
+    static const JSStaticValue kGlobalValues[] = {
+        {"location", getGlobalLocation, setLocation, kJSPropertyAttributeDontDelete},
+        {nullptr, nullptr, nullptr, 0},
+    };
+    static const JSStaticFunction kGlobalFunctions[] = {
+        {"setTimeout", setTimeoutCallback, kJSPropertyAttributeNone},
+        {"setInterval", setIntervalCallback, kJSPropertyAttributeNone},
+        {"clearTimeout", clearTimerCallback, kJSPropertyAttributeNone},
+        {"clearInterval", clearTimerCallback, kJSPropertyAttributeNone},
+        {nullptr, nullptr, 0},
+    };
+    JSClassDefinition global = kJSClassDefinitionEmpty;
+    global.className = "Window";
+    global.staticValues = kGlobalValues;
+    global.staticFunctions = kGlobalFunctions;
+    m_globalClass = JSClassCreate(&global);
+
+    static const JSStaticValue kDocumentValues[] = {
+        {"title", getDocumentProperty, setDocumentTitle, kJSPropertyAttributeDontDelete},
+        {"URL", getDocumentProperty, nullptr, kFixed},
+        {"readyState", getDocumentProperty, nullptr, kFixed},
+        {"location", getGlobalLocation, setLocation, kJSPropertyAttributeDontDelete},
+        {nullptr, nullptr, nullptr, 0},
+    };
+    JSClassDefinition document = kJSClassDefinitionEmpty;
+    document.className = "HTMLDocument";
+    document.staticValues = kDocumentValues;
+    m_documentClass = JSClassCreate(&document);
+
+    static const JSStaticValue kLocationValues[] = {
+        {"href", getLocationProperty, setLocation, kJSPropertyAttributeDontDelete},
+        {"protocol", getLocationProperty, nullptr, kFixed},
+        {"host", getLocationProperty, nullptr, kFixed},
+        {"hostname", getLocationProperty, nullptr, kFixed},
+        {"port", getLocationProperty, nullptr, kFixed},
+        {"pathname", getLocationProperty, nullptr, kFixed},
+        {"search", getLocationProperty, nullptr, kFixed},
+        {"hash", getLocationProperty, nullptr, kFixed},
+        {"origin", getLocationProperty, nullptr, kFixed},
+        {nullptr, nullptr, nullptr, 0},
+    };
+    static const JSStaticFunction kLocationFunctions[] = {
+        {"assign", locationAssign, kJSPropertyAttributeDontDelete},
+        {"replace", locationAssign, kJSPropertyAttributeDontDelete},
+        {"toString", locationToString, kJSPropertyAttributeDontDelete},
+        {nullptr, nullptr, 0},
+    };
+    JSClassDefinition location = kJSClassDefinitionEmpty;
+    location.className = "Location";
+    location.staticValues = kLocationValues;
+    location.staticFunctions = kLocationFunctions;
+    m_locationClass = JSClassCreate(&location);
+
+    m_context = JSGlobalContextCreateInGroup(sharedGroup(), m_globalClass);
+    JSObjectRef globalObject = JSContextGetGlobalObject(m_context);
+    JSObjectSetPrivate(globalObject, this);
+
+    m_location = JSObjectMake(m_context, m_locationClass, nullptr);
+    JSValueProtect(m_context, m_location);
+    m_document = JSObjectMake(m_context, m_documentClass, nullptr);
+    JSValueProtect(m_context, m_document);
+    JSObjectSetProperty(m_context, globalObject, JSStringPtr("window").get(), globalObject, kFixed, nullptr);
+    JSObjectSetProperty(m_context, globalObject, JSStringPtr("self").get(), globalObject, kFixed, nullptr);
+    JSObjectSetProperty(m_context, globalObject, JSStringPtr("document").get(), m_document, kFixed, nullptr);
+
+    JSObjectRef console = JSObjectMake(m_context, nullptr, nullptr);
+    auto addConsole = [&](const char* name, JSObjectCallAsFunctionCallback callback) {
+        JSStringPtr functionName(name);
+        JSObjectSetProperty(m_context, console, functionName.get(),
+                            JSObjectMakeFunctionWithCallback(m_context, functionName.get(), callback),
+                            kJSPropertyAttributeNone, nullptr);
+    };
+    addConsole(kConsoleLevels[0], consoleCallback<0>);
+    addConsole(kConsoleLevels[1], consoleCallback<1>);
+    addConsole(kConsoleLevels[2], consoleCallback<2>);
+    addConsole(kConsoleLevels[3], consoleCallback<3>);
+    addConsole(kConsoleLevels[4], consoleCallback<4>);
+    JSObjectSetProperty(m_context, globalObject, JSStringPtr("console").get(), console,
+                        kJSPropertyAttributeDontEnum, nullptr);
+
+    JSValueRef exception = nullptr;
+    JSValueRef prelude =
+        JSEvaluateScript(m_context, JSStringPtr(kEventPrelude).get(), nullptr, nullptr, 1, &exception);
+    if (!exception && prelude && JSValueIsObject(m_context, prelude)) {
+        JSObjectRef maker = JSValueToObject(m_context, prelude, nullptr);
+        JSValueRef arguments[] = {globalObject, m_document};
+        JSValueRef fire = JSObjectCallAsFunction(m_context, maker, nullptr, 2, arguments, &exception);
+        if (!exception && fire && JSValueIsObject(m_context, fire)) {
+            m_fireEvent = JSValueToObject(m_context, fire, nullptr);
+            JSValueProtect(m_context, m_fireEvent);
+        }
+    }
+    if (exception) {
+        logException("page events", exception);
+    }
+}
+
+JSContextHost::~JSContextHost() {
+    RunLoop::main().cancelTarget(this);
+    m_timers.clear();
+    for (JSObjectRef object : {m_location, m_document, m_fireEvent}) {
+        if (object) {
+            JSValueUnprotect(m_context, object);
+        }
+    }
+    JSObjectSetPrivate(JSContextGetGlobalObject(m_context), nullptr);
+    JSGlobalContextRelease(m_context);
+    JSClassRelease(m_locationClass);
+    JSClassRelease(m_documentClass);
+    JSClassRelease(m_globalClass);
+}
+
+JSContextHost* JSContextHost::from(JSContextRef ctx) {
+    return static_cast<JSContextHost*>(JSObjectGetPrivate(JSContextGetGlobalObject(ctx)));
+}
+
+bool JSContextHost::runScript(const std::string& source, const std::string& sourceURL, int startingLine) {
+    JSValueRef exception = nullptr;
+    JSStringPtr url(sourceURL);
+    JSEvaluateScript(m_context, JSStringPtr(source).get(), nullptr, url.get(), startingLine, &exception);
+    if (exception) {
+        logException(sourceURL, exception);
+        return false;
+    }
+    return true;
+}
+
+std::string JSContextHost::evaluate(const std::string& script) {
+    JSValueRef exception = nullptr;
+    JSValueRef result =
+        JSEvaluateScript(m_context, JSStringPtr(script).get(), nullptr, nullptr, 1, &exception);
+    if (exception) {
+        logException("evaluated script", exception);
+        return {};
+    }
+    // Only strings, numbers and booleans come back as text, as the platform's web view does it.
+    if (!result || !(JSValueIsString(m_context, result) || JSValueIsNumber(m_context, result) ||
+                     JSValueIsBoolean(m_context, result))) {
+        return {};
+    }
+    return JSStringPtr::valueToUTF8(m_context, result).value_or("");
+}
+
+void JSContextHost::dispatchLoadEvents() {
+    m_readyState = "interactive";
+    fireEvent(m_document, "DOMContentLoaded");
+    m_readyState = "complete";
+    fireEvent(JSContextGetGlobalObject(m_context), "load");
+}
+
+void JSContextHost::fireEvent(JSObjectRef target, const char* type) {
+    if (!m_fireEvent) {
+        return;
+    }
+    JSValueRef arguments[] = {target, JSStringPtr::makeString(m_context, type)};
+    JSValueRef exception = nullptr;
+    JSObjectCallAsFunction(m_context, m_fireEvent, nullptr, 2, arguments, &exception);
+    if (exception) {
+        logException(type, exception);
+    }
+}
+
+void JSContextHost::logException(const std::string& where, JSValueRef exception) {
+    std::string message =
+        JSStringPtr::valueToUTF8(m_context, exception).value_or("(an unprintable exception)");
+    std::string line;
+    if (JSValueIsObject(m_context, exception)) {
+        JSObjectRef error = JSValueToObject(m_context, exception, nullptr);
+        JSValueRef lineValue = JSObjectGetProperty(m_context, error, JSStringPtr("line").get(), nullptr);
+        if (lineValue && JSValueIsNumber(m_context, lineValue)) {
+            line = fmt::format(":{}", static_cast<long>(JSValueToNumber(m_context, lineValue, nullptr)));
+        }
+    }
+    LXLog("JavaScript exception in {}{}: {}", WebURL::redacted(where), line, message);
+}
+
+void JSContextHost::navigate(JSContextRef ctx, JSValueRef value, JSValueRef* exception) {
+    std::optional<std::string> text = JSStringPtr::valueToUTF8(ctx, value, exception);
+    if (text && m_onNavigation) {
+        m_onNavigation(*text);
+    }
+}
+
+JSValueRef JSContextHost::addTimer(JSContextRef ctx, size_t argumentCount, const JSValueRef arguments[],
+                                   bool repeats, JSValueRef* exception) {
+    auto timer = std::make_shared<Timer>(m_context);
+    JSValueRef callback = argumentCount > 0 ? arguments[0] : JSValueMakeUndefined(ctx);
+    JSObjectRef callbackObject =
+        JSValueIsObject(ctx, callback) ? JSValueToObject(ctx, callback, nullptr) : nullptr;
+    if (callbackObject && JSObjectIsFunction(ctx, callbackObject)) {
+        timer->function = callbackObject;
+        JSValueProtect(m_context, callbackObject);
+    } else {
+        std::optional<std::string> code = JSStringPtr::valueToUTF8(ctx, callback, exception);
+        if (!code) {
+            return JSValueMakeUndefined(ctx);
+        }
+        timer->code = *code;
+    }
+    double milliseconds = 0;
+    if (argumentCount > 1) {
+        milliseconds = JSValueToNumber(ctx, arguments[1], exception);
+        if (exception && *exception) {
+            return JSValueMakeUndefined(ctx);
+        }
+    }
+    if (!std::isfinite(milliseconds) || milliseconds < 0) {
+        milliseconds = 0;
+    }
+    milliseconds = std::min(milliseconds, kLongestDelayMilliseconds);
+    for (size_t i = 2; i < argumentCount; ++i) {
+        JSValueProtect(m_context, arguments[i]);
+        timer->arguments.push_back(arguments[i]);
+    }
+    timer->repeats = repeats;
+    timer->nesting = m_timerNesting + 1;
+    timer->interval = milliseconds / 1000.0;
+    // An interval never spins at zero; a chain of short timeouts is slowed once it nests deep.
+    if (repeats || timer->nesting > kMaxUnclampedNesting) {
+        timer->interval = std::max(timer->interval, kMinimumClampedDelay);
+    }
+    int id = m_nextTimerId++;
+    m_timers[id] = timer;
+    scheduleTimer(id, timer->interval);
+    return JSValueMakeNumber(ctx, id);
+}
+
+void JSContextHost::scheduleTimer(int id, double delay) {
+    RunLoop::main().postAfter(
+        delay, [this, id] { fireTimer(id); }, this, fmt::format("timer {}", id));
+}
+
+void JSContextHost::clearTimer(JSContextRef ctx, size_t argumentCount, const JSValueRef arguments[]) {
+    if (argumentCount == 0) {
+        return;
+    }
+    double number = JSValueToNumber(ctx, arguments[0], nullptr);
+    if (!std::isfinite(number) || number < 1 || number >= m_nextTimerId || number != std::floor(number)) {
+        return;
+    }
+    int id = static_cast<int>(number);
+    if (m_timers.erase(id) > 0) {
+        RunLoop::main().cancelTarget(this, fmt::format("timer {}", id));
+    }
+}
+
+void JSContextHost::fireTimer(int id) {
+    auto found = m_timers.find(id);
+    if (found == m_timers.end()) {
+        return;
+    }
+    std::shared_ptr<Timer> timer = found->second;  // keeps the callback alive while it runs
+    if (timer->repeats) {
+        // Scheduled before the call so that clearInterval inside the callback cancels it.
+        scheduleTimer(id, timer->interval);
+    } else {
+        m_timers.erase(found);
+    }
+    int outerNesting = m_timerNesting;
+    m_timerNesting = timer->nesting;
+    JSValueRef exception = nullptr;
+    if (timer->function) {
+        JSObjectCallAsFunction(m_context, timer->function, nullptr, timer->arguments.size(),
+                               timer->arguments.data(), &exception);
+    } else {
+        JSEvaluateScript(m_context, JSStringPtr(timer->code).get(), nullptr, JSStringPtr(m_pageURL).get(), 1,
+                         &exception);
+    }
+    m_timerNesting = outerNesting;
+    if (exception) {
+        logException(fmt::format("timer {}", id), exception);
+    }
+}
+
+JSValueRef JSContextHost::getGlobalLocation(JSContextRef ctx, JSObjectRef, JSStringRef, JSValueRef*) {
+    JSContextHost* host = from(ctx);
+    return host ? host->m_location : JSValueMakeUndefined(ctx);
+}
+
+bool JSContextHost::setLocation(JSContextRef ctx, JSObjectRef, JSStringRef, JSValueRef value,
+                                JSValueRef* exception) {
+    if (JSContextHost* host = from(ctx)) {
+        host->navigate(ctx, value, exception);
+    }
+    return true;
+}
+
+JSValueRef JSContextHost::getDocumentProperty(JSContextRef ctx, JSObjectRef, JSStringRef name, JSValueRef*) {
+    JSContextHost* host = from(ctx);
+    if (!host) {
+        return JSValueMakeUndefined(ctx);
+    }
+    if (nameIs(name, "title")) {
+        return JSStringPtr::makeString(ctx, host->m_title);
+    }
+    if (nameIs(name, "URL")) {
+        return JSStringPtr::makeString(ctx, host->m_pageURL);
+    }
+    return JSStringPtr::makeString(ctx, host->m_readyState);
+}
+
+bool JSContextHost::setDocumentTitle(JSContextRef ctx, JSObjectRef, JSStringRef, JSValueRef value,
+                                     JSValueRef* exception) {
+    JSContextHost* host = from(ctx);
+    std::optional<std::string> title = JSStringPtr::valueToUTF8(ctx, value, exception);
+    if (host && title) {
+        host->m_title = *title;
+    }
+    return true;
+}
+
+JSValueRef JSContextHost::getLocationProperty(JSContextRef ctx, JSObjectRef, JSStringRef name, JSValueRef*) {
+    JSContextHost* host = from(ctx);
+    if (!host) {
+        return JSValueMakeUndefined(ctx);
+    }
+    if (nameIs(name, "href")) {
+        return JSStringPtr::makeString(ctx, host->m_pageURL);
+    }
+    WebURL::Parts parts = WebURL::split(host->m_pageURL);
+    std::string value;
+    if (nameIs(name, "protocol")) {
+        value = parts.scheme + ":";
+    } else if (nameIs(name, "host")) {
+        std::string port = WebURL::port(parts);
+        value = WebURL::host(parts) + (port.empty() ? "" : ":" + port);
+    } else if (nameIs(name, "hostname")) {
+        value = WebURL::host(parts);
+    } else if (nameIs(name, "port")) {
+        value = WebURL::port(parts);
+    } else if (nameIs(name, "pathname")) {
+        value = parts.path.empty() && parts.hasAuthority ? "/" : parts.path;
+    } else if (nameIs(name, "search")) {
+        value = parts.hasQuery && !parts.query.empty() ? "?" + parts.query : "";
+    } else if (nameIs(name, "hash")) {
+        value = parts.hasFragment && !parts.fragment.empty() ? "#" + parts.fragment : "";
+    } else if (nameIs(name, "origin")) {
+        value = parts.hasAuthority ? parts.scheme + "://" + WebURL::host(parts) : "null";
+        std::string port = WebURL::port(parts);
+        if (parts.hasAuthority && !port.empty()) {
+            value += ":" + port;
+        }
+    }
+    return JSStringPtr::makeString(ctx, value);
+}
+
+JSValueRef JSContextHost::locationAssign(JSContextRef ctx, JSObjectRef, JSObjectRef, size_t argumentCount,
+                                         const JSValueRef arguments[], JSValueRef* exception) {
+    if (JSContextHost* host = from(ctx)) {
+        host->navigate(ctx, argumentCount > 0 ? arguments[0] : JSValueMakeUndefined(ctx), exception);
+    }
+    return JSValueMakeUndefined(ctx);
+}
+
+JSValueRef JSContextHost::locationToString(JSContextRef ctx, JSObjectRef, JSObjectRef, size_t,
+                                           const JSValueRef[], JSValueRef*) {
+    JSContextHost* host = from(ctx);
+    return JSStringPtr::makeString(ctx, host ? host->m_pageURL : std::string());
+}
+
+JSValueRef JSContextHost::setTimeoutCallback(JSContextRef ctx, JSObjectRef, JSObjectRef, size_t argumentCount,
+                                             const JSValueRef arguments[], JSValueRef* exception) {
+    JSContextHost* host = from(ctx);
+    return host ? host->addTimer(ctx, argumentCount, arguments, false, exception) : JSValueMakeUndefined(ctx);
+}
+
+JSValueRef JSContextHost::setIntervalCallback(JSContextRef ctx, JSObjectRef, JSObjectRef,
+                                              size_t argumentCount, const JSValueRef arguments[],
+                                              JSValueRef* exception) {
+    JSContextHost* host = from(ctx);
+    return host ? host->addTimer(ctx, argumentCount, arguments, true, exception) : JSValueMakeUndefined(ctx);
+}
+
+JSValueRef JSContextHost::clearTimerCallback(JSContextRef ctx, JSObjectRef, JSObjectRef, size_t argumentCount,
+                                             const JSValueRef arguments[], JSValueRef*) {
+    if (JSContextHost* host = from(ctx)) {
+        host->clearTimer(ctx, argumentCount, arguments);
+    }
+    return JSValueMakeUndefined(ctx);
+}
+
+template <int Level>
+JSValueRef JSContextHost::consoleCallback(JSContextRef ctx, JSObjectRef, JSObjectRef, size_t argumentCount,
+                                          const JSValueRef arguments[], JSValueRef*) {
+    std::string text;
+    for (size_t i = 0; i < argumentCount; ++i) {
+        if (i > 0) {
+            text += ' ';
+        }
+        text += describe(ctx, arguments[i]);
+    }
+    LXLog("console.{}: {}", kConsoleLevels[Level], text);
+    return JSValueMakeUndefined(ctx);
+}

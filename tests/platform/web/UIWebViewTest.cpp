@@ -1,0 +1,361 @@
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "platform/log/Log.h"
+#include "platform/web/UIWebView.h"
+#include "tests/support/WayfelTest.h"
+
+namespace {
+
+constexpr const char* kBase = "http://127.0.0.1:9/dir/page.html?region=US";
+
+class RecordingDelegate : public UIWebViewDelegate {
+public:
+    bool webViewShouldStartLoadWithRequest(UIWebView&, const NSURLRequest& request,
+                                           UIWebViewNavigationType type) override {
+        events.push_back("should " + request.url);
+        types.push_back(type);
+        return allow ? allow(request.url) : true;
+    }
+    void webViewDidStartLoad(UIWebView&) override { events.push_back("start"); }
+    void webViewDidFinishLoad(UIWebView&) override { events.push_back("finish"); }
+    void webViewDidFailLoadWithError(UIWebView&, const NSError& error) override {
+        events.push_back(fmt::format("fail {} {}", error.domain, error.code));
+    }
+
+    std::function<bool(const std::string& url)> allow;
+    std::vector<std::string> events;
+    std::vector<UIWebViewNavigationType> types;
+};
+
+class UIWebViewTest : public WayfelTest {
+protected:
+    void SetUp() override {
+        WayfelTest::SetUp();
+        m_delegate = std::make_shared<RecordingDelegate>();
+        m_view = std::make_shared<UIWebView>(CGRect{{0, 0}, {1, 1}});
+        m_view->setDelegate(m_delegate);
+    }
+    void TearDown() override {
+        m_view.reset();
+        WayfelTest::TearDown();
+    }
+
+    void loadPage(const std::string& html, const std::string& baseURL = kBase) {
+        m_view->loadHTMLString(html, baseURL);
+        loop().runUntilIdle();
+    }
+    std::string eval(const std::string& script) {
+        return m_view->stringByEvaluatingJavaScriptFromString(script);
+    }
+
+    std::shared_ptr<RecordingDelegate> m_delegate;
+    std::shared_ptr<UIWebView> m_view;
+};
+
+using Events = std::vector<std::string>;
+
+TEST_F(UIWebViewTest, InlineScriptsRunInDocumentOrderAndAnExceptionDoesNotStopTheRest) {
+    m_view->loadHTMLString(R"(<html><head><title>  Bridge
+        page </title>
+        <script>var order = ["first"];
+            window.addEventListener("load", function () {
+                order.push("load:" + document.readyState);
+            });</script>
+        <script type="text/template">order.push("template");</script>
+        </head><body><p>unclosed<div>
+        <script>order.push("second " + (1 < 2)); missingFunction();</script>
+        <script>order.push("third"); document.title = document.title + "!";</script>)",
+                           kBase);
+    EXPECT_TRUE(m_view->isLoading());
+    EXPECT_EQ(m_view->request()->url, kBase);
+    EXPECT_EQ(eval("typeof order"), "") << "no page yet: the text arrives on a later turn";
+    EXPECT_EQ(m_delegate->events, Events{"start"}) << "a page given as text is not put to the delegate";
+
+    loop().runUntilIdle();
+    EXPECT_EQ(m_delegate->events, (Events{"start", "finish"}));
+    EXPECT_FALSE(m_view->isLoading());
+    EXPECT_EQ(eval("order.join()"), "first,second true,third,load:complete");
+    EXPECT_EQ(m_view->title(), "Bridge page!");
+    EXPECT_TRUE(Log::contains("ReferenceError"));
+    EXPECT_TRUE(Log::contains("missingFunction"));
+}
+
+TEST_F(UIWebViewTest, EvaluationGivesTextOnlyForStringsNumbersAndBooleans) {
+    EXPECT_EQ(eval("1 + 1"), "") << "no page loaded";
+    loadPage("<script>var x = 5;</script>");
+    const std::pair<const char*, const char*> cases[] = {
+        {"x * 2", "10"},
+        {"'a' + x", "a5"},
+        {"x > 1", "true"},
+        {"0.5", "0.5"},
+        {"'\xC3\xA9 \xF0\x9F\x98\x80'", "\xC3\xA9 \xF0\x9F\x98\x80"},
+        {"undefined", ""},
+        {"null", ""},
+        {"({a: 1})", ""},
+        {"[1, 2]", ""},
+        {"var y = 3;", ""},
+        {"y", "3"},
+        {"throw new Error('boom')", ""},
+        {"syntax error here", ""},
+        {"autocompleteService.toString();", ""},
+    };
+    for (const auto& [script, expected] : cases) {
+        EXPECT_EQ(eval(script), expected) << script;
+    }
+    EXPECT_EQ(eval("'nul\\u0000inside'"), std::string("nul\0inside", 10));
+    EXPECT_TRUE(Log::contains("Error: boom"));
+
+    const std::deque<std::string>& history = m_view->evaluatedScripts();
+    ASSERT_EQ(history.size(), std::size(cases) + 2);
+    EXPECT_EQ(history.front(), "1 + 1");
+    EXPECT_EQ(history[1], "x * 2");
+    for (size_t i = 0; i < UIWebView::kHistoryLimit; ++i) {
+        eval(std::to_string(i));
+    }
+    EXPECT_EQ(history.size(), UIWebView::kHistoryLimit);
+    EXPECT_EQ(history.front(), "0");
+    EXPECT_EQ(history.back(), std::to_string(UIWebView::kHistoryLimit - 1));
+}
+
+TEST_F(UIWebViewTest, LocationAssignmentsReachTheDelegateOnceEachInOrderAndUntouched) {
+    m_delegate->allow = [](const std::string&) { return false; };
+    loadPage(R"(<script>
+        location.href = "wayfel+://runBlock/12/SUCCESS/%5B%5D";
+        window.location = "wayfel+://runBlock/13/SUCCESS/a%2Fb+c%20d";
+        location.assign("wayfel+://load_complete");
+        document.location.href = "wayfel+://runBlock/12/SUCCESS/%5B%5D";
+        location.href = "../other.html?q=a%2Fb";
+        var after = "still running";
+    </script>)");
+    EXPECT_EQ(m_delegate->events, (Events{
+                                      "start",
+                                      "finish",
+                                      "should wayfel+://runBlock/12/SUCCESS/%5B%5D",
+                                      "should wayfel+://runBlock/13/SUCCESS/a%2Fb+c%20d",
+                                      "should wayfel+://load_complete",
+                                      "should wayfel+://runBlock/12/SUCCESS/%5B%5D",
+                                      "should http://127.0.0.1:9/other.html?q=a%2Fb",
+                                  }));
+    for (UIWebViewNavigationType type : m_delegate->types) {
+        EXPECT_EQ(type, UIWebViewNavigationType::Other);
+    }
+    // Refused: the page stays as it was.
+    EXPECT_FALSE(m_view->isLoading());
+    EXPECT_EQ(m_view->request()->url, kBase);
+    EXPECT_EQ(eval("after"), "still running");
+    EXPECT_EQ(eval("location.href"), kBase);
+    EXPECT_EQ(eval("[location.protocol, location.host, location.pathname, location.search, "
+                   "String(location)].join()"),
+              std::string("http:,127.0.0.1:9,/dir/page.html,?region=US,") + kBase);
+
+    m_delegate->events.clear();
+    EXPECT_EQ(eval("location.href = 'wayfel+://runBlock/99/ERROR/ZERO_RESULTS'; 'sent'"), "sent");
+    EXPECT_TRUE(m_delegate->events.empty()) << "asked on a later turn, not inside the script";
+    loop().runUntilIdle();
+    EXPECT_EQ(m_delegate->events, Events{"should wayfel+://runBlock/99/ERROR/ZERO_RESULTS"});
+}
+
+TEST_F(UIWebViewTest, TimersRunOnTheVirtualClock) {
+    loadPage(R"JS(<script>
+        var fired = [];
+        setTimeout(function (tag) { fired.push(tag); }, 1000, "a");
+        clearTimeout(setTimeout(function () { fired.push("never"); }, 500));
+        var n = 0;
+        var interval = setInterval(function () {
+            if (++n == 3) clearInterval(interval);
+            fired.push("i" + n);
+        }, 250);
+        setTimeout("fired.push('code')", 2000);
+    </script>)JS");
+    const std::pair<double, const char*> steps[] = {
+        {0.125, ""},
+        {0.125, "i1"},
+        {0.5, "i1,i2,i3"},
+        {0.25, "i1,i2,i3,a"},
+        {1.0, "i1,i2,i3,a,code"},
+        {10, "i1,i2,i3,a,code"},
+    };
+    for (const auto& [seconds, expected] : steps) {
+        loop().advance(seconds);
+        EXPECT_EQ(eval("fired.join()"), expected) << "after " << seconds;
+    }
+
+    // A zero timeout that keeps renewing itself is slowed after five levels, as in
+    // browsers, so the loop still comes to rest.
+    eval("var spins = 0; (function spin() { spins++; setTimeout(spin, 0); })();");
+    loop().runUntilIdle();
+    EXPECT_EQ(eval("spins"), "6");
+    loop().advance(0.004);
+    EXPECT_EQ(eval("spins"), "7");
+}
+
+TEST_F(UIWebViewTest, TimersEndWithTheirPage) {
+    loadPage(R"(<script>
+        setTimeout(function () { console.log("old page timer"); }, 1000);
+        setInterval(function () { console.log("old page interval"); }, 100);
+    </script>)");
+    loadPage("<script>setTimeout(function () { console.log('orphan timer'); }, 500);</script>");
+    loop().advance(2);
+    EXPECT_FALSE(Log::contains("old page"));
+    EXPECT_TRUE(Log::contains("orphan timer"));
+
+    eval("setTimeout(function () { console.log('late timer'); }, 500); location.href = 'wayfel+://x';");
+    m_view.reset();
+    EXPECT_EQ(loop().pendingCount(), 0u);
+    loop().advance(2);
+    EXPECT_FALSE(Log::contains("late timer"));
+    EXPECT_EQ(m_delegate->events, (Events{"start", "finish", "start", "finish"}));
+}
+
+TEST_F(UIWebViewTest, ConsoleWritesToTheLog) {
+    loadPage("<script>console.log('hello', 42, {a: [1, 'x']}, null); console.error('bad');</script>");
+    EXPECT_TRUE(Log::contains(R"(console.log: hello 42 {"a":[1,"x"]} null)"));
+    EXPECT_TRUE(Log::contains("console.error: bad"));
+}
+
+TEST_F(UIWebViewTest, LoadsALocalFileWithItsScripts) {
+    std::string url = "file://" + (testData() / "page.html").string();
+    m_view->loadRequest(NSURLRequest::requestWithURL(url));
+    loop().runUntilIdle();
+    EXPECT_EQ(m_delegate->events, (Events{"should " + url, "start", "finish"}));
+    EXPECT_EQ(m_view->title(), "Local page");
+    EXPECT_EQ(eval("order.join()"), "head,file Local page,body");
+}
+
+// Pages served over HTTP by a loopback server on a free port.
+class UIWebViewHTTPTest : public UIWebViewTest {
+protected:
+    void SetUp() override {
+        UIWebViewTest::SetUp();
+        auto serve = [this](const char* path, std::string body, const char* type) {
+            m_server.Get(path, [body, type](const httplib::Request&, httplib::Response& response) {
+                response.set_content(body, type);
+            });
+        };
+        serve("/dir/page.html", R"(<html><head><title>Served</title>
+            <script>var order = ["inline1"];</script>
+            <script src="js/app.js"></script>
+            <script src="/nope.js"></script>
+            <script>order.push("inline2");</script></head></html>)",
+              "text/html; charset=utf-8");
+        serve("/dir/js/app.js", "order.push('external');", "application/javascript");
+        serve("/dir/next.html", "<title>Next</title><script>var nextPage = 'yes';</script>", "text/html");
+        serve("/refused.html", "<title>Refused</title>", "text/html");
+        // Noted before the answer goes out, so a request is on the list by the time its answer arrives.
+        m_server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+            std::lock_guard lock(m_mutex);
+            m_paths.push_back(request.path);
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        // One request per connection, so that stopping the server never waits out a kept-alive one.
+        m_server.set_keep_alive_max_count(1);
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(m_port, 0);
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    void TearDown() override {
+        m_server.stop();
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        UIWebViewTest::TearDown();
+    }
+
+    std::string url(const std::string& path) const {
+        return fmt::format("http://127.0.0.1:{}{}", m_port, path);
+    }
+    std::vector<std::string> paths() {
+        std::lock_guard lock(m_mutex);
+        return m_paths;
+    }
+
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    std::mutex m_mutex;
+    std::vector<std::string> m_paths;
+};
+
+TEST_F(UIWebViewHTTPTest, LoadsThePageAndItsScriptsInOrderThenFinishes) {
+    m_view->loadRequest(NSURLRequest::requestWithURL(url("/dir/page.html")));
+    EXPECT_EQ(m_delegate->events, (Events{"should " + url("/dir/page.html"), "start"}));
+    EXPECT_TRUE(m_view->isLoading());
+    loop().runUntilIdle();
+    EXPECT_EQ(m_delegate->events, (Events{"should " + url("/dir/page.html"), "start", "finish"}));
+    EXPECT_EQ(paths(), (std::vector<std::string>{"/dir/page.html", "/dir/js/app.js", "/nope.js"}));
+    EXPECT_EQ(eval("order.join()"), "inline1,external,inline2") << "a missing script is skipped";
+    EXPECT_TRUE(Log::contains("/nope.js"));
+    EXPECT_EQ(m_view->title(), "Served");
+
+    // An allowed navigation loads the new page in place of the old one.
+    m_delegate->events.clear();
+    eval("location.href = 'next.html'");
+    loop().runUntilIdle();
+    EXPECT_EQ(m_delegate->events, (Events{"should " + url("/dir/next.html"), "start", "finish"}));
+    EXPECT_EQ(eval("typeof order"), "undefined");
+    EXPECT_EQ(eval("nextPage + ' ' + location.href"), "yes " + url("/dir/next.html"));
+    EXPECT_EQ(m_view->request()->url, url("/dir/next.html"));
+
+    // A refused one does nothing.
+    m_delegate->events.clear();
+    m_delegate->allow = [](const std::string& address) {
+        return address.find("refused") == std::string::npos;
+    };
+    eval("location.assign('/refused.html')");
+    loop().runUntilIdle();
+    EXPECT_EQ(m_delegate->events, (Events{"should " + url("/refused.html")}));
+    EXPECT_EQ(paths().size(), 4u);
+    EXPECT_EQ(m_view->title(), "Next");
+    EXPECT_FALSE(m_view->isLoading());
+}
+
+TEST_F(UIWebViewHTTPTest, HTTPErrorsAndTransportErrorsFailTheLoad) {
+    m_view->loadRequest(NSURLRequest::requestWithURL(url("/missing.html")));
+    loop().runUntilIdle();
+    EXPECT_EQ(m_delegate->events,
+              (Events{"should " + url("/missing.html"), "start", "fail WebKitErrorDomain 404"}));
+    EXPECT_FALSE(m_view->isLoading());
+    EXPECT_EQ(m_view->title(), "");
+
+    m_delegate->events.clear();
+    m_view->loadRequest(NSURLRequest::requestWithURL("http://127.0.0.1:1/closed.html"));
+    loop().runUntilIdle();
+    ASSERT_EQ(m_delegate->events.size(), 3u);
+    EXPECT_EQ(m_delegate->events[2].rfind("fail NSURLErrorDomain -", 0), 0u) << m_delegate->events[2];
+    EXPECT_FALSE(m_view->isLoading());
+}
+
+TEST_F(UIWebViewHTTPTest, RefusalStopAndReload) {
+    m_delegate->allow = [](const std::string&) { return false; };
+    m_view->loadRequest(NSURLRequest::requestWithURL(url("/dir/next.html")));
+    EXPECT_EQ(m_delegate->events, Events{"should " + url("/dir/next.html")});
+    EXPECT_FALSE(m_view->isLoading());
+    EXPECT_FALSE(m_view->request());
+
+    m_delegate->allow = nullptr;
+    m_delegate->events.clear();
+    m_view->loadRequest(NSURLRequest::requestWithURL(url("/dir/next.html")));
+    m_view->stopLoading();
+    EXPECT_FALSE(m_view->isLoading());
+    loop().runUntilIdle();
+    EXPECT_EQ(m_delegate->events, (Events{"should " + url("/dir/next.html"), "start"}))
+        << "stopping is silent";
+    EXPECT_EQ(eval("typeof nextPage"), "");
+
+    m_delegate->events.clear();
+    m_view->reload();
+    loop().runUntilIdle();
+    EXPECT_EQ(m_delegate->events, (Events{"should " + url("/dir/next.html"), "start", "finish"}));
+    EXPECT_EQ(m_delegate->types.back(), UIWebViewNavigationType::Reload);
+    EXPECT_EQ(eval("nextPage"), "yes");
+}
+
+}  // namespace
