@@ -8,9 +8,14 @@
 #include "app/LXProcess.h"
 #include "app/LXShakeWindow.h"
 #include "core/ui/OrvikNoticeView.h"
+#include "core/web/LXJavascriptBridge.h"
+#include "core/web/LXBridgeWebView.h"
+#include "platform/web/UIWebView.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/intl/ISO8601.h"
+#include "core/web/NSString_LX_Coordinates.h"
+#include "platform/mapview/CoordinateBounds.h"
 #include "platform/reachability/Reachability.h"
 #include "platform/uikit/AlertCenter.h"
 #include "platform/uikit/UIApplication.h"
@@ -323,6 +328,43 @@ std::optional<bool> AppDriver::openURL(const std::string& url, std::string* erro
     return taken;
 }
 
+bool AppDriver::ask(const std::string& kind, const std::string& argument, std::ostream& out, std::string* error) {
+    if (!requireLaunched(error)) {
+        return false;
+    }
+    // Prints the answer when it arrives; the stream outlives every scenario.
+    auto print = [&out, kind](std::optional<nlohmann::json> result, std::optional<std::string> message) {
+        nlohmann::json doc;
+        if (result && result->is_array()) {
+            nlohmann::json titles = nlohmann::json::array();
+            for (const auto& record : *result) {
+                if (record.is_object() && titles.size() < 3) {
+                    titles.push_back(record.value("title", ""));
+                }
+            }
+            doc = {{"results", result->size()}, {"first", titles}};
+        } else if (result) {
+            doc = {{"result", *result}};
+        } else {
+            doc = {{"error", message ? nlohmann::json(*message) : nlohmann::json(nullptr)}};
+        }
+        out << "answer " << kind << ": " << doc.dump() << "\n";
+    };
+    LXJavascriptBridge& bridge = LXJavascriptBridge::sharedBridge();
+    if (kind == "search") {
+        // Central London, as a map screen would show it.
+        CoordinateBounds bounds({51.48, -0.20}, {51.54, -0.05});
+        bridge.searchWithQuery(argument, bounds, print);
+    } else if (kind == "streetview") {
+        bridge.checkStreetViewAvaliablilityAtCoordinate(coordinateValue(argument), 0, print);
+    } else {
+        *error = "usage: ask search TEXT | ask streetview LAT,LNG";
+        return false;
+    }
+    RunLoop::main().runUntilIdle();
+    return true;
+}
+
 std::optional<nlohmann::json> AppDriver::dump(const std::string& what) {
     UIApplication& app = UIApplication::sharedApplication();
     if (what == "screen") {
@@ -334,6 +376,39 @@ std::optional<nlohmann::json> AppDriver::dump(const std::string& what) {
             doc["views"] = viewTreeJSON(*window, DumpOptions{true, -1});
         }
         return doc;
+    }
+    if (what == "page-calls") {
+        nlohmann::json calls = nlohmann::json::array();
+        if (LXJavascriptBridge::exists()) {
+            if (const auto& bridgeView = LXJavascriptBridge::sharedBridge().webView()) {
+                if (auto* web = dynamic_cast<UIWebView*>(bridgeView->view().get())) {
+                    for (const auto& script : web->evaluatedScripts()) {
+                        calls.push_back(script);
+                    }
+                }
+            }
+        }
+        return calls;
+    }
+    if (what == "bridge") {
+        if (!LXJavascriptBridge::exists()) {
+            return nlohmann::json{{"created", false}};
+        }
+        LXJavascriptBridge& bridge = LXJavascriptBridge::sharedBridge();
+        nlohmann::json kinds = nlohmann::json::object();
+        for (const char* kind : {"SEARCH_M_ID", "RADAR_M_ID", "AUTOCOMPLETE_M_ID", "DIRECTIONS_AUTOCOMPLETE_M_ID",
+                                 "DIRECTIONS_M_ID", "PLACE_DETAILS_M_ID", "STREET_VIEW_M_ID"}) {
+            if (auto code = bridge.mostRecentBlockCode(kind)) {
+                kinds[kind] = {{"code", *code}, {"waiting", bridge.isWaiting(*code)}};
+            }
+        }
+        return nlohmann::json{{"created", true},
+                              {"loaded", bridge.apiIsLoaded()},
+                              {"loading", bridge.apiIsLoading()},
+                              {"region", bridge.region() ? nlohmann::json(*bridge.region()) : nlohmann::json(nullptr)},
+                              {"waiting", bridge.waitingCount()},
+                              {"parked", bridge.blockCodesToRunOnLoad().size()},
+                              {"latestByKind", kinds}};
     }
     if (what == "alerts") {
         nlohmann::json visible = nlohmann::json::array(), history = nlohmann::json::array();

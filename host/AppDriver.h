@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -30,6 +31,10 @@ public:
     std::optional<std::filesystem::path> snapshot(const std::string& name, std::string* error);
     // Whether the app took the URL.
     std::optional<bool> openURL(const std::string& url, std::string* error);
+
+    // Sends a request through the web bridge; the answer is printed to `out`
+    // when it arrives ("answer KIND: JSON"). Kinds: search TEXT, streetview LAT,LNG.
+    bool ask(const std::string& kind, const std::string& argument, std::ostream& out, std::string* error);
 
     // nullopt when `what` is not one of the app's dumps.
     std::optional<nlohmann::json> dump(const std::string& what);

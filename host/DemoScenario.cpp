@@ -21,6 +21,14 @@ snapshot first-launch
 echo == Close help; it stays closed after a relaunch
 tap UIButton "×"
 wait 1
+echo == The hosted page loaded behind its login (stand-ins on loopback) and shook hands
+dump bridge
+dump page-calls
+echo == Requests travel through the page and come back as wayfel+:// navigations
+ask search cafe
+wait 1
+ask search __error:OVER_QUERY_LIMIT
+wait 1
 echo == No network: a notice banner slides in under the bar and leaves by itself
 network off
 wait 0.6

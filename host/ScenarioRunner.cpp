@@ -121,7 +121,7 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
     } else {
         *error = "unknown dump \"" + what +
                  "\" (defaults, log, clock, settings, device, screen, alerts, notices, opened-urls, analytics, "
-                 "notifications)";
+                 "notifications, page-calls, bridge)";
         return false;
     }
     m_out << "dump " << what << ": " << doc.dump() << "\n";
@@ -275,6 +275,14 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
         }
         m_out << "snapshot: " << file->string() << "\n";
         return true;
+    }
+    if (command == "ask") {
+        std::vector<std::string> args = words(rest, 2, error);
+        if (args.size() != 2) {
+            *error = "usage: ask search TEXT | ask streetview LAT,LNG";
+            return false;
+        }
+        return m_driver.ask(args[0], args[1], m_out, error);
     }
     if (command == "open-url") {
         auto taken = m_driver.openURL(rest, error);

@@ -17,6 +17,9 @@ public:
     // The close item: marks help as seen and dismisses the screen.
     void closeHelp();
 
+    // The navigation controller the screen reports to (not owned).
+    UINavigationController* delegate() const { return m_delegate; }
+
 private:
     UINavigationController* m_delegate;
     bool m_firstLaunch = false;

@@ -14,6 +14,9 @@ public:
 
     static bool newFeaturesAvaliable() { return false; }
 
+    // The navigation controller the screen reports to (not owned).
+    UINavigationController* delegate() const { return m_delegate; }
+
 private:
     UINavigationController* m_delegate;
 };

@@ -57,6 +57,12 @@ std::string clipped(const std::string& text) {
     return text.size() <= kLoggedCommandLimit ? text : text.substr(0, kLoggedCommandLimit) + "...";
 }
 
+// The page's query carries the browser key, which stays out of the log.
+std::string withoutQuery(const std::string& url) {
+    size_t query = url.find('?');
+    return query == std::string::npos ? url : url.substr(0, query) + "?...";
+}
+
 }  // namespace
 
 // --- Making the one bridge ---
@@ -69,6 +75,8 @@ LXJavascriptBridge& LXJavascriptBridge::sharedBridge() {
     }
     return *slot();
 }
+
+bool LXJavascriptBridge::exists() { return slot() != nullptr; }
 
 void LXJavascriptBridge::resetSharedBridge() {
     slot().reset();
@@ -639,7 +647,8 @@ void LXJavascriptBridge::openInWebViewer(const NSURLRequest& request) {
 }
 
 void LXJavascriptBridge::didFailLoadWithError(const NSError& error) {
-    LXLog("JSAPI Connection Failed: Error - {} {}", error.localizedDescription, clipped(error.failingURL));
+    LXLog("JSAPI Connection Failed: Error - {} {}", error.localizedDescription,
+          clipped(withoutQuery(error.failingURL)));
     if (error.domain == kNSURLErrorDomain && error.code == NSURLErrorCancelled) {
         return;  // a newer load took its place
     }

@@ -79,6 +79,8 @@ public:
     static LXJavascriptBridge& sharedBridge();
     // Tests: forget the bridge; the next sharedBridge() makes a new one.
     static void resetSharedBridge();
+    // Whether the bridge has been made (without making it).
+    static bool exists();
     // Tests: seams for the bridges made from now on (until reset with {}).
     static void setTestSeams(TestSeams seams);
 

@@ -49,6 +49,9 @@ const std::vector<std::string>& Settings::knownKeys() {
             }
         }
         k.push_back("hosts.mapVendorWebServices");
+        k.push_back("hosts.page");
+        k.push_back("hosts.pageDomain");
+        k.push_back("page.password");
         return k;
     }();
     return keys;

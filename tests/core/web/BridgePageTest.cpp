@@ -137,6 +137,9 @@ TEST_F(BridgePageTest, TheFirstLoadLogsInThenTheHandshakeRunsTheParkedRequest) {
     EXPECT_EQ(info.st_mode & 0777, 0600);
     for (const std::string& line : Log::lines()) {
         EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
+        if (line.rfind("LXJavascriptBridge", 0) == 0) {
+            EXPECT_EQ(line.find("DEMOkey0123456789"), std::string::npos) << line;
+        }
     }
 
     // The next launch finds the login stored and loads the page once.
