@@ -6,7 +6,7 @@
 #include "core/location/LXLocationManager.h"
 #include "core/managers/LXAlarmManager.h"
 #include "core/managers/LXDirectionsManager.h"
-#include "core/managers/LXOverlayManager.h"
+#include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXRouteTrackerManager.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
 #include "core/ui/UIViewController_additions.h"
@@ -146,7 +146,7 @@ void LXAppDelegate::applicationWillEnterForeground() {
     bridge.updateCurrentRegion();
     checkNetworkStatus(nullptr);
     LXLocationManager::sharedManager().startMonitoringUserIfAuthorised();
-    LXOverlayManager::sharedManager().updateTrackedRoute(LXRouteTrackerManager::sharedManager().currentRoute());
+    LXMapOverlayManager::sharedManager().updateTrackedRoute(LXRouteTrackerManager::sharedManager().currentRoute());
 }
 
 void LXAppDelegate::updateLocationServicesForBackground() {

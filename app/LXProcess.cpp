@@ -5,7 +5,7 @@
 #include "core/location/LXLocationManager.h"
 #include "core/managers/LXAlarmManager.h"
 #include "core/managers/LXDirectionsManager.h"
-#include "core/managers/LXOverlayManager.h"
+#include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXRouteTrackerManager.h"
 #include "core/web/LXJavascriptBridge.h"
 #include "map/LXMapViewController.h"
@@ -31,7 +31,7 @@ void LXResetProcessState() {
     LXDirectionsManager::resetSharedManager();
     LXAlarmManager::resetSharedManager();
     LXRouteTrackerManager::resetSharedManager();
-    LXOverlayManager::resetSharedManager();
+    LXMapOverlayManager::resetSharedManager();
     LXPhoneWatchCommunicationManager::resetSharedManager();
     Ratewick::reset();
     LXMapViewController::resetFirstAppearance();

@@ -133,7 +133,7 @@ TEST_F(LXAppDelegateTest, ReturnToTheForegroundRunsItsStepsInOrder) {
               (std::vector<std::string>{"autocompleteService.toString();", "shouldUseImperialUnits = false;",
                                         "setRegion(\"GB\");", "autocompleteService.toString();"}));
     expectLogOrder({"Ratewick::appEnteredForeground", "LXJavascriptBridge::forceLoad", "LXJavascriptBridge::forceLoad",
-                    "LXLocationManager::startMonitoringUserIfAuthorised", "LXOverlayManager::updateTrackedRoute",
+                    "LXLocationManager::startMonitoringUserIfAuthorised", "LXMapOverlayManager::updateTrackedRoute",
                     "LXLocationManager::startMonitoringUserIfAuthorised",
                     "LXLocationManager::setNeedsBackgroundLocationUpdates"},
                    from);

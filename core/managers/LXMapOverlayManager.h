@@ -6,9 +6,9 @@
 
 class LXRouteTrackerRoute;
 
-class LXOverlayManager {
+class LXMapOverlayManager {
 public:
-    static LXOverlayManager& sharedManager();
+    static LXMapOverlayManager& sharedManager();
     static void resetSharedManager();
 
     // Redraws the recorded track of `route` (nothing drawn when null).
