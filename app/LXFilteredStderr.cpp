@@ -1,8 +1,8 @@
 #include "app/LXFilteredStderr.h"
 
-#include <unistd.h>
-
 #include <cstring>
+
+#include <unistd.h>
 
 namespace {
 constexpr char kDropPrefix[] = "AssertMacros:";

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+
 #include <sys/types.h>
 
 // The write function of the filtered stream. `cookie` is the FILE the

@@ -2,7 +2,9 @@
 
 #include "app/LXAppDelegate.h"
 
-bool LXShakeWindow::pointInside(const CGPoint&, const UIEvent*) const { return true; }
+bool LXShakeWindow::pointInside(const CGPoint&, const UIEvent*) const {
+    return true;
+}
 
 void LXShakeWindow::motionEnded(UIEventSubtype motion, const UIEvent&) {
     if (motion != UIEventSubtype::MotionShake) {

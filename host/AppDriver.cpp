@@ -8,13 +8,12 @@
 #include "app/LXProcess.h"
 #include "app/LXShakeWindow.h"
 #include "core/ui/OrvikNoticeView.h"
-#include "core/web/LXJavascriptBridge.h"
 #include "core/web/LXBridgeWebView.h"
-#include "platform/web/UIWebView.h"
+#include "core/web/LXJavascriptBridge.h"
+#include "core/web/NSString_LX_Coordinates.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/intl/ISO8601.h"
-#include "core/web/NSString_LX_Coordinates.h"
 #include "platform/mapview/CoordinateBounds.h"
 #include "platform/reachability/Reachability.h"
 #include "platform/uikit/AlertCenter.h"
@@ -26,10 +25,13 @@
 #include "platform/uikit/UIViewTreeDump.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewPainter.h"
+#include "platform/web/UIWebView.h"
 
 namespace {
 
-UIWindow* keyWindow() { return UIWindow::keyWindow(); }
+UIWindow* keyWindow() {
+    return UIWindow::keyWindow();
+}
 
 struct ViewQuery {
     std::optional<std::string> className;
@@ -131,7 +133,8 @@ nlohmann::json alertJSON(const AlertInfo& a) {
     const char* kind = a.kind == AlertInfo::Kind::AlertView ? "alertView"
                        : a.kind == AlertInfo::Kind::Alert   ? "alert"
                                                             : "actionSheet";
-    return {{"kind", kind}, {"title", a.title}, {"message", a.message}, {"buttons", a.buttons}, {"tag", a.tag}};
+    return {
+        {"kind", kind}, {"title", a.title}, {"message", a.message}, {"buttons", a.buttons}, {"tag", a.tag}};
 }
 
 }  // namespace
@@ -247,9 +250,8 @@ bool AppDriver::tap(const std::string& query, std::string* error) {
         return false;
     }
     CGRect bounds = view->bounds();
-    CGPoint centre = view->convertPointToView({bounds.origin.x + bounds.size.width / 2,
-                                               bounds.origin.y + bounds.size.height / 2},
-                                              window);
+    CGPoint centre = view->convertPointToView(
+        {bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2}, window);
     UIGestureEnvironment::tap(*window, centre);
     RunLoop::main().runUntilIdle();
     return true;
@@ -287,7 +289,8 @@ bool AppDriver::alert(const std::string& button, std::string* error) {
         return false;
     }
     bool pressed = false;
-    if (!button.empty() && std::all_of(button.begin(), button.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+    if (!button.empty() && std::all_of(button.begin(), button.end(),
+                                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
         pressed = AlertCenter::press(static_cast<size_t>(std::stoul(button)));
     } else {
         pressed = AlertCenter::press(button);
@@ -328,7 +331,8 @@ std::optional<bool> AppDriver::openURL(const std::string& url, std::string* erro
     return taken;
 }
 
-bool AppDriver::ask(const std::string& kind, const std::string& argument, std::ostream& out, std::string* error) {
+bool AppDriver::ask(const std::string& kind, const std::string& argument, std::ostream& out,
+                    std::string* error) {
     if (!requireLaunched(error)) {
         return false;
     }
@@ -396,19 +400,21 @@ std::optional<nlohmann::json> AppDriver::dump(const std::string& what) {
         }
         LXJavascriptBridge& bridge = LXJavascriptBridge::sharedBridge();
         nlohmann::json kinds = nlohmann::json::object();
-        for (const char* kind : {"SEARCH_M_ID", "RADAR_M_ID", "AUTOCOMPLETE_M_ID", "DIRECTIONS_AUTOCOMPLETE_M_ID",
-                                 "DIRECTIONS_M_ID", "PLACE_DETAILS_M_ID", "STREET_VIEW_M_ID"}) {
+        for (const char* kind :
+             {"SEARCH_M_ID", "RADAR_M_ID", "AUTOCOMPLETE_M_ID", "DIRECTIONS_AUTOCOMPLETE_M_ID",
+              "DIRECTIONS_M_ID", "PLACE_DETAILS_M_ID", "STREET_VIEW_M_ID"}) {
             if (auto code = bridge.mostRecentBlockCode(kind)) {
                 kinds[kind] = {{"code", *code}, {"waiting", bridge.isWaiting(*code)}};
             }
         }
-        return nlohmann::json{{"created", true},
-                              {"loaded", bridge.apiIsLoaded()},
-                              {"loading", bridge.apiIsLoading()},
-                              {"region", bridge.region() ? nlohmann::json(*bridge.region()) : nlohmann::json(nullptr)},
-                              {"waiting", bridge.waitingCount()},
-                              {"parked", bridge.blockCodesToRunOnLoad().size()},
-                              {"latestByKind", kinds}};
+        return nlohmann::json{
+            {"created", true},
+            {"loaded", bridge.apiIsLoaded()},
+            {"loading", bridge.apiIsLoading()},
+            {"region", bridge.region() ? nlohmann::json(*bridge.region()) : nlohmann::json(nullptr)},
+            {"waiting", bridge.waitingCount()},
+            {"parked", bridge.blockCodesToRunOnLoad().size()},
+            {"latestByKind", kinds}};
     }
     if (what == "alerts") {
         nlohmann::json visible = nlohmann::json::array(), history = nlohmann::json::array();
@@ -433,7 +439,8 @@ std::optional<nlohmann::json> AppDriver::dump(const std::string& what) {
     if (what == "analytics") {
         nlohmann::json events = nlohmann::json::array();
         for (const auto& e : AnalyticsClient::sharedClient().events()) {
-            events.push_back({{"name", e.name}, {"parameters", e.parameters}, {"time", formatISO8601(e.time)}});
+            events.push_back(
+                {{"name", e.name}, {"parameters", e.parameters}, {"time", formatISO8601(e.time)}});
         }
         return events;
     }

@@ -4,11 +4,10 @@
 // app's state as JSON for "dump". Main thread only.
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 class UIView;
 

@@ -1,18 +1,16 @@
 #include "host/Host.h"
 
-#include <unistd.h>
-
-#include <random>
-
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "host/DemoScenario.h"
 #include "host/ScenarioRunner.h"
 #include "host/standins/StandInServer.h"
-#include "platform/net/HostMap.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSBundle.h"
@@ -20,6 +18,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/intl/ISO8601.h"
 #include "platform/log/Log.h"
+#include "platform/net/HostMap.h"
 #include "platform/settings/Settings.h"
 
 namespace {
@@ -116,7 +115,8 @@ bool Host::boot(const HostOptions& options, std::string* error) {
     if (options.now) {
         auto parsed = parseISO8601(*options.now);
         if (!parsed) {
-            *error = "--now needs an ISO 8601 time such as 2015-06-01T12:00:00Z, not \"" + *options.now + "\"";
+            *error =
+                "--now needs an ISO 8601 time such as 2015-06-01T12:00:00Z, not \"" + *options.now + "\"";
             return false;
         }
         start = *parsed;

@@ -1,12 +1,12 @@
 #include "host/ScenarioRunner.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iostream>
+
+#include <poll.h>
+#include <unistd.h>
 
 #include "app/LXProjectSettings.h"
 #include "core/web/NSString_LX_CoordinateBounds.h"
@@ -119,9 +119,10 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
     } else if (auto app = m_driver.dump(what)) {
         doc = std::move(*app);
     } else {
-        *error = "unknown dump \"" + what +
-                 "\" (defaults, log, clock, settings, device, screen, alerts, notices, opened-urls, analytics, "
-                 "notifications, page-calls, bridge)";
+        *error =
+            "unknown dump \"" + what +
+            "\" (defaults, log, clock, settings, device, screen, alerts, notices, opened-urls, analytics, "
+            "notifications, page-calls, bridge)";
         return false;
     }
     m_out << "dump " << what << ": " << doc.dump() << "\n";
@@ -189,7 +190,8 @@ bool ScenarioRunner::execute(std::string_view rawLine, std::string* error) {
     }
     if (command == "coordinate") {
         CLLocationCoordinate2D c = coordinateValue(rest);
-        nlohmann::json doc = {{"text", rest}, {"value", coordinateJSON(c)}, {"written", stringWithCLLocationCoordinate(c)}};
+        nlohmann::json doc = {
+            {"text", rest}, {"value", coordinateJSON(c)}, {"written", stringWithCLLocationCoordinate(c)}};
         m_out << "coordinate: " << doc.dump() << "\n";
         return true;
     }

@@ -2,8 +2,8 @@
 
 #include "app/LXAppDelegate.h"
 #include "core/location/LXLocationManager.h"
-#include "core/ui/UIViewController_additions.h"
 #include "core/ui/LXModalNavigationController.h"
+#include "core/ui/UIViewController_additions.h"
 #include "platform/log/Log.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIView.h"
@@ -13,7 +13,9 @@ namespace {
 bool g_appeared = false;  // once per process
 }
 
-void LXMapViewController::resetFirstAppearance() { g_appeared = false; }
+void LXMapViewController::resetFirstAppearance() {
+    g_appeared = false;
+}
 
 void LXMapViewController::viewDidLoad() {
     UIViewController::viewDidLoad();

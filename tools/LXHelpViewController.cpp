@@ -13,7 +13,8 @@ void LXHelpViewController::viewDidLoad() {
     view()->setBackgroundColor(UIColor::colorWithWhite(0.11));
     auto close = LXBarButtonItem::buttonWithSystemType(LXBarButtonSystemTypeClose);
     if (auto button = close->customButton()) {
-        button->addTarget(this, [this](UIControl&, const UIEvent*) { closeHelp(); }, UIControlEventTouchUpInside);
+        button->addTarget(
+            this, [this](UIControl&, const UIEvent*) { closeHelp(); }, UIControlEventTouchUpInside);
     }
     navigationItem().setLeftBarButtonItem(close);
 }

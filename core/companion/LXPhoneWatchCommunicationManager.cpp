@@ -19,12 +19,18 @@ LXPhoneWatchCommunicationManager& LXPhoneWatchCommunicationManager::sharedManage
     return *slot();
 }
 
-void LXPhoneWatchCommunicationManager::resetSharedManager() { slot().reset(); }
+void LXPhoneWatchCommunicationManager::resetSharedManager() {
+    slot().reset();
+}
 
-bool LXPhoneWatchCommunicationManager::exists() { return slot() != nullptr; }
+bool LXPhoneWatchCommunicationManager::exists() {
+    return slot() != nullptr;
+}
 
-void LXPhoneWatchCommunicationManager::handleMessage(const nlohmann::json& message, ReplyHandler replyHandler) {
+void LXPhoneWatchCommunicationManager::handleMessage(const nlohmann::json& message,
+                                                     ReplyHandler replyHandler) {
     ++m_handled;
-    LXLog("request of type {} taken (answers not built yet)", message.value("LXWCCRequestType", std::string("?")));
+    LXLog("request of type {} taken (answers not built yet)",
+          message.value("LXWCCRequestType", std::string("?")));
     (void)replyHandler;
 }

@@ -3,7 +3,6 @@
 // follows with the link itself. Main thread only.
 
 #include <functional>
-
 #include <nlohmann/json.hpp>
 
 class LXPhoneWatchCommunicationManager {

@@ -15,16 +15,36 @@ State& state() {
 }
 }  // namespace
 
-void Ratewick::setAppId(const std::string& appId) { state().configuration.appId = appId; }
-void Ratewick::setAppName(const std::string& appName) { state().configuration.appName = appName; }
-void Ratewick::setDaysUntilPrompt(double days) { state().configuration.daysUntilPrompt = days; }
-void Ratewick::setUsesUntilPrompt(int uses) { state().configuration.usesUntilPrompt = uses; }
-void Ratewick::setSignificantEventsUntilPrompt(int events) { state().configuration.significantEventsUntilPrompt = events; }
-void Ratewick::setTimeBeforeReminding(double days) { state().configuration.timeBeforeReminding = days; }
-void Ratewick::setDebug(bool debug) { state().configuration.debug = debug; }
-void Ratewick::setSupportEmail(const std::string& email) { state().configuration.supportEmail = email; }
-void Ratewick::setDelegate(std::weak_ptr<RatewickDelegate> delegate) { state().delegate = std::move(delegate); }
-std::shared_ptr<RatewickDelegate> Ratewick::delegate() { return state().delegate.lock(); }
+void Ratewick::setAppId(const std::string& appId) {
+    state().configuration.appId = appId;
+}
+void Ratewick::setAppName(const std::string& appName) {
+    state().configuration.appName = appName;
+}
+void Ratewick::setDaysUntilPrompt(double days) {
+    state().configuration.daysUntilPrompt = days;
+}
+void Ratewick::setUsesUntilPrompt(int uses) {
+    state().configuration.usesUntilPrompt = uses;
+}
+void Ratewick::setSignificantEventsUntilPrompt(int events) {
+    state().configuration.significantEventsUntilPrompt = events;
+}
+void Ratewick::setTimeBeforeReminding(double days) {
+    state().configuration.timeBeforeReminding = days;
+}
+void Ratewick::setDebug(bool debug) {
+    state().configuration.debug = debug;
+}
+void Ratewick::setSupportEmail(const std::string& email) {
+    state().configuration.supportEmail = email;
+}
+void Ratewick::setDelegate(std::weak_ptr<RatewickDelegate> delegate) {
+    state().delegate = std::move(delegate);
+}
+std::shared_ptr<RatewickDelegate> Ratewick::delegate() {
+    return state().delegate.lock();
+}
 
 void Ratewick::appLaunched(bool canPromptForRating) {
     ++state().launches;
@@ -40,7 +60,15 @@ void Ratewick::userDidSignificantEvent(bool canPromptForRating) {
     LXLog("significant event (may prompt: {})", canPromptForRating);
 }
 
-const Ratewick::Configuration& Ratewick::configuration() { return state().configuration; }
-int Ratewick::launchCount() { return state().launches; }
-int Ratewick::foregroundCount() { return state().foregrounds; }
-void Ratewick::reset() { state() = State{}; }
+const Ratewick::Configuration& Ratewick::configuration() {
+    return state().configuration;
+}
+int Ratewick::launchCount() {
+    return state().launches;
+}
+int Ratewick::foregroundCount() {
+    return state().foregrounds;
+}
+void Ratewick::reset() {
+    state() = State{};
+}

@@ -40,14 +40,23 @@ void LXLocationManager::setNeedsBackgroundLocationUpdates(bool needs) {
     LXLog("{}", needs);
 }
 
-void LXLocationManager::updateDesiredAccuracy() { LXLog("desired accuracy re-evaluated"); }
-
-void LXLocationManager::scheduleDesiredAccuracyUpdate(double delay) {
-    RunLoop::main().postAfter(delay, [this] { updateDesiredAccuracy(); }, this, "updateDesiredAccuracy");
+void LXLocationManager::updateDesiredAccuracy() {
+    LXLog("desired accuracy re-evaluated");
 }
 
-void LXLocationManager::launchedFromGeoFence() { LXLog("launched by a region event: manual monitoring on"); }
+void LXLocationManager::scheduleDesiredAccuracyUpdate(double delay) {
+    RunLoop::main().postAfter(
+        delay, [this] { updateDesiredAccuracy(); }, this, "updateDesiredAccuracy");
+}
 
-CLAuthorizationStatus LXLocationManager::authorizationStatus() { return g_status; }
+void LXLocationManager::launchedFromGeoFence() {
+    LXLog("launched by a region event: manual monitoring on");
+}
 
-void LXLocationManager::setAuthorizationStatusForTesting(CLAuthorizationStatus status) { g_status = status; }
+CLAuthorizationStatus LXLocationManager::authorizationStatus() {
+    return g_status;
+}
+
+void LXLocationManager::setAuthorizationStatusForTesting(CLAuthorizationStatus status) {
+    g_status = status;
+}

@@ -87,12 +87,9 @@ CGAffineTransform CGAffineTransformMakeTranslation(double tx, double ty) {
 }
 
 CGAffineTransform CGAffineTransformConcat(const CGAffineTransform& t1, const CGAffineTransform& t2) {
-    return {t1.a * t2.a + t1.b * t2.c,
-            t1.a * t2.b + t1.b * t2.d,
-            t1.c * t2.a + t1.d * t2.c,
-            t1.c * t2.b + t1.d * t2.d,
-            t1.tx * t2.a + t1.ty * t2.c + t2.tx,
-            t1.tx * t2.b + t1.ty * t2.d + t2.ty};
+    return {t1.a * t2.a + t1.b * t2.c,           t1.a * t2.b + t1.b * t2.d,
+            t1.c * t2.a + t1.d * t2.c,           t1.c * t2.b + t1.d * t2.d,
+            t1.tx * t2.a + t1.ty * t2.c + t2.tx, t1.tx * t2.b + t1.ty * t2.d + t2.ty};
 }
 
 CGAffineTransform CGAffineTransformInvert(const CGAffineTransform& t) {
@@ -118,10 +115,11 @@ CGSize CGSizeApplyAffineTransform(const CGSize& s, const CGAffineTransform& t) {
 
 CGRect CGRectApplyAffineTransform(const CGRect& r, const CGAffineTransform& t) {
     CGRect s = CGRectStandardize(r);
-    CGPoint corners[4] = {CGPointApplyAffineTransform(s.origin, t),
-                          CGPointApplyAffineTransform({s.origin.x + s.size.width, s.origin.y}, t),
-                          CGPointApplyAffineTransform({s.origin.x, s.origin.y + s.size.height}, t),
-                          CGPointApplyAffineTransform({s.origin.x + s.size.width, s.origin.y + s.size.height}, t)};
+    CGPoint corners[4] = {
+        CGPointApplyAffineTransform(s.origin, t),
+        CGPointApplyAffineTransform({s.origin.x + s.size.width, s.origin.y}, t),
+        CGPointApplyAffineTransform({s.origin.x, s.origin.y + s.size.height}, t),
+        CGPointApplyAffineTransform({s.origin.x + s.size.width, s.origin.y + s.size.height}, t)};
     double x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
     for (const auto& c : corners) {
         x0 = std::min(x0, c.x);

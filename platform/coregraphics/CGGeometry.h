@@ -40,14 +40,34 @@ inline CGRect CGRectMake(double x, double y, double width, double height) {
 // Rectangle helpers. Rectangles with negative sizes are read as the
 // platform does: by their standardised form.
 CGRect CGRectStandardize(const CGRect& r);
-inline double CGRectGetMinX(const CGRect& r) { return CGRectStandardize(r).origin.x; }
-inline double CGRectGetMinY(const CGRect& r) { return CGRectStandardize(r).origin.y; }
-inline double CGRectGetMaxX(const CGRect& r) { auto s = CGRectStandardize(r); return s.origin.x + s.size.width; }
-inline double CGRectGetMaxY(const CGRect& r) { auto s = CGRectStandardize(r); return s.origin.y + s.size.height; }
-inline double CGRectGetMidX(const CGRect& r) { auto s = CGRectStandardize(r); return s.origin.x + s.size.width / 2; }
-inline double CGRectGetMidY(const CGRect& r) { auto s = CGRectStandardize(r); return s.origin.y + s.size.height / 2; }
-inline double CGRectGetWidth(const CGRect& r) { return r.size.width < 0 ? -r.size.width : r.size.width; }
-inline double CGRectGetHeight(const CGRect& r) { return r.size.height < 0 ? -r.size.height : r.size.height; }
+inline double CGRectGetMinX(const CGRect& r) {
+    return CGRectStandardize(r).origin.x;
+}
+inline double CGRectGetMinY(const CGRect& r) {
+    return CGRectStandardize(r).origin.y;
+}
+inline double CGRectGetMaxX(const CGRect& r) {
+    auto s = CGRectStandardize(r);
+    return s.origin.x + s.size.width;
+}
+inline double CGRectGetMaxY(const CGRect& r) {
+    auto s = CGRectStandardize(r);
+    return s.origin.y + s.size.height;
+}
+inline double CGRectGetMidX(const CGRect& r) {
+    auto s = CGRectStandardize(r);
+    return s.origin.x + s.size.width / 2;
+}
+inline double CGRectGetMidY(const CGRect& r) {
+    auto s = CGRectStandardize(r);
+    return s.origin.y + s.size.height / 2;
+}
+inline double CGRectGetWidth(const CGRect& r) {
+    return r.size.width < 0 ? -r.size.width : r.size.width;
+}
+inline double CGRectGetHeight(const CGRect& r) {
+    return r.size.height < 0 ? -r.size.height : r.size.height;
+}
 bool CGRectIsEmpty(const CGRect& r);
 bool CGRectContainsPoint(const CGRect& r, const CGPoint& p);
 bool CGRectContainsRect(const CGRect& outer, const CGRect& inner);
@@ -69,7 +89,9 @@ CGAffineTransform CGAffineTransformMakeScale(double sx, double sy);
 CGAffineTransform CGAffineTransformMakeTranslation(double tx, double ty);
 CGAffineTransform CGAffineTransformConcat(const CGAffineTransform& t1, const CGAffineTransform& t2);
 CGAffineTransform CGAffineTransformInvert(const CGAffineTransform& t);
-inline bool CGAffineTransformIsIdentity(const CGAffineTransform& t) { return t == CGAffineTransformIdentity; }
+inline bool CGAffineTransformIsIdentity(const CGAffineTransform& t) {
+    return t == CGAffineTransformIdentity;
+}
 CGPoint CGPointApplyAffineTransform(const CGPoint& p, const CGAffineTransform& t);
 CGSize CGSizeApplyAffineTransform(const CGSize& s, const CGAffineTransform& t);
 // The bounding box of the transformed rectangle.

@@ -92,9 +92,9 @@ bool DeviceProfile::apply(const nlohmann::json& json, std::string* error) {
         }
         return false;
     }
-    static const char* const known[] = {"name",       "idiom",         "screenWidth",      "screenHeight",
-                                        "scale",      "systemName",    "systemVersion",    "localeIdentifier",
-                                        "countryCode", "timeZone",     "bundleIdentifier", "dataDir"};
+    static const char* const known[] = {"name",        "idiom",      "screenWidth",      "screenHeight",
+                                        "scale",       "systemName", "systemVersion",    "localeIdentifier",
+                                        "countryCode", "timeZone",   "bundleIdentifier", "dataDir"};
     for (const auto& [key, value] : json.items()) {
         if (std::find(std::begin(known), std::end(known), key) == std::end(known)) {
             if (error) {
@@ -117,15 +117,18 @@ bool DeviceProfile::apply(const nlohmann::json& json, std::string* error) {
             next.idiom = DeviceIdiom::Unspecified;
         } else {
             if (error) {
-                *error = "device idiom must be \"phone\", \"pad\" or \"unspecified\", not \"" + idiomText + "\"";
+                *error =
+                    "device idiom must be \"phone\", \"pad\" or \"unspecified\", not \"" + idiomText + "\"";
             }
             return false;
         }
     }
     std::string dataDirText;
-    bool ok = readField(json, "name", next.name, error) && readField(json, "screenWidth", next.screenWidth, error) &&
+    bool ok = readField(json, "name", next.name, error) &&
+              readField(json, "screenWidth", next.screenWidth, error) &&
               readField(json, "screenHeight", next.screenHeight, error) &&
-              readField(json, "scale", next.scale, error) && readField(json, "systemName", next.systemName, error) &&
+              readField(json, "scale", next.scale, error) &&
+              readField(json, "systemName", next.systemName, error) &&
               readField(json, "systemVersion", next.systemVersion, error) &&
               readField(json, "localeIdentifier", next.localeIdentifier, error) &&
               readField(json, "countryCode", next.countryCode, error) &&
@@ -179,7 +182,9 @@ std::optional<DeviceProfile> DeviceProfile::load(const std::string& nameOrPath, 
 }
 
 nlohmann::json DeviceProfile::toJSON() const {
-    const char* idiomText = idiom == DeviceIdiom::Phone ? "phone" : idiom == DeviceIdiom::Pad ? "pad" : "unspecified";
+    const char* idiomText = idiom == DeviceIdiom::Phone ? "phone"
+                            : idiom == DeviceIdiom::Pad ? "pad"
+                                                        : "unspecified";
     return {{"name", name},
             {"idiom", idiomText},
             {"screenWidth", screenWidth},

@@ -4,9 +4,8 @@
 // options; tests build one in code. Set once at boot on the main thread, then
 // read from any thread.
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 

@@ -96,7 +96,9 @@ RunLoop::~RunLoop() {
     }
 }
 
-double RunLoop::realNow() const { return steadySeconds() + m_realOffset; }
+double RunLoop::realNow() const {
+    return steadySeconds() + m_realOffset;
+}
 
 double RunLoop::now() const {
     if (m_mode == ClockMode::Real) {

@@ -1,11 +1,11 @@
 #include "platform/log/Log.h"
 
-#include <syslog.h>
-
 #include <atomic>
 #include <cstdio>
 #include <deque>
 #include <mutex>
+
+#include <syslog.h>
 
 namespace {
 
@@ -108,5 +108,9 @@ bool Log::contains(std::string_view fragment) {
     return false;
 }
 
-void Log::setSyslogEnabled(bool enabled) { g_syslogEnabled = enabled; }
-void Log::setEchoToStderr(bool enabled) { g_echo = enabled; }
+void Log::setSyslogEnabled(bool enabled) {
+    g_syslogEnabled = enabled;
+}
+void Log::setEchoToStderr(bool enabled) {
+    g_echo = enabled;
+}

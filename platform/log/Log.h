@@ -3,11 +3,11 @@
 // system log (syslog, ident "wayfel") and to an in-memory capture that tests
 // and the host read back. Callable from any thread.
 
-#include <fmt/format.h>
-
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <fmt/format.h>
 
 namespace wayfel_log {
 void write(const char* prettyFunction, int line, std::string message);

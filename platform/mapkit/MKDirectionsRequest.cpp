@@ -77,7 +77,8 @@ std::optional<MKMapItem> parseItem(const std::string& item, const std::string& n
     }
     double lat = 0, lng = 0;
     if (!parseNumber(std::string_view(item).substr(0, comma), &lat) ||
-        !parseNumber(std::string_view(item).substr(comma + 1), &lng) || std::fabs(lat) > 90 || std::fabs(lng) > 180) {
+        !parseNumber(std::string_view(item).substr(comma + 1), &lng) || std::fabs(lat) > 90 ||
+        std::fabs(lng) > 180) {
         return std::nullopt;
     }
     result.placemark = {name, {lat, lng}};
@@ -86,7 +87,9 @@ std::optional<MKMapItem> parseItem(const std::string& item, const std::string& n
 
 }  // namespace
 
-bool MKDirectionsRequest::isDirectionsRequestURL(std::string_view url) { return fromURL(url).has_value(); }
+bool MKDirectionsRequest::isDirectionsRequestURL(std::string_view url) {
+    return fromURL(url).has_value();
+}
 
 std::optional<MKDirectionsRequest> MKDirectionsRequest::fromURL(std::string_view url) {
     if (url.substr(0, kPrefix.size()) != kPrefix) {

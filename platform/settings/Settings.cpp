@@ -155,7 +155,8 @@ std::optional<std::string> Settings::require(std::string_view key, std::string_v
         report = inserted;
     }
     if (report) {
-        LXLog("setting \"{}\" (environment {}) is not set: {} is disabled", key, environmentName(key), whatNeedsIt);
+        LXLog("setting \"{}\" (environment {}) is not set: {} is disabled", key, environmentName(key),
+              whatNeedsIt);
     }
     return std::nullopt;
 }

@@ -5,11 +5,10 @@
 // file: the key upper-cased with '.' turned into '_' (edition0.googleSDKKey ->
 // WAYFEL_EDITION0_GOOGLESDKKEY). Thread-safe.
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -40,11 +40,17 @@ bool UIResponder::resignFirstResponder() {
     return true;
 }
 
-bool UIResponder::isFirstResponder() const { return g_firstResponder == this; }
+bool UIResponder::isFirstResponder() const {
+    return g_firstResponder == this;
+}
 
-UIResponder* UIResponder::currentFirstResponder() { return g_firstResponder; }
+UIResponder* UIResponder::currentFirstResponder() {
+    return g_firstResponder;
+}
 
-void UIResponder::resetFirstResponder() { g_firstResponder = nullptr; }
+void UIResponder::resetFirstResponder() {
+    g_firstResponder = nullptr;
+}
 
 void UIResponder::forgetIfFirstResponder() {
     if (g_firstResponder == this) {
@@ -70,7 +76,8 @@ void UIResponder::touchesEnded(const std::vector<std::shared_ptr<UITouch>>& touc
     }
 }
 
-void UIResponder::touchesCancelled(const std::vector<std::shared_ptr<UITouch>>& touches, const UIEvent& event) {
+void UIResponder::touchesCancelled(const std::vector<std::shared_ptr<UITouch>>& touches,
+                                   const UIEvent& event) {
     if (auto* next = nextResponder()) {
         next->touchesCancelled(touches, event);
     }

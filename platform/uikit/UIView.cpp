@@ -95,9 +95,13 @@ void UIView::setBounds(const CGRect& bounds) {
     }
 }
 
-void UIView::setCenter(const CGPoint& center) { m_center = center; }
+void UIView::setCenter(const CGPoint& center) {
+    m_center = center;
+}
 
-void UIView::setTransform(const CGAffineTransform& transform) { m_transform = transform; }
+void UIView::setTransform(const CGAffineTransform& transform) {
+    m_transform = transform;
+}
 
 void UIView::applyBoundsSizeChange(const CGSize& oldSize) {
     boundsSizeDidChange(oldSize);
@@ -121,8 +125,8 @@ namespace {
 
 // One axis: margin before, length, margin after; the flexible ones share the
 // change in proportion to their current lengths (equally when all are zero).
-void resizeAxis(double& origin, double& length, double oldSuper, double newSuper, bool flexBefore, bool flexLength,
-                bool flexAfter) {
+void resizeAxis(double& origin, double& length, double oldSuper, double newSuper, bool flexBefore,
+                bool flexLength, bool flexAfter) {
     double delta = newSuper - oldSuper;
     if (delta == 0 || !(flexBefore || flexLength || flexAfter)) {
         return;
@@ -146,22 +150,31 @@ void resizeAxis(double& origin, double& length, double oldSuper, double newSuper
 
 }  // namespace
 
-CGRect UIView::autoresizedFrame(const CGRect& frame, uint32_t mask, const CGSize& oldSize, const CGSize& newSize) {
+CGRect UIView::autoresizedFrame(const CGRect& frame, uint32_t mask, const CGSize& oldSize,
+                                const CGSize& newSize) {
     CGRect f = frame;
-    resizeAxis(f.origin.x, f.size.width, oldSize.width, newSize.width, mask & UIViewAutoresizingFlexibleLeftMargin,
-               mask & UIViewAutoresizingFlexibleWidth, mask & UIViewAutoresizingFlexibleRightMargin);
-    resizeAxis(f.origin.y, f.size.height, oldSize.height, newSize.height, mask & UIViewAutoresizingFlexibleTopMargin,
-               mask & UIViewAutoresizingFlexibleHeight, mask & UIViewAutoresizingFlexibleBottomMargin);
+    resizeAxis(f.origin.x, f.size.width, oldSize.width, newSize.width,
+               mask & UIViewAutoresizingFlexibleLeftMargin, mask & UIViewAutoresizingFlexibleWidth,
+               mask & UIViewAutoresizingFlexibleRightMargin);
+    resizeAxis(f.origin.y, f.size.height, oldSize.height, newSize.height,
+               mask & UIViewAutoresizingFlexibleTopMargin, mask & UIViewAutoresizingFlexibleHeight,
+               mask & UIViewAutoresizingFlexibleBottomMargin);
     return f;
 }
 
 // --- Appearance ---
 
-void UIView::setAlpha(double alpha) { m_alpha = std::isnan(alpha) ? 0 : std::clamp(alpha, 0.0, 1.0); }
+void UIView::setAlpha(double alpha) {
+    m_alpha = std::isnan(alpha) ? 0 : std::clamp(alpha, 0.0, 1.0);
+}
 
-void UIView::setHidden(bool hidden) { m_hidden = hidden; }
+void UIView::setHidden(bool hidden) {
+    m_hidden = hidden;
+}
 
-void UIView::setBackgroundColor(std::optional<UIColor> color) { m_backgroundColor = color; }
+void UIView::setBackgroundColor(std::optional<UIColor> color) {
+    m_backgroundColor = color;
+}
 
 UIColor UIView::tintColor() const {
     for (const UIView* v = this; v; v = v->m_superview) {
@@ -338,24 +351,32 @@ void UIView::attach(std::shared_ptr<UIView> view, size_t index) {
     }
 }
 
-void UIView::addSubview(std::shared_ptr<UIView> view) { attach(std::move(view), m_subviews.size()); }
+void UIView::addSubview(std::shared_ptr<UIView> view) {
+    attach(std::move(view), m_subviews.size());
+}
 
-void UIView::insertSubview(std::shared_ptr<UIView> view, size_t index) { attach(std::move(view), index); }
+void UIView::insertSubview(std::shared_ptr<UIView> view, size_t index) {
+    attach(std::move(view), index);
+}
 
 void UIView::insertSubviewBelow(std::shared_ptr<UIView> view, const UIView* sibling) {
-    auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](const auto& v) { return v.get() == sibling; });
+    auto it =
+        std::find_if(m_subviews.begin(), m_subviews.end(), [&](const auto& v) { return v.get() == sibling; });
     size_t index = it == m_subviews.end() ? m_subviews.size() : static_cast<size_t>(it - m_subviews.begin());
     attach(std::move(view), index);
 }
 
 void UIView::insertSubviewAbove(std::shared_ptr<UIView> view, const UIView* sibling) {
-    auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](const auto& v) { return v.get() == sibling; });
-    size_t index = it == m_subviews.end() ? m_subviews.size() : static_cast<size_t>(it - m_subviews.begin()) + 1;
+    auto it =
+        std::find_if(m_subviews.begin(), m_subviews.end(), [&](const auto& v) { return v.get() == sibling; });
+    size_t index =
+        it == m_subviews.end() ? m_subviews.size() : static_cast<size_t>(it - m_subviews.begin()) + 1;
     attach(std::move(view), index);
 }
 
 void UIView::bringSubviewToFront(const UIView* view) {
-    auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](const auto& v) { return v.get() == view; });
+    auto it =
+        std::find_if(m_subviews.begin(), m_subviews.end(), [&](const auto& v) { return v.get() == view; });
     if (it != m_subviews.end()) {
         auto keep = *it;
         m_subviews.erase(it);
@@ -364,7 +385,8 @@ void UIView::bringSubviewToFront(const UIView* view) {
 }
 
 void UIView::sendSubviewToBack(const UIView* view) {
-    auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](const auto& v) { return v.get() == view; });
+    auto it =
+        std::find_if(m_subviews.begin(), m_subviews.end(), [&](const auto& v) { return v.get() == view; });
     if (it != m_subviews.end()) {
         auto keep = *it;
         m_subviews.erase(it);
@@ -387,7 +409,8 @@ void UIView::removeFromSuperview() {
     UIWindow* oldWindow = window();
     // Leaving the window takes first-responder status with it.
     if (UIResponder* first = UIResponder::currentFirstResponder()) {
-        if (auto* firstView = dynamic_cast<UIView*>(first); firstView && firstView->isDescendantOfView(this)) {
+        if (auto* firstView = dynamic_cast<UIView*>(first);
+            firstView && firstView->isDescendantOfView(this)) {
             firstView->resignFirstResponder();
         }
     }
@@ -479,8 +502,9 @@ void UIView::layoutPendingViews() {
         }
         queue.pending.clear();
         // Outermost first, so a parent's pass has placed its children before they lay out.
-        std::stable_sort(views.begin(), views.end(),
-                         [](const auto& a, const auto& b) { return a->ancestry().size() < b->ancestry().size(); });
+        std::stable_sort(views.begin(), views.end(), [](const auto& a, const auto& b) {
+            return a->ancestry().size() < b->ancestry().size();
+        });
         for (auto& v : views) {
             if (v->m_needsLayout) {
                 v->layoutIfNeeded();
@@ -493,7 +517,9 @@ void UIView::layoutPendingViews() {
     }
 }
 
-CGSize UIView::sizeThatFits(const CGSize&) const { return m_bounds.size; }
+CGSize UIView::sizeThatFits(const CGSize&) const {
+    return m_bounds.size;
+}
 
 void UIView::sizeToFit() {
     CGSize size = sizeThatFits(m_bounds.size);
@@ -631,11 +657,17 @@ void UIView::performWithoutAnimation(const std::function<void()>& actions) {
     state.enabled = was;
 }
 
-void UIView::setAnimationsEnabled(bool enabled) { animationState().enabled = enabled; }
+void UIView::setAnimationsEnabled(bool enabled) {
+    animationState().enabled = enabled;
+}
 
-bool UIView::areAnimationsEnabled() { return animationState().enabled; }
+bool UIView::areAnimationsEnabled() {
+    return animationState().enabled;
+}
 
-const std::vector<UIView::AnimationRecord>& UIView::animationLog() { return animationState().log; }
+const std::vector<UIView::AnimationRecord>& UIView::animationLog() {
+    return animationState().log;
+}
 
 void UIView::resetAnimationState() {
     animationState().enabled = true;

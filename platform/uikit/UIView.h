@@ -126,7 +126,8 @@ public:
     bool isExclusiveTouch() const { return m_exclusiveTouch; }
     void setExclusiveTouch(bool exclusive) { m_exclusiveTouch = exclusive; }
     virtual bool pointInside(const CGPoint& point, const UIEvent* event) const;
-    // The deepest visible, interactive, non-transparent view containing the point (in this view's coordinates).
+    // The deepest visible, interactive, non-transparent view containing the point (in this view's
+    // coordinates).
     virtual UIView* hitTest(const CGPoint& point, const UIEvent* event);
 
     // --- Gesture recognizers ---
@@ -166,7 +167,8 @@ public:
     void setAutoresizesSubviews(bool on) { m_autoresizesSubviews = on; }
     // The frame a subview with `mask` and `frame` gets when its superview's
     // bounds size goes from `oldSize` to `newSize` (UIKit's arithmetic).
-    static CGRect autoresizedFrame(const CGRect& frame, uint32_t mask, const CGSize& oldSize, const CGSize& newSize);
+    static CGRect autoresizedFrame(const CGRect& frame, uint32_t mask, const CGSize& oldSize,
+                                   const CGSize& newSize);
 
     // --- Layout ---
     void setNeedsLayout();
@@ -187,14 +189,14 @@ public:
     // --- Animations: final values apply at once; completions follow on the run loop ---
     static void animateWithDuration(double duration, std::function<void()> animations,
                                     std::function<void(bool)> completion = nullptr);
-    static void animateWithDuration(double duration, double delay, uint32_t options, std::function<void()> animations,
-                                    std::function<void(bool)> completion);
+    static void animateWithDuration(double duration, double delay, uint32_t options,
+                                    std::function<void()> animations, std::function<void(bool)> completion);
     // Spring animations: the same, the spring's parameters only shape the curve.
     static void animateWithDuration(double duration, double delay, double damping, double velocity,
                                     uint32_t options, std::function<void()> animations,
                                     std::function<void(bool)> completion);
-    static void transitionWithView(UIView* view, double duration, uint32_t options, std::function<void()> animations,
-                                   std::function<void(bool)> completion);
+    static void transitionWithView(UIView* view, double duration, uint32_t options,
+                                   std::function<void()> animations, std::function<void(bool)> completion);
     static void performWithoutAnimation(const std::function<void()>& actions);
     static void setAnimationsEnabled(bool enabled);
     static bool areAnimationsEnabled();

@@ -1,13 +1,12 @@
-#include "app/LXFilteredStderr.h"
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <vector>
-#include <string>
+#include "app/LXFilteredStderr.h"
 
 namespace {
 
@@ -27,7 +26,8 @@ std::string filtered(const std::vector<std::string>& writes) {
 
 TEST(LXFilteredStderrTest, DropsOnlyWritesThatBeginWithThePrefix) {
     EXPECT_EQ(filtered({"AssertMacros: noise\n", "real error\n"}), "real error\n");
-    EXPECT_EQ(filtered({"note: AssertMacros: later in the text\n"}), "note: AssertMacros: later in the text\n");
+    EXPECT_EQ(filtered({"note: AssertMacros: later in the text\n"}),
+              "note: AssertMacros: later in the text\n");
     // Shorter than the prefix: compared no further than its own length, and kept.
     EXPECT_EQ(filtered({"AssertMacros", "Assert"}), "AssertMacrosAssert");
     EXPECT_EQ(filtered({"AssertMacros:"}), "");

@@ -1,6 +1,6 @@
-#include "host/HostOptions.h"
-
 #include <gtest/gtest.h>
+
+#include "host/HostOptions.h"
 
 namespace {
 

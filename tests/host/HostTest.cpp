@@ -1,11 +1,10 @@
-#include "host/Host.h"
-
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "app/LXProcess.h"
+#include "host/Host.h"
 #include "host/standins/StandInServer.h"
 #include "platform/settings/Settings.h"
 #include "tests/support/WayfelTest.h"

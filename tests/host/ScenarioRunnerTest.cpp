@@ -1,16 +1,15 @@
-#include "host/ScenarioRunner.h"
-
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
 #include <sstream>
 
+#include <gtest/gtest.h>
+
+#include "app/LXProcess.h"
 #include "host/DemoScenario.h"
 #include "host/Host.h"
+#include "host/ScenarioRunner.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/settings/Settings.h"
-#include "app/LXProcess.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {

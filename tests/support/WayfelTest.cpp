@@ -2,14 +2,14 @@
 
 #include <cstdlib>
 
+#include "platform/analytics/AnalyticsClient.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/log/Log.h"
 #include "platform/net/HostMap.h"
-#include "platform/settings/Settings.h"
-#include "platform/analytics/AnalyticsClient.h"
 #include "platform/reachability/Reachability.h"
+#include "platform/settings/Settings.h"
 #include "platform/uikit/AlertCenter.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIDevice.h"

@@ -3,10 +3,10 @@
 // folder, a virtual main run loop, and fresh singletons. relaunch() simulates
 // quitting and starting the app again on the same device.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/RunLoop.h"

@@ -1,11 +1,10 @@
-#include "platform/dispatch/DispatchQueue.h"
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <mutex>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/RunLoop.h"
 #include "tests/support/WayfelTest.h"
 

@@ -1,10 +1,9 @@
-#include "platform/dispatch/RunLoop.h"
-
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "platform/dispatch/RunLoop.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -48,7 +47,8 @@ TEST_F(RunLoopTest, WorkPostedByAnItemRunsAtItsOwnDueTimeWithinTheSameAdvance) {
         loop().postAfter(1, note("chained-later"));
     });
     loop().advance(10);
-    EXPECT_EQ(order, (std::vector<std::string>{"first@1.000000", "chained-now@1.000000", "chained-later@2.000000"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"first@1.000000", "chained-now@1.000000", "chained-later@2.000000"}));
 }
 
 TEST_F(RunLoopTest, CancelByIdAndByTargetAndTag) {
