@@ -1,4 +1,5 @@
 #include "platform/foundation/PropertyList.h"
+#include "platform/log/Log.h"
 
 #include <cerrno>
 #include <charconv>
@@ -122,7 +123,15 @@ bool isLargeUnsigned(plist_t node) {
     return large;
 }
 
-json toJSON(plist_t node) {
+// Deeper structures are refused: readers and writers walk them recursively,
+// and a hostile file must not be able to exhaust the stack.
+constexpr int kMaxDepth = 512;
+
+json toJSON(plist_t node, int depth, bool* tooDeep) {
+    if (depth > kMaxDepth) {
+        *tooDeep = true;
+        return nullptr;
+    }
     switch (plist_get_node_type(node)) {
         case PLIST_BOOLEAN: {
             uint8_t value = 0;
@@ -178,7 +187,7 @@ json toJSON(plist_t node) {
             json array = json::array();
             uint32_t count = plist_array_get_size(node);
             for (uint32_t i = 0; i < count; ++i) {
-                array.push_back(toJSON(plist_array_get_item(node, i)));
+                array.push_back(toJSON(plist_array_get_item(node, i), depth + 1, tooDeep));
             }
             return array;
         }
@@ -195,7 +204,7 @@ json toJSON(plist_t node) {
                     break;
                 }
                 std::string name = takeString(key);
-                object[name] = toJSON(value);
+                object[name] = toJSON(value, depth + 1, tooDeep);
             }
             std::free(it);
             return object;
@@ -282,8 +291,34 @@ bool writable(const json& value) {
     return !value.is_null() && !value.is_discarded();
 }
 
+// A cheap look at XML before libplist builds it: the deepest run of open
+// <dict> and <array> elements.
+bool xmlNestingExceeds(std::string_view bytes, int limit) {
+    if (bytes.substr(0, 6) == "bplist") {
+        return false;  // binary lists are checked while converting
+    }
+    int depth = 0;
+    for (size_t i = bytes.find('<'); i != std::string_view::npos; i = bytes.find('<', i + 1)) {
+        std::string_view rest = bytes.substr(i);
+        if (rest.substr(0, 6) == "<dict>" || rest.substr(0, 7) == "<array>") {
+            if (++depth > limit) {
+                return true;
+            }
+        } else if (rest.substr(0, 7) == "</dict>" || rest.substr(0, 8) == "</array>") {
+            --depth;
+        }
+    }
+    return false;
+}
+
 void writeValue(std::string& out, const json& value, int depth) {
     std::string indent(depth, '\t');
+    if (depth > kMaxDepth && (value.is_object() || value.is_array())) {
+        // Cannot come from a file we read; written empty rather than overflowing the stack.
+        LXLog("a value nested deeper than {} levels is written empty", kMaxDepth);
+        out += indent + (value.is_object() ? "<dict/>\n" : "<array/>\n");
+        return;
+    }
     out += indent;
     if (PropertyList::isDate(value)) {
         double seconds = value["$date"].get<double>();
@@ -380,6 +415,9 @@ std::optional<nlohmann::json> PropertyList::parse(std::string_view bytes, std::s
     if (bytes.size() > std::numeric_limits<uint32_t>::max()) {
         return fail("too large for a property list");
     }
+    if (xmlNestingExceeds(bytes, kMaxDepth)) {
+        return fail("nested too deeply");
+    }
     // The XML reader expects the terminating NUL that a std::string carries.
     std::string text(bytes);
     plist_t root = nullptr;
@@ -391,8 +429,12 @@ std::optional<nlohmann::json> PropertyList::parse(std::string_view bytes, std::s
         bool binary = bytes.substr(0, 6) == "bplist";
         return fail(binary ? "not a valid binary property list" : "not a valid property list");
     }
-    json value = toJSON(root);
+    bool tooDeep = false;
+    json value = toJSON(root, 0, &tooDeep);
     plist_free(root);
+    if (tooDeep) {
+        return fail("nested too deeply");
+    }
     return value;
 }
 

@@ -238,3 +238,29 @@ TEST_F(PropertyListTest, FailedWriteLeavesTheOldFileIntact) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hostile file must not exhaust the stack: deep nesting is refused, shallow is read.
+TEST(PropertyListDepthTest, DeepNestingIsRefusedWithAReason) {
+    for (int depth : {100, 513, 100000}) {
+        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">";
+        for (int i = 0; i < depth; ++i) {
+            xml += "<array>";
+        }
+        for (int i = 0; i < depth; ++i) {
+            xml += "</array>";
+        }
+        xml += "</plist>";
+        std::string error;
+        auto value = PropertyList::parse(xml, &error);
+        if (depth <= 512) {
+            EXPECT_TRUE(value) << depth << ": " << error;
+        } else {
+            EXPECT_FALSE(value) << depth;
+            EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+        }
+    }
+}
+
+}  // namespace
