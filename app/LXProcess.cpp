@@ -4,6 +4,7 @@
 #include "core/companion/Ratewick.h"
 #include "core/location/LXLocationManager.h"
 #include "core/managers/LXAlarmManager.h"
+#include "core/managers/LXBookmarkManager.h"
 #include "core/managers/LXDirectionsManager.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXRouteTrackerManager.h"
@@ -30,6 +31,7 @@ void LXResetProcessState() {
     LXLocationManager::resetSharedManager();
     LXDirectionsManager::resetSharedManager();
     LXAlarmManager::resetSharedManager();
+    LXBookmarkManager::resetSharedManager();
     LXRouteTrackerManager::resetSharedManager();
     LXMapOverlayManager::resetSharedManager();
     LXPhoneWatchCommunicationManager::resetSharedManager();

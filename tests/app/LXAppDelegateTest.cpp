@@ -291,14 +291,24 @@ TEST_F(LXAppDelegateTest, SiblingEditionShowsAHelpAlertInsteadOfTheScreen) {
 TEST_F(LXAppDelegateTest, DirectionsHandOverFillsTheManagerAndAsksAtOnce) {
     LXAppDelegate& app = launch();
     UIApplication& application = UIApplication::sharedApplication();
+    LXDirectionsManager& directions = LXDirectionsManager::sharedManager();
+    // What an earlier session left: a third destination, routes and a chosen departure time.
+    directions.setDestination("Old end", 2);
+    directions.setDirectionsSteps(nlohmann::json::array({{{"summary", "A1"}}}));
+    directions.setTransitTimeIsNow(false);
+    directions.setTransitTimeIsArrive(false);
+    directions.setTransitTimeDate(1433160000.0);
 
     EXPECT_TRUE(application.handleOpenURL(
         "mkdirectionsrequest://?source=current&destination=51.5,-0.12&destinationName=Somerset%20House", "com.apple.Maps",
         nullptr));
     loop().advance(1);
-    LXDirectionsManager& directions = LXDirectionsManager::sharedManager();
     EXPECT_EQ(directions.destinations(), (std::vector<std::string>{"Current Location", "Somerset House"}));
+    EXPECT_EQ(NSUserDefaults::standardUserDefaults().objectForKey("DestinationsKey"),
+              nlohmann::json({"Current Location", "Somerset House"}));
     EXPECT_EQ(directions.directionsTransportMode(), "TRANSIT");
+    EXPECT_EQ(NSUserDefaults::standardUserDefaults().stringForKey("TransportMode"), "TRANSIT");
+    EXPECT_FALSE(directions.directionsSteps());
     EXPECT_TRUE(directions.transitTimeIsArrive());
     EXPECT_TRUE(directions.transitTimeIsNow());
     EXPECT_FALSE(directions.transitTimeDate());

@@ -1,0 +1,261 @@
+#include "core/managers/LXBookmarkManager.h"
+
+#include <memory>
+#include <system_error>
+
+#include "core/companion/Ratewick.h"
+#include "platform/device/DeviceProfile.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/log/Log.h"
+
+namespace {
+
+constexpr std::string_view kFileName = "Bookmarks";
+constexpr std::string_view kAsideSuffix = ".unreadable";
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+std::unique_ptr<LXBookmarkManager>& slot() {
+    static std::unique_ptr<LXBookmarkManager> manager;
+    return manager;
+}
+
+// Length of the well-formed UTF-8 sequence at `at` (overlong forms,
+// surrogates and values past U+10FFFF are not), 0 when there is none.
+size_t decode(std::string_view s, size_t at, char32_t& codePoint) {
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = byte(at);
+    size_t length;
+    char32_t min;
+    if (c < 0x80) {
+        codePoint = c;
+        return 1;
+    } else if ((c & 0xE0) == 0xC0) {
+        length = 2, min = 0x80, codePoint = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        length = 3, min = 0x800, codePoint = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        length = 4, min = 0x10000, codePoint = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (at + length > s.size()) {
+        return 0;
+    }
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(at + k) & 0xC0) != 0x80) {
+            return 0;
+        }
+        codePoint = (codePoint << 6) | (byte(at + k) & 0x3F);
+    }
+    if (codePoint < min || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+// Values nested deeper than this are not written back: the writer recurses
+// once per level, and a hostile file must not be able to exhaust the stack.
+constexpr int kMaxCarriedDepth = 64;
+
+bool nestedDeeperThan(const nlohmann::json& value, int limit) {
+    if (!value.is_structured()) {
+        return false;
+    }
+    if (limit == 0) {
+        return true;
+    }
+    for (const auto& item : value) {
+        if (nestedDeeperThan(item, limit - 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool allowedInXML(char32_t c) {
+    if (c < 0x20) {
+        return c == '\t' || c == '\n' || c == '\r';
+    }
+    return c != 0xFFFE && c != 0xFFFF;
+}
+
+}  // namespace
+
+LXBookmarkManager& LXBookmarkManager::sharedManager() {
+    if (!slot()) {
+        slot() = std::make_unique<LXBookmarkManager>();
+        slot()->readBookmarksFromFile();
+    }
+    return *slot();
+}
+
+void LXBookmarkManager::resetSharedManager() {
+    slot().reset();
+}
+
+void LXBookmarkManager::addBookmarkWithTitle(std::string_view title, std::string_view latLngString) {
+    std::string key = cleanedText(title);
+    m_otherEntries.erase(key);
+    m_bookmarks[key] = cleanedText(latLngString);
+    syncBookMarks();
+    Ratewick::userDidSignificantEvent(true);
+}
+
+void LXBookmarkManager::removeBookmarkWithTitle(std::string_view title) {
+    m_bookmarks.erase(cleanedText(title));
+    syncBookMarks();
+    Ratewick::userDidSignificantEvent(true);
+}
+
+void LXBookmarkManager::readBookmarksFromFile() {
+    m_bookmarks.clear();
+    m_otherEntries = nlohmann::json::object();
+    m_writesHeld = false;
+    std::filesystem::path path = bookmarksPath();
+    std::string error;
+    std::optional<nlohmann::json> root = PropertyList::readFile(path, &error);
+    if (!root && error == "missing") {
+        return;
+    }
+    size_t skipped = 0;
+    std::optional<Bookmarks> read = root ? bookmarksFromPropertyList(*root, &skipped) : std::nullopt;
+    if (read) {
+        m_bookmarks = std::move(*read);
+        if (skipped == 0) {
+            return;
+        }
+        LXLog("skipped {} bookmarks in {} whose value is not text", skipped, path.string());
+        bool dropped = false;
+        for (const auto& [key, value] : root->items()) {
+            if (value.is_string()) {
+                continue;
+            }
+            if (nestedDeeperThan(value, kMaxCarriedDepth)) {
+                dropped = true;
+            } else {
+                m_otherEntries[key] = value;
+            }
+        }
+        if (dropped) {
+            // The next write leaves those entries out; a copy keeps them.
+            std::filesystem::path copy = asidePathFor(path);
+            std::error_code ec;
+            std::filesystem::copy_file(path, copy, ec);
+            m_writesHeld = static_cast<bool>(ec);
+            LXLog("{} holds values nested too deeply to write back; copied it to {}{}", path.string(),
+                  copy.string(), ec ? ": " + ec.message() : "");
+        }
+        return;
+    }
+    if (root) {
+        error = "the root is not a dictionary";
+    }
+    // The next change would write over the file; keep it for whoever can read it.
+    std::filesystem::path aside = asidePathFor(path);
+    std::error_code ec;
+    std::filesystem::rename(path, aside, ec);
+    if (ec) {
+        m_writesHeld = true;
+        LXLog("could not read {} ({}) nor move it to {}: {}; bookmarks will not be saved", path.string(),
+              error, aside.string(), ec.message());
+        return;
+    }
+    LXLog("could not read {} ({}); moved it to {}", path.string(), error, aside.string());
+}
+
+void LXBookmarkManager::syncBookMarks() {
+    std::filesystem::path path = bookmarksPath();
+    if (m_writesHeld) {
+        LXLog("not writing {}: it holds a file that could not be read or moved aside", path.string());
+        return;
+    }
+    nlohmann::json root = m_otherEntries;
+    for (const auto& [title, place] : m_bookmarks) {
+        root[title] = place;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::string error;
+    if (!PropertyList::writeFileAtomically(path, root, &error)) {
+        LXLog("could not write {} bookmarks to {}: {}", m_bookmarks.size(), path.string(), error);
+    }
+}
+
+std::filesystem::path LXBookmarkManager::bookmarksPath() const {
+    return DeviceProfile::current().documentsDir() / kFileName;
+}
+
+std::optional<LXBookmarkManager::Bookmarks> LXBookmarkManager::bookmarksFromPropertyList(
+    const nlohmann::json& root, size_t* skipped) {
+    // A date reads as a one-key object; it is no dictionary of bookmarks.
+    if (!root.is_object() || PropertyList::isDate(root)) {
+        return std::nullopt;
+    }
+    Bookmarks bookmarks;
+    size_t left = 0;
+    for (const auto& [key, value] : root.items()) {
+        if (!value.is_string()) {
+            ++left;
+            continue;
+        }
+        bookmarks[cleanedText(key)] = cleanedText(value.get_ref<const std::string&>());
+    }
+    if (skipped) {
+        *skipped = left;
+    }
+    return bookmarks;
+}
+
+std::optional<LXBookmarkManager::Bookmarks> LXBookmarkManager::parseBookmarks(std::string_view bytes,
+                                                                              std::string* error) {
+    std::optional<nlohmann::json> root = PropertyList::parse(bytes, error);
+    if (!root) {
+        return std::nullopt;
+    }
+    std::optional<Bookmarks> bookmarks = bookmarksFromPropertyList(*root);
+    if (!bookmarks && error) {
+        *error = "the root is not a dictionary";
+    }
+    return bookmarks;
+}
+
+nlohmann::json LXBookmarkManager::propertyListFromBookmarks(const Bookmarks& bookmarks) {
+    nlohmann::json root = nlohmann::json::object();
+    for (const auto& [title, place] : bookmarks) {
+        root[title] = place;
+    }
+    return root;
+}
+
+std::string LXBookmarkManager::cleanedText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        char32_t c = 0;
+        size_t n = decode(text, i, c);
+        if (n == 0) {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        if (allowedInXML(c)) {
+            out.append(text.substr(i, n));
+        }
+        i += n;
+    }
+    return out;
+}
+
+std::filesystem::path LXBookmarkManager::asidePathFor(const std::filesystem::path& path) {
+    std::filesystem::path aside = path;
+    aside += kAsideSuffix;
+    std::error_code ec;
+    // Bounded, so that a folder that cannot be listed does not spin here.
+    for (int n = 2; n < 1000 && std::filesystem::symlink_status(aside, ec).type() !=
+                                    std::filesystem::file_type::not_found;
+         ++n) {
+        aside = path;
+        aside += std::string(kAsideSuffix) + "-" + std::to_string(n);
+    }
+    return aside;
+}

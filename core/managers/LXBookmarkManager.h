@@ -1,0 +1,61 @@
+#pragma once
+// The user's bookmarks: title -> coordinate text ("51.507351,-0.127758"),
+// kept as an XML property list named "Bookmarks" in the Documents folder. The
+// file is read on first use and rewritten whole, atomically, after every
+// change. Main thread only; the static readers and writers are pure and
+// callable from any thread.
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class LXBookmarkManager {
+public:
+    using Bookmarks = std::map<std::string, std::string>;
+
+    // The first call reads the file.
+    static LXBookmarkManager& sharedManager();
+    static void resetSharedManager();
+
+    // Title -> coordinate text; titles are unique, the order means nothing.
+    const Bookmarks& bookmarks() const { return m_bookmarks; }
+    // An existing title gets the new coordinate. Both texts are cleaned first.
+    void addBookmarkWithTitle(std::string_view title, std::string_view latLngString);
+    // Rewrites the file and counts as a significant event even when the title is absent.
+    void removeBookmarkWithTitle(std::string_view title);
+
+    // Replaces the bookmarks by the file's. A file that exists but holds no
+    // dictionary is renamed aside (never overwritten) and gives no bookmarks.
+    void readBookmarksFromFile();
+    // Writes the bookmarks; a failure is logged and the bookmarks stay in memory.
+    void syncBookMarks();
+    std::filesystem::path bookmarksPath() const;
+
+    // What a bookmarks file holds. Entries whose value is not text are left
+    // out (counted in `skipped`); titles and coordinates are cleaned.
+    // nullopt when the root is not a dictionary.
+    static std::optional<Bookmarks> bookmarksFromPropertyList(const nlohmann::json& root,
+                                                              size_t* skipped = nullptr);
+    // The same from a file's bytes (XML or binary); nullopt with a reason when unreadable.
+    static std::optional<Bookmarks> parseBookmarks(std::string_view bytes, std::string* error = nullptr);
+    static nlohmann::json propertyListFromBookmarks(const Bookmarks& bookmarks);
+    // `text` without what an XML file cannot hold: C0 controls other than tab,
+    // line feed and carriage return, U+FFFE and U+FFFF go; each byte that is
+    // not part of valid UTF-8 becomes U+FFFD.
+    static std::string cleanedText(std::string_view text);
+    // Where an unreadable file is moved (or copied, when part of it cannot be
+    // written back): "<name>.unreadable", then "-2", "-3"... when taken.
+    static std::filesystem::path asidePathFor(const std::filesystem::path& path);
+
+private:
+    Bookmarks m_bookmarks;
+    // Entries of the file that are not bookmarks, carried through every write
+    // so that a newer app's data in the same file is not lost.
+    nlohmann::json m_otherEntries = nlohmann::json::object();
+    // Set when a file that cannot be fully written back could not be kept aside.
+    bool m_writesHeld = false;
+};
