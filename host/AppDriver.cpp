@@ -7,6 +7,7 @@
 #include "app/LXApplicationMain.h"
 #include "app/LXProcess.h"
 #include "app/LXShakeWindow.h"
+#include "core/managers/LXBookmarkManager.h"
 #include "core/ui/OrvikNoticeView.h"
 #include "core/web/LXBridgeWebView.h"
 #include "core/web/LXJavascriptBridge.h"
@@ -380,6 +381,13 @@ std::optional<nlohmann::json> AppDriver::dump(const std::string& what) {
             doc["views"] = viewTreeJSON(*window, DumpOptions{true, -1});
         }
         return doc;
+    }
+    if (what == "bookmarks") {
+        nlohmann::json bookmarks = nlohmann::json::object();
+        for (const auto& [title, position] : LXBookmarkManager::sharedManager().bookmarks()) {
+            bookmarks[title] = position;
+        }
+        return bookmarks;
     }
     if (what == "page-calls") {
         nlohmann::json calls = nlohmann::json::array();
