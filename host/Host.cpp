@@ -18,6 +18,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/intl/ISO8601.h"
 #include "platform/log/Log.h"
+#include "platform/mapview/MapViewPainter.h"
 #include "platform/net/HostMap.h"
 #include "platform/settings/Settings.h"
 
@@ -141,6 +142,7 @@ bool Host::boot(const HostOptions& options, std::string* error) {
         return false;
     }
 
+    registerMapViewPainter();
     NSBundle::resetMainBundle();
     NSUserDefaults::resetStandardUserDefaults();
     NSNotificationCenter::resetDefaultCenter();

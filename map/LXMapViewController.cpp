@@ -5,6 +5,7 @@
 #include "core/ui/LXModalNavigationController.h"
 #include "core/ui/UIViewController_additions.h"
 #include "platform/log/Log.h"
+#include "platform/mapview/MapView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIView.h"
 #include "screens/LXDirectionsViewController.h"
@@ -20,6 +21,11 @@ void LXMapViewController::resetFirstAppearance() {
 void LXMapViewController::viewDidLoad() {
     UIViewController::viewDidLoad();
     view()->setBackgroundColor(UIColor::colorWithRGBA(0.93, 0.92, 0.88));
+    // Central London until the camera is remembered across launches.
+    m_mapView = std::make_shared<MapView>(view()->bounds(),
+                                          MapCameraPosition::cameraWithTarget({51.5074, -0.1278}, 13));
+    m_mapView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    view()->addSubview(m_mapView);
 }
 
 void LXMapViewController::viewDidAppear(bool animated) {

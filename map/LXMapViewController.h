@@ -8,6 +8,7 @@
 #include "platform/uikit/UIViewController.h"
 
 class LXDirectionsViewController;
+class MapView;
 
 class LXMapViewController : public UIViewController {
 public:
@@ -21,4 +22,10 @@ public:
 
     // Tests: the once-per-process first appearance happens again.
     static void resetFirstAppearance();
+
+    // The platform map view the screen shows (its own map view class follows with the screen).
+    const std::shared_ptr<MapView>& mapView() const { return m_mapView; }
+
+private:
+    std::shared_ptr<MapView> m_mapView;
 };

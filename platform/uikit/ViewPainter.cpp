@@ -470,7 +470,20 @@ void drawDatePicker(cairo_t* cr, const UIDatePicker& picker) {
 
 // What a known class draws besides background and layer. Drawn content stays
 // within the bounds; an image view's aspect-filled image overflows unless the view clips.
+std::vector<ViewPaintExtension>& extensions() {
+    static std::vector<ViewPaintExtension> list;
+    return list;
+}
+
 void drawOwnContent(cairo_t* cr, const UIView& view) {
+    for (const auto& extension : extensions()) {
+        cairo_save(cr);
+        bool drew = extension(cr, view);
+        cairo_restore(cr);
+        if (drew) {
+            return;
+        }
+    }
     if (const auto* imageView = dynamic_cast<const UIImageView*>(&view)) {
         drawImageView(cr, *imageView);
         return;
@@ -628,6 +641,12 @@ cairo_status_t appendToVector(void* closure, const unsigned char* data, unsigned
 }
 
 }  // namespace
+
+void registerViewPainter(ViewPaintExtension extension) {
+    if (extension) {
+        extensions().push_back(std::move(extension));
+    }
+}
 
 void paintView(cairo_t* cr, const UIView& view, const PaintOptions& options) {
     CGRect b = view.bounds();

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ struct PaintOptions {
 // Draws `view` with its bounds rectangle at the origin of the context's
 // current user space (its own frame position and transform are left out;
 // its hidden flag and alpha count). The context's state is restored.
+// Layers above UIKit draw their own views' content (a map view, say): an
+// extension answers true when it drew the view, after its background and
+// before its subviews. Register once, at start-up, on the main thread.
+using ViewPaintExtension = std::function<bool(cairo_t*, const UIView&)>;
+void registerViewPainter(ViewPaintExtension extension);
+
 void paintView(cairo_t* cr, const UIView& view, const PaintOptions& options = {});
 
 // The view painted at `scale` pixels per point (bounds size x scale, rounded
