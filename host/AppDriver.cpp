@@ -8,6 +8,12 @@
 #include "app/LXProcess.h"
 #include "app/LXShakeWindow.h"
 #include "core/managers/LXBookmarkManager.h"
+#include "map/LXMapViewController.h"
+#include "platform/mapview/MapCircle.h"
+#include "platform/mapview/MapMarker.h"
+#include "platform/mapview/MapPolyline.h"
+#include "platform/mapview/MapURLTileLayer.h"
+#include "platform/mapview/MapView.h"
 #include "core/ui/OrvikNoticeView.h"
 #include "core/web/LXBridgeWebView.h"
 #include "core/web/LXJavascriptBridge.h"
@@ -128,6 +134,54 @@ nlohmann::json notificationJSON(const UILocalNotification& n) {
     nlohmann::json doc = {{"alertBody", n.alertBody()}, {"alertAction", n.alertAction()}};
     doc["fireDate"] = n.fireDate() ? nlohmann::json(formatISO8601(*n.fireDate())) : nlohmann::json(nullptr);
     return doc;
+}
+
+nlohmann::json coordinateJSON(const CLLocationCoordinate2D& c) { return {c.latitude, c.longitude}; }
+
+nlohmann::json colourJSON(const UIColor& c) { return c.hexString(); }
+
+// What the map shows, for "dump map".
+nlohmann::json mapJSON(const MapView& map) {
+    static const char* const types[] = {"normal", "satellite", "hybrid", "terrain", "none"};
+    const MapCameraPosition& camera = map.camera();
+    UIEdgeInsets padding = map.padding();
+    nlohmann::json markers = nlohmann::json::array(), polylines = nlohmann::json::array(),
+                   circles = nlohmann::json::array(), tiles = nlohmann::json::array();
+    for (const auto& overlay : map.overlays()) {
+        if (auto* marker = dynamic_cast<const MapMarker*>(overlay.get())) {
+            markers.push_back({{"title", marker->title()},
+                               {"position", coordinateJSON(marker->position())},
+                               {"anchor", {marker->groundAnchor().x, marker->groundAnchor().y}},
+                               {"hasIcon", marker->icon() != nullptr},
+                               {"selected", map.selectedMarker().get() == marker}});
+        } else if (auto* line = dynamic_cast<const MapPolyline*>(overlay.get())) {
+            polylines.push_back({{"tag", line->title()},
+                                 {"colour", colourJSON(line->strokeColor())},
+                                 {"width", line->strokeWidth()},
+                                 {"points", line->path().count()}});
+        } else if (auto* circle = dynamic_cast<const MapCircle*>(overlay.get())) {
+            circles.push_back({{"centre", coordinateJSON(circle->position())},
+                               {"radius", circle->radius()},
+                               {"fill", colourJSON(circle->fillColor())},
+                               {"stroke", colourJSON(circle->strokeColor())}});
+        } else if (auto* layer = dynamic_cast<const MapURLTileLayer*>(overlay.get())) {
+            tiles.push_back({{"zIndex", layer->zIndex()}, {"tileSize", layer->tileSize()}});
+        }
+    }
+    return {{"shown", true},
+            {"camera",
+             {{"target", coordinateJSON(camera.target)},
+              {"zoom", camera.zoom},
+              {"bearing", camera.bearing},
+              {"viewingAngle", camera.viewingAngle}}},
+            {"padding", {padding.top, padding.left, padding.bottom, padding.right}},
+            {"mapType", types[static_cast<int>(map.mapType())]},
+            {"traffic", map.isTrafficEnabled()},
+            {"myLocation", map.isMyLocationEnabled()},
+            {"markers", markers},
+            {"polylines", polylines},
+            {"circles", circles},
+            {"tileLayers", tiles}};
 }
 
 nlohmann::json alertJSON(const AlertInfo& a) {
@@ -381,6 +435,13 @@ std::optional<nlohmann::json> AppDriver::dump(const std::string& what) {
             doc["views"] = viewTreeJSON(*window, DumpOptions{true, -1});
         }
         return doc;
+    }
+    if (what == "map") {
+        auto* app = LXAppDelegate::shared();
+        if (!app || !app->viewController() || !app->viewController()->mapView()) {
+            return nlohmann::json{{"shown", false}};
+        }
+        return mapJSON(*app->viewController()->mapView());
     }
     if (what == "bookmarks") {
         nlohmann::json bookmarks = nlohmann::json::object();

@@ -21,6 +21,8 @@ snapshot first-launch
 echo == Close help; it stays closed after a relaunch
 tap UIButton "×"
 wait 1
+echo == The map view under the map screen (no overlays yet)
+dump map
 echo == The hosted page loaded behind its login (stand-ins on loopback) and shook hands
 dump bridge
 dump page-calls

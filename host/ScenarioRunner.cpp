@@ -122,7 +122,7 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
         *error =
             "unknown dump \"" + what +
             "\" (defaults, log, clock, settings, device, screen, alerts, notices, opened-urls, analytics, "
-            "notifications, page-calls, bridge, bookmarks)";
+            "notifications, page-calls, bridge, bookmarks, map)";
         return false;
     }
     m_out << "dump " << what << ": " << doc.dump() << "\n";
