@@ -8,6 +8,7 @@
 #include "core/managers/LXDirectionsManager.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXRouteTrackerManager.h"
+#include "core/managers/LXSearchManager.h"
 #include "core/web/LXJavascriptBridge.h"
 #include "map/LXMapViewController.h"
 #include "platform/analytics/AnalyticsClient.h"
@@ -33,6 +34,7 @@ void LXResetProcessState() {
     LXAlarmManager::resetSharedManager();
     LXBookmarkManager::resetSharedManager();
     LXRouteTrackerManager::resetSharedManager();
+    LXSearchManager::resetSharedManager();
     LXMapOverlayManager::resetSharedManager();
     LXPhoneWatchCommunicationManager::resetSharedManager();
     Ratewick::reset();

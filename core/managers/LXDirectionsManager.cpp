@@ -6,6 +6,7 @@
 
 #include "core/companion/Ratewick.h"
 #include "core/managers/LXMapOverlayManager.h"
+#include "core/managers/LXSearchManager.h"
 #include "core/web/NSString_LX_Coordinates.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSBundle.h"
@@ -267,8 +268,7 @@ void LXDirectionsManager::loadDirectionsResult(const nlohmann::json& routes) {
         LXLog("ignoring a directions answer without routes");
         return;
     }
-    // Clearing the current search takes its result markers off the map.
-    LXMapOverlayManager::sharedManager().removeAllSearchMarkers();
+    LXSearchManager::sharedManager().clearCurrentSearch();
     ++m_numberOfRequestsMade;
     if (m_numberOfRequestsMade > kSignificantAnswerCount) {
         Ratewick::userDidSignificantEvent(true);

@@ -1,41 +1,152 @@
 #pragma once
-// The overlay manager's entry points that the life cycle calls. Markers,
-// routes, the track and alarm circles follow with the manager. Main thread only.
+// The one owner of what the services draw on the main map: search markers,
+// directions lines with the step dots and end pin, the recorded track, alarm
+// circles and the current-location arrow, with the camera rules that go with
+// them. It draws on the map screen's map view, or on one set with setMapView
+// (tests, tools). Main thread only.
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "core/managers/LXMarker.h"
 #include "platform/location/CLLocationCoordinate2D.h"
+#include "platform/mapview/CoordinateBounds.h"
+#include "platform/mapview/MapCameraPosition.h"
+#include "platform/mapview/MapCircle.h"
+#include "platform/mapview/MapMutablePath.h"
+#include "platform/mapview/MapPolyline.h"
 
 class LXRouteTrackerRoute;
+class MapCameraUpdate;
+class MapView;
 
 class LXMapOverlayManager {
 public:
+    static constexpr float kCenteringZoom = 16.5f;
+    static constexpr float kStepMinZoom = 13;
+    static constexpr float kStepMaxZoom = 16;
+    static constexpr double kSingleResultZoomDelay = 0.01;
+    static constexpr double kFitBoundsInset = 10;
+    static constexpr double kTrackFitPadding = 50;
+    static constexpr double kRouteWidth = 3;
+    static constexpr double kTrackWidth = 6;
+    static constexpr const char* kCurrentLocationImage = "current_location_arrow_blank";
+
     static LXMapOverlayManager& sharedManager();
     static void resetSharedManager();
 
-    // Redraws the recorded track of `route` (nothing drawn when null).
-    void updateTrackedRoute(const std::shared_ptr<LXRouteTrackerRoute>& route);
+    // The map drawn on: the one set here, else the map screen's; none logs a line.
+    std::shared_ptr<MapView> mapView() const;
+    void setMapView(std::shared_ptr<MapView> mapView) { m_mapView = std::move(mapView); }
 
-    // Directions and search results. Until the map's markers and lines are
-    // built these only log the call; the overlay manager's own work completes them.
-    // Draws every route of the directions manager as grey lines.
-    void updateForDirections();
-    // Draws the directions manager's selected route over the others, with its
-    // step markers, and fits the camera to it.
-    void updateForCurrentRoute();
-    // Moves the camera to step `index` of the selected route.
-    void zoomForDirectionsStepAtIndex(int64_t index);
-    // Removes every route line and step marker.
-    void removeAllDirectionsOverlays();
-    // Removes every search-result marker.
+    // --- Search results ---
+    // `records`: a list of place records ("title", "description", "position",
+    // "bounds", "types", "placesKey"); anything else is ignored with a log line.
+    void addMarkersForSearchResults(const nlohmann::json& records);
+    std::shared_ptr<LXMarker> dropSearchMarkerAtCoordinate(CLLocationCoordinate2D coordinate,
+                                                           const std::string& title,
+                                                           std::optional<std::string> annotation,
+                                                           std::optional<CoordinateBounds> bounds);
+    std::shared_ptr<LXMarker> searchMarkerAtIndex(int64_t index) const;
+    void zoomForSearchResultAtIndex(int64_t index);
+    void zoomForAllSearchResults();
     void removeAllSearchMarkers();
+    const std::vector<std::shared_ptr<LXMarker>>& searchMarkers() const { return m_searchMarkers; }
 
+    // --- Camera ---
+    void centerOnMarker(const std::shared_ptr<LXMarker>& marker);
+    // Animates to `zoom` only when the map is zoomed out further.
+    void zoomToMinimumZoomLevel(double zoom);
+    // A whole step zoom: cut toward zero and held to [kStepMinZoom, kStepMaxZoom]
+    // in floating point, so NaN and infinities come out as kStepMaxZoom.
+    static float clampedStepZoom(double zoom);
+
+    // --- Directions (reads the directions manager's routes) ---
+    void updateForDirections();
+    void updateForCurrentRoute();
+    void dropMarkersForRouteAtIndex(int64_t routeIndex);
+    void addMarkerForStep(const nlohmann::json& step, int64_t index, int64_t count);
+    std::shared_ptr<LXMarker> directionsMarkerAtIndex(int64_t index) const;
+    void zoomForDirectionsRouteAtIndex(int64_t routeIndex);
+    void zoomForDirectionsStepAtIndex(int64_t index);
+    void removeAllDirectionsOverlays();
+    void removeDirectionsPolylines();
+    void removeDirectionsMarkers();
+    const std::vector<std::shared_ptr<MapPolyline>>& deselectedRoutePolylines() const {
+        return m_deselectedRoutePolylines;
+    }
+    const std::shared_ptr<MapPolyline>& selectedRoutePolyline() const { return m_selectedRoutePolyline; }
+    const std::map<std::string, MapMutablePath>& routePathObjects() const { return m_routePathObjects; }
+    const std::vector<std::shared_ptr<LXMarker>>& directionsMarkers() const { return m_directionsMarkers; }
+
+    // --- Alarms ---
+    void addOverlayForRegion(CLLocationCoordinate2D center, double radius);
+    void removeAllAlarmOverlays();
+    const std::vector<std::shared_ptr<MapCircle>>& alarmOverlays() const { return m_alarmOverlays; }
+
+    // --- Current location ---
     // The current-location marker's position; none until a first fix is known.
-    std::optional<CLLocationCoordinate2D> currentLocationMarkerPosition() const { return m_currentLocation; }
-    void setCurrentLocationMarkerPosition(std::optional<CLLocationCoordinate2D> position);
+    std::optional<CLLocationCoordinate2D> currentLocationMarkerPosition() const;
+    // Makes the arrow on the first fix and moves it on later ones; none leaves it.
+    // While `followLocation` (the location service tracks the user) the camera
+    // keeps its zoom, bearing and tilt and centres on the arrow.
+    void updateCurrentLocation(std::optional<CLLocationCoordinate2D> fix, bool followLocation);
+    void setCurrentLocationMarkerPosition(std::optional<CLLocationCoordinate2D> position) {
+        updateCurrentLocation(position, false);
+    }
+    // Turns the arrow to `heading` degrees (cut to whole degrees, brought into
+    // [0, 360]); while `followHeading` the camera also turns to it. The map
+    // screen calls this on every camera change, so a move the manager already
+    // asked for is not asked for again.
+    void updateCurrentHeading(double heading, bool followHeading = false);
+    const std::shared_ptr<LXMarker>& currentLocationMarker() const { return m_currentLocationMarker; }
+
+    // --- Recorded track ---
+    // Null clears the track. A route puts the track (made empty when there is
+    // none) back on the map, keeping what it holds: the route's fixes cannot be
+    // read here yet, so the recorder hands them over with setTrackedPath and
+    // appendTrackedLocations.
+    void updateTrackedRoute(const std::shared_ptr<LXRouteTrackerRoute>& route);
+    // A track from `path` (fixes in time order) recorded at `timestamp` (seconds since 2001).
+    void setTrackedPath(MapMutablePath path, double timestamp);
+    // Adds a batch of fixes in time order; costs O(batch), however long the track.
+    void appendTrackedLocations(const std::vector<CLLocationCoordinate2D>& locations);
+    void zoomToTrackedRoute();
+    const std::shared_ptr<MapPolyline>& trackedRoutePolyline() const { return m_trackedRoutePolyline; }
+    double trackedRouteTimestampIdentifier() const { return m_trackedRouteTimestampIdentifier; }
+
+    const std::shared_ptr<LXMarker>& bookmarkMarker() const { return m_bookmarkMarker; }
+    void setBookmarkMarker(std::shared_ptr<LXMarker> marker) { m_bookmarkMarker = std::move(marker); }
+
+    // True while the manager itself moves the camera, so the map screen's camera
+    // handler can tell its own moves from the user's.
+    bool isMovingCamera() const { return m_movingCamera; }
 
 private:
-    std::optional<CLLocationCoordinate2D> m_currentLocation;
+    void animateCamera(MapView& map, const MapCameraUpdate& update);
+    void moveCamera(MapView& map, const MapCameraUpdate& update);
+    // Animates to `camera` unless the map is there or already on its way there at our request.
+    void followWithCamera(MapView& map, const MapCameraPosition& camera);
+    static float zoomLevelRequiredForBounds(const MapView& map, const CoordinateBounds& bounds);
+    std::shared_ptr<MapPolyline> ensureTrackPolyline(MapView* map);
+
+    std::shared_ptr<MapView> m_mapView;
+    std::vector<std::shared_ptr<MapCircle>> m_alarmOverlays;
+    std::shared_ptr<LXMarker> m_bookmarkMarker;
+    std::vector<std::shared_ptr<LXMarker>> m_directionsMarkers;
+    std::vector<std::shared_ptr<MapPolyline>> m_deselectedRoutePolylines;
+    std::map<std::string, MapMutablePath> m_routePathObjects;
+    std::shared_ptr<MapPolyline> m_selectedRoutePolyline;
+    std::shared_ptr<LXMarker> m_currentLocationMarker;
+    std::shared_ptr<MapPolyline> m_trackedRoutePolyline;
+    double m_trackedRouteTimestampIdentifier = 0;
+    std::vector<std::shared_ptr<LXMarker>> m_searchMarkers;
+    uint64_t m_searchGeneration = 0;
+    bool m_movingCamera = false;
+    std::optional<MapCameraPosition> m_followTarget;
 };

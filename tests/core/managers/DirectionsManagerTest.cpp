@@ -13,6 +13,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/log/Log.h"
+#include "platform/mapview/MapView.h"
 #include "tests/core/web/BridgeTestSupport.h"
 
 namespace {
@@ -44,7 +45,9 @@ std::string blockCodeOf(const std::string& script) {
 nlohmann::json routes(int count) {
     nlohmann::json list = nlohmann::json::array();
     for (int i = 0; i < count; ++i) {
-        list.push_back({{"summary", "Route " + std::to_string(i)}, {"steps", nlohmann::json::array()}});
+        list.push_back({{"summary", "Route " + std::to_string(i)},
+                        {"steps", nlohmann::json::array()},
+                        {"endLatLng", "1.000000,2.000000"}});
     }
     return list;
 }
@@ -285,6 +288,8 @@ TEST_F(DirectionsManagerTest, AnAnswerIsShownAndRouteZeroSelectedAfterTheDelay) 
     for (int routeCount : {1, 3}) {
         SCOPED_TRACE(routeCount);
         posted.clear();
+        LXMapOverlayManager::sharedManager().dropSearchMarkerAtCoordinate({1, 1}, "earlier", std::nullopt,
+                                                                          std::nullopt);
         Outcome outcome = requestAnswered("SUCCESS", routes(routeCount).dump());
         ASSERT_EQ(outcome.calls, 1);
         ASSERT_TRUE(outcome.result);
@@ -295,14 +300,18 @@ TEST_F(DirectionsManagerTest, AnAnswerIsShownAndRouteZeroSelectedAfterTheDelay) 
         EXPECT_EQ(manager().currentRouteIndex(), routeCount == 1 ? 0 : -1);
         EXPECT_EQ(count(kDirectionsManagerDidRecieveNewRoutesNotification), 1u);
         EXPECT_EQ(count(kDirectionsManagerDidChangeSelectedRouteNotification), 0u);
-        EXPECT_TRUE(Log::contains("all routes drawn"));
-        EXPECT_TRUE(Log::contains("search markers removed"));
+        EXPECT_EQ(LXMapOverlayManager::sharedManager().routePathObjects().size(),
+                  static_cast<size_t>(routeCount));
+        EXPECT_TRUE(LXMapOverlayManager::sharedManager().searchMarkers().empty());
 
         loop().advance(LXDirectionsManager::kFirstRouteSelectionDelay - 0.01);
         EXPECT_EQ(count(kDirectionsManagerDidChangeSelectedRouteNotification), 0u);
         loop().advance(0.02);
         EXPECT_EQ(count(kDirectionsManagerDidChangeSelectedRouteNotification), 1u);
-        EXPECT_TRUE(Log::contains("selected route drawn"));
+        // Route 0's end pin: its only marker, as it has no steps.
+        ASSERT_EQ(LXMapOverlayManager::sharedManager().directionsMarkers().size(), 1u);
+        EXPECT_EQ(LXMapOverlayManager::sharedManager().directionsMarkers()[0]->markerType(),
+                  LXMarkerTypeRouteEnd);
         EXPECT_EQ(manager().currentRouteIndex(), -1);
     }
     EXPECT_EQ(manager().numberOfRequestsMade(), 2);
@@ -349,7 +358,8 @@ TEST_F(DirectionsManagerTest, ErrorsReachTheCallerAndTheDirectionsStayCleared) {
     EXPECT_EQ(outcome.error, LXJavascriptBridge::localizedStringForErrorCode("ZERO_RESULTS"));
     EXPECT_FALSE(manager().directionsSteps());
     EXPECT_EQ(manager().currentRouteIndex(), -1);
-    EXPECT_TRUE(Log::contains("directions removed from the map"));
+    EXPECT_TRUE(LXMapOverlayManager::sharedManager().routePathObjects().empty());
+    EXPECT_TRUE(LXMapOverlayManager::sharedManager().directionsMarkers().empty());
 
     // An answer that is not a list of routes changes nothing.
     posted.clear();
@@ -372,14 +382,18 @@ TEST_F(DirectionsManagerTest, TheThirdAnswerIsASignificantEvent) {
 }
 
 TEST_F(DirectionsManagerTest, SelectingAStepNotifiesAtOnceAndZoomsShortlyAfter) {
+    auto map = std::make_shared<MapView>(CGRectMake(0, 0, 320, 480));
+    LXMapOverlayManager::sharedManager().setMapView(map);
     manager().loadDirectionsResult(routes(1));
     loop().advance(1.0);
     posted.clear();
-    manager().selectStepAtIndex(4);
+    // Index 0 of a route without steps is its end pin.
+    manager().selectStepAtIndex(0);
     EXPECT_EQ(posted, Strings{kDirectionsManagerDidChangeSelectedStepNotification});
-    EXPECT_FALSE(Log::contains("camera on step 4"));
+    EXPECT_FALSE(map->selectedMarker());
     loop().advance(LXDirectionsManager::kStepZoomDelay);
-    EXPECT_TRUE(Log::contains("camera on step 4"));
+    EXPECT_EQ(map->selectedMarker(), LXMapOverlayManager::sharedManager().directionsMarkerAtIndex(0));
+    EXPECT_TRUE(map->selectedMarker());
 
     manager().selectRouteAtIndex(2);
     EXPECT_EQ(manager().currentRouteIndex(), 2);

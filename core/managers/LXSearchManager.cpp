@@ -1,0 +1,66 @@
+#include "core/managers/LXSearchManager.h"
+
+#include <memory>
+
+#include "core/companion/Ratewick.h"
+#include "core/managers/LXDirectionsManager.h"
+#include "core/managers/LXMapOverlayManager.h"
+#include "platform/log/Log.h"
+
+namespace {
+std::unique_ptr<LXSearchManager>& slot() {
+    static std::unique_ptr<LXSearchManager> manager;
+    return manager;
+}
+
+bool canBePlaced(const nlohmann::json& record) {
+    if (!record.is_object()) {
+        return false;
+    }
+    const auto position = record.find("position");
+    return position != record.end() && position->is_string();
+}
+}  // namespace
+
+LXSearchManager& LXSearchManager::sharedManager() {
+    if (!slot()) {
+        slot() = std::make_unique<LXSearchManager>();
+    }
+    return *slot();
+}
+
+void LXSearchManager::resetSharedManager() {
+    slot().reset();
+}
+
+void LXSearchManager::loadSearchResponse(const nlohmann::json& results) {
+    if (!results.is_array()) {
+        LXLog("search response ignored: a list was expected, not {}", results.type_name());
+        return;
+    }
+    nlohmann::json kept = nlohmann::json::array();
+    for (const nlohmann::json& record : results) {
+        if (canBePlaced(record)) {
+            kept.push_back(record);
+        }
+    }
+    if (kept.size() != results.size()) {
+        LXLog("{} of {} search results dropped: not a place with a position", results.size() - kept.size(),
+              results.size());
+    }
+
+    ++m_numberOfRequestsMade;
+    if (m_numberOfRequestsMade > kSignificantRequestCount) {
+        Ratewick::userDidSignificantEvent(true);
+    }
+    LXDirectionsManager::sharedManager().clearCurrentDirections();
+    clearCurrentSearch();
+    m_searchResults = std::move(kept);
+    // The location service's tracking mode goes to 0 (not following) here once the service has one.
+    LXLog("stopped following the user");
+    LXMapOverlayManager::sharedManager().addMarkersForSearchResults(*m_searchResults);
+}
+
+void LXSearchManager::clearCurrentSearch() {
+    LXMapOverlayManager::sharedManager().removeAllSearchMarkers();
+}
