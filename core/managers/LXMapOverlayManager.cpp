@@ -577,14 +577,7 @@ void LXMapOverlayManager::appendTrackedLocations(const std::vector<CLLocationCoo
     if (locations.empty()) {
         return;
     }
-    MapPolyline& line = *ensureTrackPolyline(m_trackedRoutePolyline ? nullptr : mapView().get());
-    // The polyline offers no in-place append: its path is moved out, grown and
-    // moved back, so a batch costs what it holds rather than the whole track.
-    MapMutablePath path = std::move(const_cast<MapMutablePath&>(line.path()));
-    for (const CLLocationCoordinate2D& location : locations) {
-        path.addCoordinate(location);
-    }
-    line.setPath(std::move(path));
+    ensureTrackPolyline(m_trackedRoutePolyline ? nullptr : mapView().get())->appendCoordinates(locations);
 }
 
 void LXMapOverlayManager::zoomToTrackedRoute() {

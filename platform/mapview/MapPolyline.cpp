@@ -7,6 +7,16 @@ void MapPolyline::setPath(MapMutablePath path) {
     changed();
 }
 
+void MapPolyline::appendCoordinates(const std::vector<CLLocationCoordinate2D>& coordinates) {
+    if (coordinates.empty()) {
+        return;
+    }
+    for (const CLLocationCoordinate2D& coordinate : coordinates) {
+        m_path.addCoordinate(coordinate);
+    }
+    changed();
+}
+
 void MapPolyline::setStrokeColor(UIColor color) {
     m_strokeColor = color;
     changed();

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include <vector>
+
 #include "platform/mapview/MapMutablePath.h"
 #include "platform/mapview/MapOverlay.h"
 #include "platform/uikit/UIColor.h"
@@ -14,6 +16,9 @@ public:
 
     const MapMutablePath& path() const { return m_path; }
     void setPath(MapMutablePath path);
+    // Grows the path in place: costs what is appended, not what is held
+    // (a recorded track only ever grows).
+    void appendCoordinates(const std::vector<CLLocationCoordinate2D>& coordinates);
     UIColor strokeColor() const { return m_strokeColor; }
     void setStrokeColor(UIColor color);
     // Points; negative widths draw nothing.
