@@ -8,6 +8,7 @@
 #include "app/LXProcess.h"
 #include "app/LXShakeWindow.h"
 #include "core/managers/LXBookmarkManager.h"
+#include "core/managers/LXSearchManager.h"
 #include "map/LXMapViewController.h"
 #include "platform/mapview/MapCircle.h"
 #include "platform/mapview/MapMarker.h"
@@ -411,9 +412,16 @@ bool AppDriver::ask(const std::string& kind, const std::string& argument, std::o
     };
     LXJavascriptBridge& bridge = LXJavascriptBridge::sharedBridge();
     if (kind == "search") {
-        // Central London, as a map screen would show it.
+        // Central London, as a map screen would show it. The results go on to
+        // the search manager, which puts them on the map, as the search screen does.
         CoordinateBounds bounds({51.48, -0.20}, {51.54, -0.05});
-        bridge.searchWithQuery(argument, bounds, print);
+        bridge.searchWithQuery(argument, bounds, [print](std::optional<nlohmann::json> result,
+                                                         std::optional<std::string> message) {
+            if (result && result->is_array()) {
+                LXSearchManager::sharedManager().loadSearchResponse(*result);
+            }
+            print(std::move(result), std::move(message));
+        });
     } else if (kind == "streetview") {
         bridge.checkStreetViewAvaliablilityAtCoordinate(coordinateValue(argument), 0, print);
     } else {

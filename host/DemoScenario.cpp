@@ -29,6 +29,8 @@ dump page-calls
 echo == Requests travel through the page and come back as wayfel+:// navigations
 ask search cafe
 wait 1
+dump map
+snapshot search-results
 ask search __error:OVER_QUERY_LIMIT
 wait 1
 echo == No network: a notice banner slides in under the bar and leaves by itself
