@@ -16,7 +16,7 @@
 #include "core/ui/NSString_LX_URLEncoding.h"
 #include "core/web/LXBridgeReplyParser.h"
 #include "core/web/LXBridgeScripts.h"
-#include "core/web/LXUTF8.h"
+#include "platform/foundation/UTF8.h"
 #include "platform/log/Log.h"
 
 namespace {
@@ -121,7 +121,7 @@ void checkReply(std::string_view url) {
     check(reply.success == (reply.status == "SUCCESS"), "success means SUCCESS exactly");
     auto decoded = LXBridgeReplyParser::removePercentEncoding(reply.payload);
     if (decoded) {
-        check(LXUTF8::isValid(*decoded), "decoded payloads are UTF-8");
+        check(isValidUTF8(*decoded), "decoded payloads are UTF-8");
         check(LXBridgeReplyParser::removePercentEncoding(urlEncodeUsingEncoding(*decoded)) == decoded,
               "payloads escape back to themselves");
     }
@@ -140,12 +140,12 @@ void checkPayload(std::string_view text) {
 
 void checkLiteral(std::string_view text) {
     // Malformed UTF-8 is replaced, so compare against valid input only.
-    bool valid = LXUTF8::isValid(text);
+    bool valid = isValidUTF8(text);
     for (Quote quote : {Quote::Double, Quote::Single}) {
         std::string literal = LXBridgeScripts::stringLiteral(text, quote);
         auto read = readLiteral(literal);
         check(read.has_value(), "a literal closes exactly at its end");
-        check(LXUTF8::isValid(literal), "a literal is UTF-8");
+        check(isValidUTF8(literal), "a literal is UTF-8");
         if (valid) {
             check(*read == text, "a literal reads back as its text");
         }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/web/LXUTF8.h"
+#include "platform/foundation/UTF8.h"
 
 namespace {
 
@@ -142,7 +142,7 @@ std::optional<std::string> LXBridgeReplyParser::removePercentEncoding(std::strin
         out.push_back(static_cast<char>(high * 16 + low));
         i += 2;
     }
-    if (!LXUTF8::isValid(out)) {
+    if (!isValidUTF8(out)) {
         return std::nullopt;
     }
     return out;

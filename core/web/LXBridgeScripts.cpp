@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "core/web/LXUTF8.h"
+#include "platform/foundation/UTF8.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ std::string LXBridgeScripts::stringLiteral(std::string_view text, Quote quote) {
             continue;
         }
         char32_t codePoint;
-        size_t length = LXUTF8::decode(text, at, codePoint);
+        size_t length = decodeUTF8(text, at, codePoint);
         if (length == 0) {
             out += "\uFFFD";
             ++at;

@@ -23,47 +23,10 @@ char32_t combineSurrogates(char32_t high, char32_t low) {
     return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
 }
 
-// Length of the well-formed UTF-8 sequence at `i`, 0 when there is none
-// (overlong forms, surrogates and values past U+10FFFF are refused).
+// Length of the well-formed UTF-8 sequence at `i`, 0 when there is none.
 size_t utf8SequenceLength(std::string_view s, size_t i) {
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b0 = byte(i);
-    if (b0 < 0x80) {
-        return 1;
-    }
-    size_t length;
-    unsigned char low = 0x80, high = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        if (b0 == 0xE0) {
-            low = 0xA0;
-        } else if (b0 == 0xED) {
-            high = 0x9F;
-        }
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        if (b0 == 0xF0) {
-            low = 0x90;
-        } else if (b0 == 0xF4) {
-            high = 0x8F;
-        }
-    } else {
-        return 0;
-    }
-    if (s.size() - i < length) {
-        return 0;
-    }
-    if (byte(i + 1) < low || byte(i + 1) > high) {
-        return 0;
-    }
-    for (size_t k = 2; k < length; ++k) {
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
+    char32_t codePoint = 0;
+    return decodeUTF8(s, i, codePoint);
 }
 
 std::string lineError(int line, std::string_view why) {

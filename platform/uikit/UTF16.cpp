@@ -7,6 +7,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "platform/foundation/UTF8.h"
 #include "platform/log/Log.h"
 
 namespace {
@@ -18,42 +19,9 @@ struct CodePoint {
 
 // Decodes the code point at `i`; a malformed sequence is one byte read as U+FFFD.
 CodePoint decodeAt(std::string_view s, size_t i) {
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char lead = byte(i);
-    if (lead < 0x80) {
-        return {lead, 1};
-    }
-    size_t length = 0;
     char32_t value = 0;
-    char32_t minimum = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        value = lead & 0x1F;
-        minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        value = lead & 0x0F;
-        minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        value = lead & 0x07;
-        minimum = 0x10000;
-    } else {
-        return {0xFFFD, 1};
-    }
-    if (i + length > s.size()) {
-        return {0xFFFD, 1};
-    }
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            return {0xFFFD, 1};
-        }
-        value = (value << 6) | (byte(i + k) & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        return {0xFFFD, 1};
-    }
-    return {value, length};
+    size_t length = decodeUTF8(s, i, value);
+    return length == 0 ? CodePoint{0xFFFD, 1} : CodePoint{value, length};
 }
 
 size_t unitsOf(char32_t value) {
