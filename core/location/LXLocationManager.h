@@ -1,41 +1,131 @@
 #pragma once
-// The location service. So far only the entry points that start-up and the
-// life cycle call, each recorded in the log; updates, permissions and region
-// monitoring follow with the service itself. Main thread only.
+// The app's one wrapper of the platform's location manager: permission by
+// edition, location and heading updates, the map's follow mode, desired
+// accuracy from the application state, background deferral, the permission
+// alerts, and the region half: armed alarm regions, manual region monitoring
+// and the per-fix alarm test on its own serial queue. Every batch of fixes
+// goes, in order, to the deferral check, the current-location marker, the
+// route recorder, the alarm test and analytics. Main thread, except where a
+// member says otherwise.
 
-#include "platform/dispatch/RunLoop.h"
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
-// The platform's authorisation states.
-enum class CLAuthorizationStatus {
-    NotDetermined = 0,
-    Restricted = 1,
-    Denied = 2,
-    AuthorizedAlways = 3,
-    AuthorizedWhenInUse = 4,
-};
+#include "core/location/LXRegionMonitoringData.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/location/CLAuthorizationStatus.h"
+#include "platform/location/CLLocationManager.h"
+#include "platform/location/CLLocationManagerDelegate.h"
 
-class LXLocationManager {
+class MapView;
+
+class LXLocationManager : public CLLocationManagerDelegate {
 public:
+    static constexpr double kManualMonitoringDuration = 600;
+    static constexpr double kFirstStateQueryDelay = 10;
+    static constexpr double kManualStateQueryDelay = 300;
+    static constexpr double kDwellTime = 5.0;
+    static constexpr int64_t kOutsideFixesToLeave = 6;
+    static constexpr double kDeferralDistance = 200;
+    static constexpr double kDeferralTimeout = 120;
+
     static LXLocationManager& sharedManager();
     static void resetSharedManager();
+    ~LXLocationManager() override;
 
-    void startMonitoringUserIfAuthorised();
-    void stopMonitoringUserMainThreadGuaranteed(bool guaranteed);
-    void setNeedsBackgroundLocationUpdates(bool needs);
-    bool needsBackgroundLocationUpdates() const { return m_needsBackground; }
-    void updateDesiredAccuracy();
-    // Schedules updateDesiredAccuracy `delay` seconds ahead (perform-after-delay on the main loop).
-    void scheduleDesiredAccuracyUpdate(double delay);
-    void launchedFromGeoFence();
-    // A route is being recorded or manual region monitoring is on.
-    bool needsFineBackgroundMonitoring() const { return m_needsFineBackgroundMonitoring; }
-    void setNeedsFineBackgroundMonitoringForTesting(bool on) { m_needsFineBackgroundMonitoring = on; }
-
-    // The platform's answer; settable until the simulated location platform exists.
+    // --- Permission ---
+    bool isAuthorised() const;  // authorised always only
+    bool hasNotRequestedAccess() const;
     static CLAuthorizationStatus authorizationStatus();
-    static void setAuthorizationStatusForTesting(CLAuthorizationStatus status);
+    void requestAuthorisationIfRunningIOS8();
+    void showRelevantErrorForRequiredAuthorisationStatus(CLAuthorizationStatus required, bool shouldOfferToFix);
+    bool showRelevantErrorForBackgroundRefresh();
+
+    // --- Updates and follow mode ---
+    // Checks permission on the global queue, then starts updates there.
+    void startMonitoringUserIfAuthorised();
+    void startMonitoringUser();
+    void stopMonitoringUserMainThreadGuaranteed(bool mainThreadGuaranteed);
+    bool isMonitoring() const { return m_monitoring; }
+    void currentLocationButtonTapped();
+    void toggleTrackingMode();
+    // 0 none, 1 follow the location, 2 follow the location and the heading.
+    void setCurrentLocationTrackingMode(int32_t mode);
+    int32_t currentLocationTrackingMode() const { return m_currentLocationTrackingMode; }
+    bool isTrackingLocation() const { return m_trackingLocation; }
+    bool isTrackingHeading() const { return m_trackingHeading; }
+    CLLocationManager& appleLocationManager() { return *m_appleLocationManager; }
+    const CLLocationManager& appleLocationManager() const { return *m_appleLocationManager; }
+    // The root map screen's map view, for the my-location layer; null before it exists.
+    std::shared_ptr<MapView> mapView() const;
+
+    // --- Accuracy and background ---
+    void updateDesiredAccuracy();
+    // updateDesiredAccuracy `delay` seconds ahead on the main loop.
+    void scheduleDesiredAccuracyUpdate(double delay);
+    bool needsFineBackgroundMonitoring() const;
+    void setNeedsBackgroundLocationUpdates(bool needs);
+    bool shouldDeferLocationUpdatesInBackground() const;
+    void allowDeferredLocationUpdatesIfCriteriaMet();
+    void disallowDeferredLocationUpdates();
+    bool isDeferringLocations() const { return m_deferringLocations; }
+
+    // --- Regions and the alarm test ---
+    void launchedFromGeoFence();
+    void startMontitoringRegion(const CLCircularRegion& fireableRegion);
+    void stopMonitoringRegion(const CLCircularRegion& monitoredRegion);
+    void stopMonitoringAllRegions();
+    void assessIfWithinAnyMonitoredRegions();
+    void setNeedsManualRegionMonitoring(bool needs);
+    bool needsManualRegionMonitoring() const { return m_needsManualRegionMonitoring; }
+    void deactivateManualRegionMonitoring();
+    CLCircularRegion createMonitoredRegionForFireableRegion(const CLCircularRegion& fireableRegion) const;
+    double manualMonitoringActivationRadius() const { return 5000.0; }
+    void checkRegionsUsingLocations(const std::vector<CLLocation>& locations);
+    void userEnteredFireableRegion(const CLCircularRegion& fireableRegion);
+    // The armed fences by monitored-region identifier (a copy; tests and dumps).
+    std::map<std::string, LXRegionMonitoringData> regionMonitoringData() const;
+    // Blocks until the alarm test has run every batch handed to it (tests).
+    void drainBackgroundProcessing();
+
+    // --- Platform callbacks ---
+    bool locationManagerShouldDisplayHeadingCalibration(CLLocationManager&) override { return false; }
+    void locationManagerDidChangeAuthorizationStatus(CLLocationManager&, CLAuthorizationStatus status) override;
+    void locationManagerDidEnterRegion(CLLocationManager&, const CLCircularRegion& region) override;
+    void locationManagerDidExitRegion(CLLocationManager&, const CLCircularRegion& region) override;
+    void locationManagerMonitoringDidFailForRegion(CLLocationManager&, const CLCircularRegion& region,
+                                                   const CLError& error) override;
+    void locationManagerDidStartMonitoringForRegion(CLLocationManager&, const CLCircularRegion& region) override;
+    void locationManagerDidDetermineState(CLLocationManager&, CLRegionState state,
+                                          const CLCircularRegion& region) override;
+    void locationManagerDidUpdateLocations(CLLocationManager&, const std::vector<CLLocation>& locations) override;
+    void locationManagerDidFailWithError(CLLocationManager&, const CLError& error) override;
+    void locationManagerDidUpdateHeading(CLLocationManager&, const CLHeading& heading) override;
+    void locationManagerDidPauseLocationUpdates(CLLocationManager&) override;
+    void locationManagerDidResumeLocationUpdates(CLLocationManager&) override;
+    void locationManagerDidFinishDeferredUpdatesWithError(CLLocationManager&,
+                                                          const std::optional<CLError>& error) override;
+
+    const std::optional<CLHeading>& previousHeadingValue() const { return m_previousHeadingValue; }
 
 private:
-    bool m_needsBackground = false;
-    bool m_needsFineBackgroundMonitoring = false;
+    LXLocationManager();
+    friend std::default_delete<LXLocationManager>;
+
+    // Written on the main thread; read by the alarm test under m_regionsMutex.
+    std::map<std::string, LXRegionMonitoringData> m_regionMonitoringDataDictionary;
+    mutable std::mutex m_regionsMutex;
+    bool m_monitoring = false;
+    bool m_trackingLocation = false;
+    bool m_trackingHeading = false;
+    bool m_needsManualRegionMonitoring = false;
+    bool m_deferringLocations = false;
+    int32_t m_currentLocationTrackingMode = 0;
+    std::unique_ptr<CLLocationManager> m_appleLocationManager;
+    std::optional<CLHeading> m_previousHeadingValue;
+    std::shared_ptr<DispatchQueue> m_backgroundProcessingQueue;
 };

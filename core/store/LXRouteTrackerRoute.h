@@ -1,0 +1,34 @@
+#pragma once
+// A stored recorded route and its fixes. Main thread only, like its context.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/store/NSEntityDescription.h"
+#include "platform/store/NSManagedObject.h"
+
+class LXRouteTrackerLocation;
+
+class LXRouteTrackerRoute : public NSManagedObject {
+public:
+    static constexpr const char* kEntityName = "LXRouteTrackerRoute";
+    static NSEntityDescription entityDescription();
+
+    using NSManagedObject::NSManagedObject;
+
+    std::string summary() const;
+    void setSummary(const std::string& summary);
+    // Seconds since the reference date (2001-01-01 UTC): the recording's start.
+    double timestamp() const;
+    void setTimestamp(double seconds);
+
+    // The fixes, unordered (readers sort them by timestamp). Read from the
+    // store on first use, then kept; adding does not read the others.
+    std::vector<std::shared_ptr<LXRouteTrackerLocation>> locations() const;
+    size_t locationsCount() const;
+    // The i-th fix of locations(), without copying the list: readers that
+    // draw a growing route read only what is new.
+    std::shared_ptr<LXRouteTrackerLocation> locationAtIndex(size_t index) const;
+    void addLocationsObject(const std::shared_ptr<LXRouteTrackerLocation>& location);
+};

@@ -1,0 +1,59 @@
+#pragma once
+// One stored object: its entity's attribute values and relationships, held
+// by the context that made or fetched it. Entity classes derive from it and
+// add typed accessors. Main thread only, like its context.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/store/NSEntityDescription.h"
+#include "platform/store/StoreValue.h"
+
+class NSManagedObjectContext;
+
+class NSManagedObject : public std::enable_shared_from_this<NSManagedObject> {
+public:
+    explicit NSManagedObject(const NSEntityDescription& entity);
+    virtual ~NSManagedObject();
+    NSManagedObject(const NSManagedObject&) = delete;
+    NSManagedObject& operator=(const NSManagedObject&) = delete;
+
+    const NSEntityDescription& entity() const { return *m_entity; }
+    // The context holding it; null before insertion and after its deletion is saved.
+    NSManagedObjectContext* managedObjectContext() const { return m_context; }
+    // The row's key; 0 until first saved.
+    int64_t objectID() const { return m_rowID; }
+    bool isInserted() const;
+    bool isUpdated() const;
+    bool isDeleted() const;
+
+    // Attribute values; an unknown key reads as no value and is not written
+    // (logged). A value of the wrong kind is converted where it can be.
+    StoreValue valueForKey(const std::string& key) const;
+    void setValue(StoreValue value, const std::string& key);
+    bool boolForKey(const std::string& key) const;
+    double doubleForKey(const std::string& key) const;
+    int64_t integerForKey(const std::string& key) const;
+    std::string stringForKey(const std::string& key) const;
+
+    // Relationships. A to-many list is read from the store on first use and
+    // kept up to date afterwards; adding to it never reads the whole list.
+    std::shared_ptr<NSManagedObject> objectForKey(const std::string& toOneKey) const;
+    const std::vector<std::shared_ptr<NSManagedObject>>& objectsForKey(const std::string& toManyKey) const;
+    size_t countForKey(const std::string& toManyKey) const;
+    // Adds `object` to a to-many relationship and sets its inverse.
+    void addObject(const std::shared_ptr<NSManagedObject>& object, const std::string& toManyKey);
+
+private:
+    friend class NSManagedObjectContext;
+    struct Relations;
+
+    const NSEntityDescription* m_entity;
+    NSManagedObjectContext* m_context = nullptr;
+    int64_t m_rowID = 0;
+    std::vector<StoreValue> m_values;       // by attribute index
+    std::vector<StoreValue> m_savedValues;  // as last read or saved, for rollback
+    std::unique_ptr<Relations> m_relations;
+};

@@ -1,0 +1,35 @@
+#pragma once
+// Joins the model to one SQLite store file. Opening a store checks the file,
+// refuses one newer than the model, migrates an older one in a single
+// transaction and switches it to write-ahead logging. A file that can't be
+// opened, is newer or can't be migrated is left exactly as it was. Main
+// thread only.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "platform/store/NSManagedObjectModel.h"
+#include "platform/store/StoreValue.h"
+
+struct sqlite3;
+
+class NSPersistentStoreCoordinator {
+public:
+    explicit NSPersistentStoreCoordinator(std::shared_ptr<NSManagedObjectModel> model);
+    ~NSPersistentStoreCoordinator();
+    NSPersistentStoreCoordinator(const NSPersistentStoreCoordinator&) = delete;
+    NSPersistentStoreCoordinator& operator=(const NSPersistentStoreCoordinator&) = delete;
+
+    // Creates the file when it does not exist. None on success.
+    std::optional<StoreError> addPersistentStore(const std::filesystem::path& file);
+    bool hasStore() const { return m_db != nullptr; }
+
+    const std::shared_ptr<NSManagedObjectModel>& managedObjectModel() const { return m_model; }
+    // The open database, for the context (null without a store).
+    sqlite3* database() const { return m_db; }
+
+private:
+    std::shared_ptr<NSManagedObjectModel> m_model;
+    sqlite3* m_db = nullptr;
+};
