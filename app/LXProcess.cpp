@@ -9,6 +9,7 @@
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXRouteTrackerManager.h"
 #include "core/managers/LXSearchManager.h"
+#include "core/store/LXCoreDataManager.h"
 #include "core/web/LXJavascriptBridge.h"
 #include "map/LXMapViewController.h"
 #include "platform/analytics/AnalyticsClient.h"
@@ -36,6 +37,7 @@ void LXResetProcessState() {
     LXRouteTrackerManager::resetSharedManager();
     LXSearchManager::resetSharedManager();
     LXMapOverlayManager::resetSharedManager();
+    LXCoreDataManager::resetSharedManager();
     LXPhoneWatchCommunicationManager::resetSharedManager();
     Ratewick::reset();
     LXMapViewController::resetFirstAppearance();

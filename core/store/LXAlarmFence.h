@@ -7,12 +7,20 @@
 #include "platform/store/NSEntityDescription.h"
 #include "platform/store/NSManagedObject.h"
 
+class NSManagedObjectContext;
+
 class LXAlarmFence : public NSManagedObject {
 public:
     static constexpr const char* kEntityName = "LXAlarmFence";
     static NSEntityDescription entityDescription();
 
     using NSManagedObject::NSManagedObject;
+
+    // An identifier for a new fence made at `secondsSince2001`: the decimal
+    // text ("%i") of the first whole number at or above the truncated seconds
+    // that no stored or pending fence uses yet. Mends fences made within the
+    // same second sharing one identifier.
+    static std::string uniqueIdentifier(NSManagedObjectContext& context, double secondsSince2001);
 
     bool active() const;
     void setActive(bool active);

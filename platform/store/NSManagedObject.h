@@ -12,6 +12,7 @@
 #include "platform/store/StoreValue.h"
 
 class NSManagedObjectContext;
+class NSManagedObjectModel;
 
 class NSManagedObject : public std::enable_shared_from_this<NSManagedObject> {
 public:
@@ -56,4 +57,10 @@ private:
     std::vector<StoreValue> m_values;       // by attribute index
     std::vector<StoreValue> m_savedValues;  // as last read or saved, for rollback
     std::unique_ptr<Relations> m_relations;
+    // Keeps the entity description alive as long as the object.
+    std::shared_ptr<const NSManagedObjectModel> m_model;
+    // Which of the context's pending lists holds it.
+    bool m_inserted = false;
+    bool m_updated = false;
+    bool m_deleted = false;
 };

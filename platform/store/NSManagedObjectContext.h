@@ -67,6 +67,15 @@ public:
 private:
     friend class NSManagedObject;
     struct Impl;
+
+    // Called by the objects: a value changed; a relationship is read or changed.
+    void didChangeValue(NSManagedObject& object);
+    std::shared_ptr<NSManagedObject> relatedObject(const NSManagedObject& object, size_t toOnePosition);
+    void loadRelated(const NSManagedObject& owner, size_t toManyPosition);
+    size_t countRelated(const NSManagedObject& owner, size_t toManyPosition);
+    void relate(NSManagedObject& owner, size_t toManyPosition,
+                const std::shared_ptr<NSManagedObject>& object);
+
     std::shared_ptr<NSPersistentStoreCoordinator> m_coordinator;
     std::unique_ptr<Impl> m_impl;
 };

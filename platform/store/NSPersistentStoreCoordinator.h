@@ -16,12 +16,17 @@ struct sqlite3;
 
 class NSPersistentStoreCoordinator {
 public:
+    // The collation the store's SQL uses to order texts as compare: does
+    // (by UTF-16 code units); registered on the connection, never in the file.
+    static constexpr const char* kTextCollation = "LXUTF16";
+
     explicit NSPersistentStoreCoordinator(std::shared_ptr<NSManagedObjectModel> model);
     ~NSPersistentStoreCoordinator();
     NSPersistentStoreCoordinator(const NSPersistentStoreCoordinator&) = delete;
     NSPersistentStoreCoordinator& operator=(const NSPersistentStoreCoordinator&) = delete;
 
-    // Creates the file when it does not exist. None on success.
+    // Creates the file when it does not exist. None on success. One store per
+    // coordinator: a second call fails.
     std::optional<StoreError> addPersistentStore(const std::filesystem::path& file);
     bool hasStore() const { return m_db != nullptr; }
 

@@ -11,6 +11,8 @@
 
 #include "platform/store/StoreValue.h"
 
+class NSManagedObject;
+
 class NSPredicate {
 public:
     struct Comparison {
@@ -26,6 +28,13 @@ public:
     const std::vector<Comparison>& comparisons() const { return m_comparisons; }
     // Joiners between consecutive comparisons: "AND" or "OR" (AND binds tighter).
     const std::vector<std::string>& joiners() const { return m_joiners; }
+
+    // The filter applied in memory, with the same meaning as the store's SQL:
+    // == and != treat no value as a value; the orderings are false against it.
+    // An unknown key or a value that can't become the attribute's kind fails.
+    bool evaluateWithObject(const NSManagedObject& object) const;
+    // One comparison on a value already of the attribute's kind.
+    static bool evaluate(const StoreValue& attributeValue, const std::string& op, const StoreValue& value);
 
 private:
     std::vector<Comparison> m_comparisons;

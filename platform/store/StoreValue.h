@@ -9,12 +9,12 @@
 using StoreValue = std::variant<std::monostate, bool, int64_t, double, std::string>;
 
 enum class StoreErrorCode {
-    CannotOpen,         // the file is not a store, or can't be read or created
-    NewerThanModel,     // written by a later model version: left untouched
-    MigrationFailed,    // the older store could not be brought up to date: left untouched
-    NoStore,            // the coordinator has no open store
-    InvalidRequest,     // unknown entity or key, or a malformed predicate
-    SaveFailed,         // the store refused the changes; nothing of them was written
+    CannotOpen,       // the file is not a store, or can't be read or created
+    NewerThanModel,   // written by a later model version: left untouched
+    MigrationFailed,  // the older store could not be brought up to date: left untouched
+    NoStore,          // the coordinator has no open store
+    InvalidRequest,   // unknown entity or key, or a malformed predicate
+    SaveFailed,       // the store refused the changes; nothing of them was written
     FetchFailed,
 };
 

@@ -1,0 +1,120 @@
+#include "core/store/LXCoreDataManager.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/store/LXAlarmFence.h"
+#include "core/store/LXRouteTrackerLocation.h"
+#include "core/store/LXRouteTrackerRoute.h"
+#include "platform/device/DeviceProfile.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/log/Log.h"
+
+namespace {
+
+constexpr int kModelVersion = 1;
+
+std::unique_ptr<LXCoreDataManager>& instance() {
+    static std::unique_ptr<LXCoreDataManager> shared;
+    return shared;
+}
+
+const char* codeName(StoreErrorCode code) {
+    switch (code) {
+        case StoreErrorCode::CannotOpen:
+            return "CannotOpen";
+        case StoreErrorCode::NewerThanModel:
+            return "NewerThanModel";
+        case StoreErrorCode::MigrationFailed:
+            return "MigrationFailed";
+        case StoreErrorCode::NoStore:
+            return "NoStore";
+        case StoreErrorCode::InvalidRequest:
+            return "InvalidRequest";
+        case StoreErrorCode::SaveFailed:
+            return "SaveFailed";
+        case StoreErrorCode::FetchFailed:
+            return "FetchFailed";
+    }
+    return "";
+}
+
+}  // namespace
+
+LXCoreDataManager& LXCoreDataManager::sharedManager() {
+    auto& shared = instance();
+    if (!shared) {
+        shared = std::make_unique<LXCoreDataManager>();
+    }
+    return *shared;
+}
+
+void LXCoreDataManager::resetSharedManager() {
+    instance().reset();
+}
+
+NSManagedObjectContext* LXCoreDataManager::managedObjectContext() {
+    checkThreadSafety(__PRETTY_FUNCTION__);
+    if (m_context) {
+        return m_context.get();
+    }
+    auto coordinator = persistentStoreCoordinator();
+    if (coordinator) {
+        m_context = std::make_unique<NSManagedObjectContext>();
+        m_context->setPersistentStoreCoordinator(coordinator);
+    }
+    return m_context.get();
+}
+
+bool LXCoreDataManager::saveContext() {
+    NSManagedObjectContext* context = managedObjectContext();
+    if (!context || !context->hasChanges()) {
+        return true;
+    }
+    StoreError error;
+    if (context->save(&error)) {
+        return true;
+    }
+    LXLog("Unresolved error {}, {{code = {}}}", error.message, codeName(error.code));
+    // Kept pending, a change the store refuses would fail every later save too.
+    context->rollback();
+    return false;
+}
+
+std::shared_ptr<NSManagedObjectModel> LXCoreDataManager::managedObjectModel() {
+    checkThreadSafety(__PRETTY_FUNCTION__);
+    if (!m_model) {
+        m_model = std::make_shared<NSManagedObjectModel>(
+            kModelName, kModelVersion,
+            std::vector<NSEntityDescription>{LXAlarmFence::entityDescription(),
+                                             LXRouteTrackerRoute::entityDescription(),
+                                             LXRouteTrackerLocation::entityDescription()});
+    }
+    return m_model;
+}
+
+std::shared_ptr<NSPersistentStoreCoordinator> LXCoreDataManager::persistentStoreCoordinator() {
+    checkThreadSafety(__PRETTY_FUNCTION__);
+    if (m_coordinator) {
+        return m_coordinator;
+    }
+    const std::filesystem::path documents = applicationDocumentsDirectory();
+    std::error_code ec;
+    std::filesystem::create_directories(documents, ec);
+    m_coordinator = std::make_shared<NSPersistentStoreCoordinator>(managedObjectModel());
+    m_openError = m_coordinator->addPersistentStore(documents / kStoreFileName);
+    if (m_openError) {
+        LXLog("Unresolved error {}, {{code = {}}}", m_openError->message, codeName(m_openError->code));
+    }
+    return m_coordinator;
+}
+
+std::string LXCoreDataManager::applicationDocumentsDirectory() const {
+    return DeviceProfile::current().documentsDir().string();
+}
+
+void LXCoreDataManager::checkThreadSafety(const char* function) const {
+    if (!DispatchQueue::main().isCurrent()) {
+        wayfel_log::write(function, __LINE__, "Core Data is NOT THREAD SAFE");
+    }
+}

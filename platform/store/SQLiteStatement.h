@@ -1,0 +1,48 @@
+#pragma once
+// One prepared SQLite statement: binds store values, steps, reads columns
+// back as the attribute's kind, and resets itself for the next use. Owned by
+// whoever prepared it; the thread of its connection only.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/store/NSEntityDescription.h"
+#include "platform/store/StoreValue.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class SQLiteStatement {
+public:
+    SQLiteStatement() = default;
+    // Prepared for keeping (the connection is told it will be reused).
+    SQLiteStatement(sqlite3* db, const std::string& sql);
+    ~SQLiteStatement();
+    SQLiteStatement(SQLiteStatement&& other) noexcept;
+    SQLiteStatement& operator=(SQLiteStatement&& other) noexcept;
+    SQLiteStatement(const SQLiteStatement&) = delete;
+    SQLiteStatement& operator=(const SQLiteStatement&) = delete;
+
+    bool isValid() const { return m_statement != nullptr; }
+    // The connection's error text after a failed prepare, step or bind.
+    const std::string& error() const { return m_error; }
+
+    // Parameters count from 1, as in SQLite.
+    bool bind(int index, const StoreValue& value);
+    // SQLITE_ROW, SQLITE_DONE or an error code (then error() says why).
+    int step();
+    // Runs a statement that returns no rows; false on error.
+    bool run();
+    // Makes it ready for the next use and drops its bindings.
+    void reset();
+
+    int64_t columnInt64(int column) const;
+    std::string columnText(int column) const;
+    bool columnIsNull(int column) const;
+    StoreValue column(int column, NSAttributeType type) const;
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_statement = nullptr;
+    std::string m_error;
+};
