@@ -2,10 +2,18 @@
 // The platform's location manager, simulated: what the app asks for is
 // recorded here and answered by the LocationSimulator, which tests and the
 // host drive. Create, use and destroy on the main thread; callbacks arrive on
-// the main run loop. Authorisation, the set of monitored regions and
-// significant-change monitoring belong to the app, not to one manager: every
-// manager sees the same ones, and they outlive a relaunch.
+// the main run loop, never for a manager destroyed before they are due. The
+// requests, start and stop calls may also come from another thread: they are
+// carried over to the main thread and done before they return.
+// Authorisation, the set of monitored regions and significant-change
+// monitoring belong to the app, not to one manager: every manager sees the
+// same ones, and they outlive a relaunch.
+//
+// As on the device, fixes and region events reach the app only while it is
+// authorised (always or when in use); starting updates while denied or
+// restricted fails with CLErrorCode::Denied. Heading readings need no permission.
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -80,6 +88,10 @@ public:
     // In the background, hold fixes back until `distance` metres have been
     // travelled or `timeout` seconds have passed, then deliver them in one
     // batch followed by locationManagerDidFinishDeferredUpdatesWithError.
+    // Both count from this call; a limit that is not positive and finite
+    // never ends the deferral. It fails at once (through the delegate) when
+    // deferral is unavailable, updates are not running or the desired
+    // accuracy is coarser than kCLLocationAccuracyBest.
     void allowDeferredLocationUpdatesUntilTraveled(double distance, double timeout);
     void disallowDeferredLocationUpdates();
 
@@ -99,7 +111,8 @@ public:
     // Answered through locationManagerDidDetermineState from the current position.
     void requestStateForRegion(const CLCircularRegion& region);
 
-    // The latest fix and heading the platform knows; none before the first.
+    // The latest fix and heading the platform knows; none before the first,
+    // and no fix while the app is not authorised.
     std::optional<CLLocation> location() const;
     std::optional<CLHeading> heading() const;
 
@@ -114,7 +127,17 @@ private:
     CLDeviceOrientation m_headingOrientation = CLDeviceOrientation::Portrait;
     bool m_pausesAutomatically = true;
     bool m_allowsBackground = false;
+    // Set when the manager is made; callbacks find their manager by it, so a
+    // new manager at a freed address never gets an old one's callbacks.
+    uint64_t m_serial = 0;
+    bool m_paused = false;
     bool m_deferring = false;
     double m_deferralDistance = 0;
     double m_deferralTimeout = 0;
+    double m_deferralStart = 0;
+    double m_deferralTravelled = 0;
+    uint64_t m_deferralGeneration = 0;
+    std::optional<CLLocation> m_deferralLastFix;
+    std::vector<CLLocation> m_deferredLocations;
+    std::optional<CLHeading> m_lastDeliveredHeading;
 };

@@ -24,7 +24,8 @@ public:
     virtual void locationManagerMonitoringDidFailForRegion(CLLocationManager&, const CLCircularRegion&,
                                                            const CLError&) {}
     virtual void locationManagerDidStartMonitoringForRegion(CLLocationManager&, const CLCircularRegion&) {}
-    virtual void locationManagerDidDetermineState(CLLocationManager&, CLRegionState, const CLCircularRegion&) {}
+    virtual void locationManagerDidDetermineState(CLLocationManager&, CLRegionState,
+                                                  const CLCircularRegion&) {}
     // `locations` is never empty, oldest first.
     virtual void locationManagerDidUpdateLocations(CLLocationManager&, const std::vector<CLLocation>&) {}
     virtual void locationManagerDidFailWithError(CLLocationManager&, const CLError&) {}

@@ -6,6 +6,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/location/LocationSimulator.h"
 #include "platform/log/Log.h"
 #include "platform/net/HostMap.h"
 #include "platform/reachability/Reachability.h"
@@ -32,13 +33,15 @@ void WayfelTest::SetUp() {
     ASSERT_TRUE(device.createFolders());
     RunLoop::resetMain(RunLoop::ClockMode::Virtual);
     Settings::resetShared();
-    HostMap::shared().reset();  // part of the machine, so it survives relaunch()
+    HostMap::shared().reset();   // part of the machine, so it survives relaunch()
+    LocationSimulator::reset();  // the device's, so relaunch() only makes it re-read what it keeps
     resetSingletons();
 }
 
 void WayfelTest::TearDown() {
     resetSingletons();
     HostMap::shared().reset();
+    LocationSimulator::reset();
     RunLoop::resetMain(RunLoop::ClockMode::Virtual);
     std::error_code ec;
     std::filesystem::remove_all(m_dataDir, ec);
@@ -71,6 +74,7 @@ void WayfelTest::changeDevice(const std::function<void(DeviceProfile&)>& edit) {
 void WayfelTest::relaunch() {
     loop().runUntilIdle();
     resetSingletons();
+    LocationSimulator::appRelaunched();
     RunLoop::resetMain(RunLoop::ClockMode::Virtual, loop().now());
 }
 
