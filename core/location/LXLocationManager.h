@@ -5,8 +5,8 @@
 // alerts, and the region half: armed alarm regions, manual region monitoring
 // and the per-fix alarm test on its own serial queue. Every batch of fixes
 // goes, in order, to the deferral check, the current-location marker, the
-// route recorder, the alarm test and analytics. Main thread, except where a
-// member says otherwise.
+// route recorder, the alarm test and analytics. Main thread only; the alarm
+// test alone runs on the serial queue "com.brenlow.wayfel.locationmanager".
 
 #include <map>
 #include <memory>
@@ -32,6 +32,7 @@ public:
     static constexpr int64_t kOutsideFixesToLeave = 6;
     static constexpr double kDeferralDistance = 200;
     static constexpr double kDeferralTimeout = 120;
+    static constexpr double kZoomOnFollow = 16;
 
     static LXLocationManager& sharedManager();
     static void resetSharedManager();
@@ -42,11 +43,15 @@ public:
     bool hasNotRequestedAccess() const;
     static CLAuthorizationStatus authorizationStatus();
     void requestAuthorisationIfRunningIOS8();
-    void showRelevantErrorForRequiredAuthorisationStatus(CLAuthorizationStatus required, bool shouldOfferToFix);
+    // The alert, when needed, is presented on a later main-queue turn.
+    void showRelevantErrorForRequiredAuthorisationStatus(CLAuthorizationStatus required,
+                                                         bool shouldOfferToFix);
+    // Position of a status in the order denied, restricted, when in use, always, not determined.
+    static int authorisationRank(CLAuthorizationStatus status);
     bool showRelevantErrorForBackgroundRefresh();
 
     // --- Updates and follow mode ---
-    // Checks permission on the global queue, then starts updates there.
+    // On a later main-queue turn: starts updates when authorised always.
     void startMonitoringUserIfAuthorised();
     void startMonitoringUser();
     void stopMonitoringUserMainThreadGuaranteed(bool mainThreadGuaranteed);
@@ -84,7 +89,12 @@ public:
     bool needsManualRegionMonitoring() const { return m_needsManualRegionMonitoring; }
     void deactivateManualRegionMonitoring();
     CLCircularRegion createMonitoredRegionForFireableRegion(const CLCircularRegion& fireableRegion) const;
+    // min(this, half the platform's maximum); this alone when the platform gives no usable maximum.
     double manualMonitoringActivationRadius() const { return 5000.0; }
+    // The alarm test, on the serial queue; nothing at all while no fence is armed. A fence is
+    // handed to the alarm manager (on the main queue) once per stay inside it: once a valid fix
+    // comes more than kDwellTime after the stay's first; kOutsideFixesToLeave valid fixes in a row
+    // outside end the stay. Fixes with a negative horizontal accuracy are skipped.
     void checkRegionsUsingLocations(const std::vector<CLLocation>& locations);
     void userEnteredFireableRegion(const CLCircularRegion& fireableRegion);
     // The armed fences by monitored-region identifier (a copy; tests and dumps).
@@ -94,15 +104,18 @@ public:
 
     // --- Platform callbacks ---
     bool locationManagerShouldDisplayHeadingCalibration(CLLocationManager&) override { return false; }
-    void locationManagerDidChangeAuthorizationStatus(CLLocationManager&, CLAuthorizationStatus status) override;
+    void locationManagerDidChangeAuthorizationStatus(CLLocationManager&,
+                                                     CLAuthorizationStatus status) override;
     void locationManagerDidEnterRegion(CLLocationManager&, const CLCircularRegion& region) override;
     void locationManagerDidExitRegion(CLLocationManager&, const CLCircularRegion& region) override;
     void locationManagerMonitoringDidFailForRegion(CLLocationManager&, const CLCircularRegion& region,
                                                    const CLError& error) override;
-    void locationManagerDidStartMonitoringForRegion(CLLocationManager&, const CLCircularRegion& region) override;
+    void locationManagerDidStartMonitoringForRegion(CLLocationManager&,
+                                                    const CLCircularRegion& region) override;
     void locationManagerDidDetermineState(CLLocationManager&, CLRegionState state,
                                           const CLCircularRegion& region) override;
-    void locationManagerDidUpdateLocations(CLLocationManager&, const std::vector<CLLocation>& locations) override;
+    void locationManagerDidUpdateLocations(CLLocationManager&,
+                                           const std::vector<CLLocation>& locations) override;
     void locationManagerDidFailWithError(CLLocationManager&, const CLError& error) override;
     void locationManagerDidUpdateHeading(CLLocationManager&, const CLHeading& heading) override;
     void locationManagerDidPauseLocationUpdates(CLLocationManager&) override;
@@ -116,7 +129,14 @@ private:
     LXLocationManager();
     friend std::default_delete<LXLocationManager>;
 
-    // Written on the main thread; read by the alarm test under m_regionsMutex.
+    // Serial queue: the alarm test over one batch, dwell state written under m_regionsMutex.
+    void runAlarmTest(const std::vector<CLLocation>& locations);
+    void updateOverlayCurrentLocation();
+    void updateOverlayCurrentHeading();
+    void presentPermissionAlert(const std::string& message, bool shouldOfferToFix);
+
+    // Entries come and go on the main thread, dwell fields change on the serial queue; every
+    // access holds m_regionsMutex.
     std::map<std::string, LXRegionMonitoringData> m_regionMonitoringDataDictionary;
     mutable std::mutex m_regionsMutex;
     bool m_monitoring = false;

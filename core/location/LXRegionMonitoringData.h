@@ -1,7 +1,8 @@
 #pragma once
 // The dwell state of one armed alarm fence: when the current stay inside its
-// circle began and how many fixes in a row fell outside. Written only by the
-// alarm test on its serial queue.
+// circle began, how many fixes in a row fell outside, and whether this stay
+// has already been handed to the alarm manager. Written only by the alarm
+// test on its serial queue, under the location service's region lock.
 
 #include <cstdint>
 
@@ -11,4 +12,6 @@ struct LXRegionMonitoringData {
     double enteredTime = 0;  // seconds since 2001 of the stay's first fix; 0 = not inside
     int64_t numberOfConsecutiveFailLocations = 0;
     CLCircularRegion fireableRegion;
+    // Set by the hand-over, cleared when the stay ends: one hand-over per stay.
+    bool handedOver = false;
 };

@@ -5,7 +5,9 @@
 #include <memory>
 #include <utility>
 
+#include "platform/device/DeviceProfile.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSStringCompare.h"
 #include "platform/log/Log.h"
 #include "platform/uikit/UIGestureEnvironment.h"
 #include "platform/uikit/UIWindow.h"
@@ -259,6 +261,11 @@ void UIApplication::setStatusBarHidden(bool hidden, bool /*animated*/) {
     for (UIWindow* window : UIWindow::windows()) {
         window->statusBarAppearanceDidChange();
     }
+}
+
+bool UIApplication::offersLowPowerMode() const {
+    return compareNumeric(DeviceProfile::current().systemVersion, "9.0") !=
+           NSComparisonResult::OrderedAscending;
 }
 
 UIInterfaceOrientation UIApplication::statusBarOrientation() const {

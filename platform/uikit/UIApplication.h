@@ -45,6 +45,9 @@ class UIWindow;
 
 enum class UIApplicationState { Active = 0, Inactive = 1, Background = 2 };
 
+// Whether the user lets the app work in the background (Settings, General, Background App Refresh).
+enum class UIBackgroundRefreshStatus { Restricted = 0, Denied = 1, Available = 2 };
+
 using UIBackgroundTaskIdentifier = uint64_t;
 inline constexpr UIBackgroundTaskIdentifier UIBackgroundTaskInvalid = 0;
 
@@ -102,6 +105,17 @@ public:
     bool simulateEnterBackground();
     bool simulateEnterForeground();
     void simulateTerminate();
+
+    // --- Background work allowed by the user ---
+    UIBackgroundRefreshStatus backgroundRefreshStatus() const { return m_backgroundRefreshStatus; }
+    void simulateBackgroundRefreshStatus(UIBackgroundRefreshStatus status) {
+        m_backgroundRefreshStatus = status;
+    }
+    // Low-power mode exists from system version 9 on; before that it can't be asked about.
+    bool offersLowPowerMode() const;
+    // False wherever the system has no low-power mode.
+    bool isLowPowerModeEnabled() const { return offersLowPowerMode() && m_lowPowerMode; }
+    void simulateLowPowerMode(bool enabled) { m_lowPowerMode = enabled; }
 
     // --- URLs ---
     // Hands the URL to the app that opens its scheme: true and recorded when
@@ -204,6 +218,8 @@ private:
     std::shared_ptr<UIApplicationDelegate> m_delegate;
     bool m_launched = false;
     UIApplicationState m_state = UIApplicationState::Inactive;
+    UIBackgroundRefreshStatus m_backgroundRefreshStatus = UIBackgroundRefreshStatus::Available;
+    bool m_lowPowerMode = false;
 
     std::set<std::string> m_schemes;
     std::vector<std::string> m_openedURLs;

@@ -1,11 +1,10 @@
-#include "app/LXAppDelegate.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "app/LXAppDelegate.h"
 #include "app/LXApplicationMain.h"
 #include "app/LXProcess.h"
 #include "app/LXShakeWindow.h"
@@ -13,13 +12,16 @@
 #include "core/location/LXLocationManager.h"
 #include "core/managers/LXAlarmManager.h"
 #include "core/managers/LXDirectionsManager.h"
+#include "core/managers/LXMapOverlayManager.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
 #include "core/web/LXBridgeUIWebView.h"
 #include "core/web/LXJavascriptBridge.h"
 #include "host/DemoScenario.h"
 #include "map/LXMapViewController.h"
 #include "platform/analytics/AnalyticsClient.h"
+#include "platform/device/DeviceProfile.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/location/LocationSimulator.h"
 #include "platform/log/Log.h"
 #include "platform/net/NSURLCache.h"
 #include "platform/reachability/Reachability.h"
@@ -132,11 +134,11 @@ TEST_F(LXAppDelegateTest, ReturnToTheForegroundRunsItsStepsInOrder) {
     EXPECT_EQ(std::vector<std::string>(scripts.begin() + static_cast<long>(scriptsBefore), scripts.end()),
               (std::vector<std::string>{"autocompleteService.toString();", "shouldUseImperialUnits = false;",
                                         "setRegion(\"GB\");", "autocompleteService.toString();"}));
-    expectLogOrder({"Ratewick::appEnteredForeground", "LXJavascriptBridge::forceLoad", "LXJavascriptBridge::forceLoad",
-                    "LXLocationManager::startMonitoringUserIfAuthorised", "LXMapOverlayManager::updateTrackedRoute",
-                    "LXLocationManager::startMonitoringUserIfAuthorised",
-                    "LXLocationManager::setNeedsBackgroundLocationUpdates"},
-                   from);
+    expectLogOrder(
+        {"Ratewick::appEnteredForeground", "LXJavascriptBridge::forceLoad", "LXJavascriptBridge::forceLoad",
+         "LXLocationManager::startMonitoringUserIfAuthorised", "LXMapOverlayManager::updateTrackedRoute",
+         "LXLocationManager::startMonitoringUserIfAuthorised"},
+        from);
     EXPECT_EQ(logIndex("updateDesiredAccuracy", from), -1);
     loop().advance(1.0);
     EXPECT_GE(logIndex("updateDesiredAccuracy", from), 0);
@@ -159,17 +161,26 @@ TEST_F(LXAppDelegateTest, BackgroundLocationUseFollowsAuthorisationRecordingAndA
         {CLAuthorizationStatus::AuthorizedWhenInUse, true, true, false, false, false},
         {CLAuthorizationStatus::Denied, false, true, false, false, false},
     };
+    // The platform lets background updates be switched from system 9 on.
+    changeDevice([](DeviceProfile& d) { d.systemVersion = "9.0"; });
+    NSUserDefaults::standardUserDefaults().setBool(true, "Show How To Details");
     launch();
     for (const auto& c : cases) {
-        LXLocationManager::setAuthorizationStatusForTesting(c.status);
+        LocationSimulator::shared().setAuthorizationStatus(c.status);
+        loop().runUntilIdle();
         LXLocationManager& location = LXLocationManager::sharedManager();
         location.setNeedsBackgroundLocationUpdates(false);
-        location.setNeedsFineBackgroundMonitoringForTesting(c.fine);
-        LXAlarmManager::sharedManager().setHasActiveAlarmsForTesting(c.alarms);
+        location.setNeedsManualRegionMonitoring(c.fine);
+        LXMapOverlayManager& overlays = LXMapOverlayManager::sharedManager();
+        overlays.removeAllAlarmOverlays();
+        if (c.alarms) {
+            overlays.addOverlayForRegion({51.5, -0.12}, 100);
+        }
+        location.startMonitoringUser();
         long from = static_cast<long>(Log::lines().size());
         LXAppDelegate::shared()->updateLocationServicesForBackground();
-        EXPECT_EQ(location.needsBackgroundLocationUpdates(), c.expectBackground);
-        EXPECT_EQ(logIndex("stopMonitoringUserMainThreadGuaranteed", from) >= 0, c.expectStop);
+        EXPECT_EQ(location.appleLocationManager().allowsBackgroundLocationUpdates(), c.expectBackground);
+        EXPECT_EQ(!location.isMonitoring(), c.expectStop);
         EXPECT_EQ(logIndex("Needs gross background", from) >= 0, c.expectGross);
         loop().advance(1.0);
         EXPECT_GE(logIndex("updateDesiredAccuracy", from), 0);
@@ -210,7 +221,8 @@ TEST_F(LXAppDelegateTest, NotificationPermissionExplainsOnceThenAsksDirectlyAndO
     ASSERT_TRUE(AlertCenter::press(0));
     loop().advance(1);
     EXPECT_EQ(application.notificationRegistrationCount(), 1);
-    EXPECT_TRUE(NSUserDefaults::standardUserDefaults().boolForKey("HAS_SHOWN_NOTIFICATION_EXPLANATION_ALERT"));
+    EXPECT_TRUE(
+        NSUserDefaults::standardUserDefaults().boolForKey("HAS_SHOWN_NOTIFICATION_EXPLANATION_ALERT"));
 
     // Nothing granted: the settings alert, with OK first.
     auto refused = AlertCenter::frontmost();
@@ -250,7 +262,8 @@ TEST_F(LXAppDelegateTest, ShakeShowsHelpUnlessDisabledOrSomethingIsPresented) {
     NSUserDefaults::standardUserDefaults().setBool(false, "shakeDisabled");
     UIApplication::sharedApplication().simulateShake();
     loop().advance(1);
-    auto* presented = dynamic_cast<UINavigationController*>(app.navigationController()->presentedViewController());
+    auto* presented =
+        dynamic_cast<UINavigationController*>(app.navigationController()->presentedViewController());
     ASSERT_NE(presented, nullptr);
     auto* help = dynamic_cast<LXHelpViewController*>(presented->topViewController());
     ASSERT_NE(help, nullptr);
@@ -267,7 +280,8 @@ TEST_F(LXAppDelegateTest, FirstLaunchShowsHelpOnceTheMapAppears) {
     NSUserDefaults::standardUserDefaults().removeObjectForKey("Show How To Details");
     LXAppDelegate& app = launch();
     loop().advance(1);
-    auto* presented = dynamic_cast<UINavigationController*>(app.navigationController()->presentedViewController());
+    auto* presented =
+        dynamic_cast<UINavigationController*>(app.navigationController()->presentedViewController());
     ASSERT_NE(presented, nullptr);
     auto* help = dynamic_cast<LXHelpViewController*>(presented->topViewController());
     ASSERT_NE(help, nullptr);
@@ -300,8 +314,8 @@ TEST_F(LXAppDelegateTest, DirectionsHandOverFillsTheManagerAndAsksAtOnce) {
     directions.setTransitTimeDate(1433160000.0);
 
     EXPECT_TRUE(application.handleOpenURL(
-        "mkdirectionsrequest://?source=current&destination=51.5,-0.12&destinationName=Somerset%20House", "com.apple.Maps",
-        nullptr));
+        "mkdirectionsrequest://?source=current&destination=51.5,-0.12&destinationName=Somerset%20House",
+        "com.apple.Maps", nullptr));
     loop().advance(1);
     EXPECT_EQ(directions.destinations(), (std::vector<std::string>{"Current Location", "Somerset House"}));
     EXPECT_EQ(NSUserDefaults::standardUserDefaults().objectForKey("DestinationsKey"),
@@ -312,17 +326,19 @@ TEST_F(LXAppDelegateTest, DirectionsHandOverFillsTheManagerAndAsksAtOnce) {
     EXPECT_TRUE(directions.transitTimeIsArrive());
     EXPECT_TRUE(directions.transitTimeIsNow());
     EXPECT_FALSE(directions.transitTimeDate());
-    auto* presented = dynamic_cast<UINavigationController*>(app.navigationController()->presentedViewController());
+    auto* presented =
+        dynamic_cast<UINavigationController*>(app.navigationController()->presentedViewController());
     ASSERT_NE(presented, nullptr);
     auto* screen = dynamic_cast<LXDirectionsViewController*>(presented->topViewController());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->requestCount(), 1);
 
     // An unnamed place travels as its coordinate in parentheses.
-    EXPECT_TRUE(application.handleOpenURL("mkdirectionsrequest://?source=51.507351,-0.127758&destination=current",
-                                          "com.apple.Maps", nullptr));
+    EXPECT_TRUE(application.handleOpenURL(
+        "mkdirectionsrequest://?source=51.507351,-0.127758&destination=current", "com.apple.Maps", nullptr));
     loop().advance(1);
-    EXPECT_EQ(directions.destinations(), (std::vector<std::string>{"(51.507351,-0.127758)", "Current Location"}));
+    EXPECT_EQ(directions.destinations(),
+              (std::vector<std::string>{"(51.507351,-0.127758)", "Current Location"}));
 
     EXPECT_FALSE(application.handleOpenURL("WayfelZava://back", "com.google.maps", nullptr));
     EXPECT_GE(logIndex("Launching from URL"), 0);
@@ -338,8 +354,9 @@ TEST_F(LXAppDelegateTest, RatingPromptEventsBecomeAnalyticsEvents) {
     std::vector<std::string> review;
     std::copy_if(names.begin(), names.end(), std::back_inserter(review),
                  [](const std::string& n) { return n.rfind("Review Alert", 0) == 0; });
-    EXPECT_EQ(review, (std::vector<std::string>{"Review Alert - Shown", "Review Alert - Review Tapped",
-                                                "Review Alert - Remind Later", "Review Alert - Never Remind"}));
+    EXPECT_EQ(review,
+              (std::vector<std::string>{"Review Alert - Shown", "Review Alert - Review Tapped",
+                                        "Review Alert - Remind Later", "Review Alert - Never Remind"}));
 }
 
 }  // namespace

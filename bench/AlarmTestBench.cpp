@@ -1,0 +1,116 @@
+// Cost of the per-fix alarm test with 100 armed fences, batch by batch, next
+// to a bare haversine loop over the same 100 circles: the difference is what
+// the queue hop, the region lock and the dwell bookkeeping add.
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "core/location/LXLocationManager.h"
+#include "platform/device/DeviceProfile.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/location/LocationSimulator.h"
+#include "platform/log/Log.h"
+
+namespace {
+
+constexpr int kFences = 100;
+constexpr int kBatch = 10;
+constexpr double kEarthRadius = 6371009.0;
+constexpr double kStart = RunLoop::kDefaultStartTime;
+
+std::filesystem::path makeDevice() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "wayfel-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        return {};
+    }
+    DeviceProfile device;
+    device.dataDir = pattern;
+    DeviceProfile::setCurrent(device);
+    device.createFolders();
+    return device.dataDir;
+}
+
+// Fences of 50 to 1000 m spread over London, 1 km apart.
+std::vector<CLCircularRegion> fences() {
+    std::vector<CLCircularRegion> regions;
+    for (int i = 0; i < kFences; ++i) {
+        CLLocationCoordinate2D centre{51.45 + 0.009 * (i / 10), -0.20 + 0.0144 * (i % 10)};
+        regions.emplace_back(centre, 50 + 10 * (i % 96), "fence-" + std::to_string(i));
+    }
+    return regions;
+}
+
+// A walk that passes between the fences without entering any.
+std::vector<CLLocation> batch(int64_t n) {
+    std::vector<CLLocation> fixes;
+    for (int i = 0; i < kBatch; ++i) {
+        double t = static_cast<double>(n * kBatch + i);
+        fixes.emplace_back(CLLocationCoordinate2D{51.40, -0.20 + 1e-5 * t}, 0, 5, -1, -1, -1, kStart + t);
+    }
+    return fixes;
+}
+
+double haversine(CLLocationCoordinate2D a, CLLocationCoordinate2D b) {
+    constexpr double kRad = M_PI / 180;
+    double dLat = (b.latitude - a.latitude) * kRad;
+    double dLon = (b.longitude - a.longitude) * kRad;
+    double h = std::sin(dLat / 2) * std::sin(dLat / 2) + std::cos(a.latitude * kRad) *
+                                                             std::cos(b.latitude * kRad) *
+                                                             std::sin(dLon / 2) * std::sin(dLon / 2);
+    return 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
+void BM_AlarmTestPerBatch(benchmark::State& state) {
+    Log::setSyslogEnabled(false);
+    const std::filesystem::path dataDir = makeDevice();
+    if (dataDir.empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    RunLoop::resetMain(RunLoop::ClockMode::Virtual);
+    LocationSimulator::reset();
+    LocationSimulator::shared().setAuthorizationStatus(CLAuthorizationStatus::AuthorizedAlways);
+    LXLocationManager::resetSharedManager();
+    LXLocationManager& manager = LXLocationManager::sharedManager();
+    for (const auto& fence : fences()) {
+        manager.startMontitoringRegion(fence);
+    }
+    if (manager.regionMonitoringData().size() != kFences) {
+        state.SkipWithError("fences not armed");
+        return;
+    }
+    int64_t n = 0;
+    for (auto _ : state) {
+        manager.checkRegionsUsingLocations(batch(n++));
+        manager.drainBackgroundProcessing();
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch * kFences);
+    LXLocationManager::resetSharedManager();
+    RunLoop::resetMain(RunLoop::ClockMode::Virtual);
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
+}
+BENCHMARK(BM_AlarmTestPerBatch);
+
+void BM_BareHaversinePerBatch(benchmark::State& state) {
+    const std::vector<CLCircularRegion> regions = fences();
+    int64_t n = 0;
+    for (auto _ : state) {
+        int inside = 0;
+        for (const CLLocation& fix : batch(n++)) {
+            for (const auto& region : regions) {
+                inside += haversine(region.center(), fix.coordinate()) <= region.radius() ? 1 : 0;
+            }
+        }
+        benchmark::DoNotOptimize(inside);
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch * kFences);
+}
+BENCHMARK(BM_BareHaversinePerBatch);
+
+}  // namespace
