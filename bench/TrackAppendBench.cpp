@@ -1,57 +1,88 @@
-// Cost of adding a batch of fixes to the recorded track on the map: it must
-// stay the same whether the track already holds a thousand points or a
+// Cost of redrawing the recorded track after a batch of new fixes: it must
+// stay the same whether the route already holds a thousand fixes or a
 // hundred thousand.
 
-#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
-#include <vector>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "core/managers/LXMapOverlayManager.h"
+#include "core/store/LXCoreDataManager.h"
+#include "core/store/LXRouteTrackerLocation.h"
+#include "core/store/LXRouteTrackerRoute.h"
+#include "platform/device/DeviceProfile.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/log/Log.h"
+#include "platform/mapview/MapPolyline.h"
 #include "platform/mapview/MapView.h"
 
 namespace {
 
 constexpr int kBatch = 10;
-// The track is cut back to its starting length once a run has appended about
-// as much again: it stays near the size under test, and the vector's growth
-// is spread the same way over every size.
-constexpr int64_t kMinResetEvery = 1024;
+// The same number of batches for every size, so both routes grow alike.
+constexpr int64_t kIterations = 2000;
 
-MapMutablePath trackOf(int64_t count) {
-    std::vector<CLLocationCoordinate2D> points;
-    points.reserve(static_cast<size_t>(count));
-    for (int64_t i = 0; i < count; ++i) {
-        points.push_back({51 + 1e-5 * static_cast<double>(i), 1e-5 * static_cast<double>(i)});
+std::filesystem::path makeDevice() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "wayfel-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        return {};
     }
-    return MapMutablePath(std::move(points));
+    DeviceProfile device;
+    device.dataDir = pattern;
+    DeviceProfile::setCurrent(device);
+    device.createFolders();
+    return device.dataDir;
+}
+
+void addFixes(NSManagedObjectContext& context, LXRouteTrackerRoute& route, int64_t from, int64_t count) {
+    for (int64_t i = from; i < from + count; ++i) {
+        auto fix = context.insertNewObject<LXRouteTrackerLocation>();
+        fix->setTimestamp(static_cast<double>(i));
+        fix->setLatitude(51 + 1e-5 * static_cast<double>(i));
+        fix->setLongitude(1e-5 * static_cast<double>(i));
+        route.addLocationsObject(fix);
+    }
 }
 
 void BM_AppendBatchToTrack(benchmark::State& state) {
+    Log::setSyslogEnabled(false);
+    const std::filesystem::path dataDir = makeDevice();
+    if (dataDir.empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    RunLoop::resetMain(RunLoop::ClockMode::Virtual);
+    LXCoreDataManager::resetSharedManager();
     LXMapOverlayManager::resetSharedManager();
     LXMapOverlayManager& manager = LXMapOverlayManager::sharedManager();
     auto map = std::make_shared<MapView>(CGRectMake(0, 0, 320, 480));
     manager.setMapView(map);
-    const MapMutablePath start = trackOf(state.range(0));
-    manager.setTrackedPath(start, 1);
-    const std::vector<CLLocationCoordinate2D> batch(kBatch, CLLocationCoordinate2D{52, 1});
-    const int64_t resetEvery = std::max(kMinResetEvery, state.range(0) / kBatch);
-    int64_t sinceReset = 0;
+
+    NSManagedObjectContext& context = *LXCoreDataManager::sharedManager().managedObjectContext();
+    auto route = context.insertNewObject<LXRouteTrackerRoute>();
+    route->setTimestamp(0);
+    int64_t count = state.range(0);
+    addFixes(context, *route, 0, count);
+    manager.updateTrackedRoute(route);
     for (auto _ : state) {
-        manager.appendTrackedLocations(batch);
-        if (++sinceReset == resetEvery) {
-            state.PauseTiming();
-            manager.setTrackedPath(start, 1);
-            sinceReset = 0;
-            state.ResumeTiming();
-        }
+        state.PauseTiming();
+        addFixes(context, *route, count, kBatch);
+        count += kBatch;
+        state.ResumeTiming();
+        manager.updateTrackedRoute(route);
     }
-    benchmark::DoNotOptimize(manager.trackedRoutePolyline()->path().count());
+    state.counters["drawn"] = static_cast<double>(manager.trackedRoutePolyline()->path().count());
     state.SetItemsProcessed(state.iterations() * kBatch);
+
     manager.setMapView(nullptr);
     LXMapOverlayManager::resetSharedManager();
+    LXCoreDataManager::resetSharedManager();
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
 }
-BENCHMARK(BM_AppendBatchToTrack)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_AppendBatchToTrack)->Arg(1000)->Arg(100000)->Iterations(kIterations);
 
 }  // namespace

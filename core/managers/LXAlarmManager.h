@@ -3,12 +3,22 @@
 // carries out a firing: an alert in front, one local notification behind,
 // the fence switched off (deleted when single-use) and the rest re-armed.
 // Holds no state of its own. Main thread only.
+//
+// A fence fires once per arming: a hand-over for a fence that is already
+// switched off does nothing. A fence's notification carries its identifier
+// and row in its userInfo, so a new firing replaces only that fence's
+// pending notification.
 
 #include "platform/location/CLCircularRegion.h"
 
 class LXAlarmManager {
 public:
     static constexpr double kNotificationDelay = 5.0;
+    static constexpr const char* kAlarmsDidChangeNotification = "LXNLocationAlarmsDidChangeNotification";
+    static constexpr const char* kFiredEventName = "Location Alarm Fired";
+    // userInfo keys of a fence's local notification.
+    static constexpr const char* kNotificationIdentifierKey = "LXAlarmFenceIdentifier";
+    static constexpr const char* kNotificationFenceKey = "LXAlarmFenceObjectID";
 
     static LXAlarmManager& sharedManager();
     static void resetSharedManager();

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "app/LXAppDelegate.h"
 #include "core/managers/LXDirectionsManager.h"
+#include "core/store/LXRouteTrackerLocation.h"
+#include "core/store/LXRouteTrackerRoute.h"
 #include "core/web/NSString_LX_CoordinateBounds.h"
 #include "core/web/NSString_LX_Coordinates.h"
 #include "map/LXMapViewController.h"
@@ -554,30 +557,71 @@ void LXMapOverlayManager::updateTrackedRoute(const std::shared_ptr<LXRouteTracke
     if (!route) {
         LXLog("no recorded route: the track is taken off the map");
         m_trackedRouteTimestampIdentifier = 0;
+        m_trackedRoute.reset();
+        m_trackedFixCount = 0;
+        m_trackedLastFixTimestamp = -std::numeric_limits<double>::infinity();
         if (m_trackedRoutePolyline) {
             m_trackedRoutePolyline->setMap(nullptr);
             m_trackedRoutePolyline.reset();
         }
         return;
     }
-    // The recorded route's fixes are not readable here yet; the recorder feeds
-    // them through appendTrackedLocations, so the track is kept as it is.
     LXLog("showing the recorded track");
+    const double timestamp = route->timestamp();
+    const size_t count = route->locationsCount();
     std::shared_ptr<MapView> map = mapView();
-    ensureTrackPolyline(map.get());
-}
-
-void LXMapOverlayManager::setTrackedPath(MapMutablePath path, double timestamp) {
+    std::shared_ptr<MapPolyline> line = ensureTrackPolyline(map.get());
+    const bool sameRoute = m_trackedRoute.lock() == route && m_trackedRouteTimestampIdentifier == timestamp;
     m_trackedRouteTimestampIdentifier = timestamp;
-    std::shared_ptr<MapView> map = mapView();
-    ensureTrackPolyline(map.get())->setPath(std::move(path));
+    m_trackedRoute = route;
+
+    // The recorder only ever adds fixes, in time order: the new ones sit past
+    // those already drawn. Anything else (another route, fewer fixes, a fix
+    // older than the drawn end) is drawn again from the sorted fixes.
+    if (sameRoute && count >= m_trackedFixCount) {
+        std::vector<CLLocationCoordinate2D> added;
+        added.reserve(count - m_trackedFixCount);
+        double last = m_trackedLastFixTimestamp;
+        bool inOrder = true;
+        for (size_t i = m_trackedFixCount; i < count && inOrder; ++i) {
+            std::shared_ptr<LXRouteTrackerLocation> fix = route->locationAtIndex(i);
+            inOrder = fix && fix->timestamp() >= last;
+            if (inOrder) {
+                last = fix->timestamp();
+                added.push_back({fix->latitude(), fix->longitude()});
+            }
+        }
+        if (inOrder) {
+            line->appendCoordinates(added);
+            m_trackedFixCount = count;
+            m_trackedLastFixTimestamp = last;
+            return;
+        }
+    }
+    line->setPath(pathForRoute(route));
+    m_trackedFixCount = count;
+    m_trackedLastFixTimestamp = -std::numeric_limits<double>::infinity();
+    for (const auto& fix : route->locations()) {
+        if (fix) {
+            m_trackedLastFixTimestamp = std::max(m_trackedLastFixTimestamp, fix->timestamp());
+        }
+    }
 }
 
-void LXMapOverlayManager::appendTrackedLocations(const std::vector<CLLocationCoordinate2D>& locations) {
-    if (locations.empty()) {
-        return;
+MapMutablePath LXMapOverlayManager::pathForRoute(const std::shared_ptr<LXRouteTrackerRoute>& route) const {
+    if (!route) {
+        return {};
     }
-    ensureTrackPolyline(m_trackedRoutePolyline ? nullptr : mapView().get())->appendCoordinates(locations);
+    std::vector<std::shared_ptr<LXRouteTrackerLocation>> fixes = route->locations();
+    std::erase(fixes, nullptr);
+    std::stable_sort(fixes.begin(), fixes.end(),
+                     [](const auto& a, const auto& b) { return a->timestamp() < b->timestamp(); });
+    std::vector<CLLocationCoordinate2D> points;
+    points.reserve(fixes.size());
+    for (const auto& fix : fixes) {
+        points.push_back({fix->latitude(), fix->longitude()});
+    }
+    return MapMutablePath(std::move(points));
 }
 
 void LXMapOverlayManager::zoomToTrackedRoute() {

@@ -6,6 +6,7 @@
 // (tests, tools). Main thread only.
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -107,15 +108,14 @@ public:
     const std::shared_ptr<LXMarker>& currentLocationMarker() const { return m_currentLocationMarker; }
 
     // --- Recorded track ---
-    // Null clears the track. A route puts the track (made empty when there is
-    // none) back on the map, keeping what it holds: the route's fixes cannot be
-    // read here yet, so the recorder hands them over with setTrackedPath and
-    // appendTrackedLocations.
+    // Draws the route's fixes in time order, under the route's timestamp; null
+    // takes the track off the map. Called after every recorded batch: when
+    // the same route is already drawn and its new fixes follow the last drawn
+    // one, only they are appended, so a redraw costs what is new, not the
+    // route's length.
     void updateTrackedRoute(const std::shared_ptr<LXRouteTrackerRoute>& route);
-    // A track from `path` (fixes in time order) recorded at `timestamp` (seconds since 2001).
-    void setTrackedPath(MapMutablePath path, double timestamp);
-    // Adds a batch of fixes in time order; costs O(batch), however long the track.
-    void appendTrackedLocations(const std::vector<CLLocationCoordinate2D>& locations);
+    // The route's fixes sorted by timestamp (ties keep their stored order).
+    MapMutablePath pathForRoute(const std::shared_ptr<LXRouteTrackerRoute>& route) const;
     void zoomToTrackedRoute();
     const std::shared_ptr<MapPolyline>& trackedRoutePolyline() const { return m_trackedRoutePolyline; }
     double trackedRouteTimestampIdentifier() const { return m_trackedRouteTimestampIdentifier; }
@@ -145,6 +145,11 @@ private:
     std::shared_ptr<LXMarker> m_currentLocationMarker;
     std::shared_ptr<MapPolyline> m_trackedRoutePolyline;
     double m_trackedRouteTimestampIdentifier = 0;
+    // What the track holds: the route object, how many of its fixes (in the
+    // route's own order) and the time of the latest one.
+    std::weak_ptr<LXRouteTrackerRoute> m_trackedRoute;
+    size_t m_trackedFixCount = 0;
+    double m_trackedLastFixTimestamp = -std::numeric_limits<double>::infinity();
     std::vector<std::shared_ptr<LXMarker>> m_searchMarkers;
     uint64_t m_searchGeneration = 0;
     bool m_movingCamera = false;

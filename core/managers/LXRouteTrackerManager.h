@@ -4,9 +4,16 @@
 // stored on the main thread (the filter waits for each), and the recorded
 // track is redrawn once per batch that stored something. Main thread, except
 // the filter.
+//
+// Every recording starts with a fresh filter: no last stored fix, no poor
+// fixes counted, the full tolerance. Fixes with a negative (invalid)
+// horizontal accuracy and fixes older than the route's start are ignored. A
+// fix whose save fails is not counted as stored.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -24,6 +31,12 @@ public:
     static constexpr int64_t kMinimumTolerance = 2;
     static constexpr int64_t kToleranceStep = 2;
 
+    static constexpr const char* kQueueLabel = "com.brenlow.wayfel.routetracker";
+    static constexpr const char* kDidBeginTrackingNotification =
+        "LXNRouteTrackerDidBeginTrackingNotification";
+    static constexpr const char* kDidEndTrackingNotification = "LXNRouteTrackerDidEndTrackingNotification";
+    static constexpr const char* kStateDidChangeNotification = "LXNRouteTrackerStateDidChangeNotification";
+
     static LXRouteTrackerManager& sharedManager();
     static void resetSharedManager();
     ~LXRouteTrackerManager();
@@ -39,6 +52,12 @@ public:
     // Stores one accepted fix in the current route (main thread, from the filter).
     void recordLocation(const CLLocation& location);
 
+    // The route being recorded cannot be deleted: its fixes are still arriving.
+    bool canDeleteRoute(const std::shared_ptr<LXRouteTrackerRoute>& route) const;
+    // Deletes and saves; false (and nothing changes) for the current route, a
+    // null route or a failed save.
+    bool deleteRoute(const std::shared_ptr<LXRouteTrackerRoute>& route);
+
     // Blocks until the filter has run every batch handed to it (tests).
     void drainBackgroundProcessing();
     // The filter's state, for tests and dumps (read on the main thread after draining).
@@ -50,12 +69,29 @@ public:
 private:
     LXRouteTrackerManager();
     friend std::default_delete<LXRouteTrackerManager>;
-    void filterLocations(const std::vector<CLLocation>& locations);
 
+    // Runs on the queue for one batch of the recording numbered `recording`.
+    void filterLocations(const std::vector<CLLocation>& locations, uint64_t recording, double routeStart);
+    // The filter's hop: stores the fix when that recording is still going on.
+    bool storeAcceptedLocation(const CLLocation& location, uint64_t recording);
+    bool storeLocation(const CLLocation& location);
+    std::optional<CLLocation> lastStoredForFilter() const;
+    void resetFilter();
+
+    // Main thread.
     bool m_tracking = false;
-    bool m_shouldIgnoreAccuracy = false;
     std::shared_ptr<LXRouteTrackerRoute> m_currentRoute;
+    // Written on the main thread under the lock; the filter reads it under the lock.
     std::optional<CLLocation> m_lastStoredCLLocation;
+    mutable std::mutex m_lastStoredMutex;
+    // Bumped on every start and stop, so batches of an ended recording store nothing.
+    std::atomic<uint64_t> m_recording{0};
+    std::atomic<int64_t> m_batchesInFlight{0};
+    // Lets a redraw queued on the main loop notice that the manager is gone.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
+
+    // The filter's own state: only the queue touches it.
+    bool m_shouldIgnoreAccuracy = false;
     int64_t m_consecutiveInaccuratesCount = 0;
     int64_t m_consecutiveInaccuraciesBeforeOverride = kMaximumTolerance;
     std::shared_ptr<DispatchQueue> m_backgroundProcessingQueue;

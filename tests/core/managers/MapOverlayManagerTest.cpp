@@ -8,6 +8,9 @@
 #include "core/managers/LXDirectionsManager.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXMarker.h"
+#include "core/store/LXCoreDataManager.h"
+#include "core/store/LXRouteTrackerLocation.h"
+#include "core/store/LXRouteTrackerRoute.h"
 #include "platform/log/Log.h"
 #include "platform/mapview/MapCircle.h"
 #include "platform/mapview/MapPolyline.h"
@@ -209,35 +212,71 @@ TEST_F(MapOverlayManagerTest, OneSearchResultIsCentredShortlyAfterAndSeveralAreF
     EXPECT_EQ(overlays().searchMarkers().size(), 2u);
 }
 
-TEST_F(MapOverlayManagerTest, TheTrackGrowsInPlaceAndIsFittedOrCleared) {
+TEST_F(MapOverlayManagerTest, TheTrackFollowsTheRecordedRouteGrowingInPlace) {
     overlays().zoomToTrackedRoute();
     EXPECT_TRUE(Log::contains("Attempting to zoom for non-existent tracked route."));
     EXPECT_TRUE(map->overlays().empty());
 
-    overlays().appendTrackedLocations({{51, 0}, {51.01, 0.01}});
-    overlays().appendTrackedLocations({});
-    overlays().appendTrackedLocations({{51.02, 0.02}});
+    LXCoreDataManager::resetSharedManager();
+    NSManagedObjectContext& context = *LXCoreDataManager::sharedManager().managedObjectContext();
+    auto route = context.insertNewObject<LXRouteTrackerRoute>();
+    route->setTimestamp(1000);
+    auto add = [&](const std::shared_ptr<LXRouteTrackerRoute>& to, double timestamp, double latitude) {
+        auto fix = context.insertNewObject<LXRouteTrackerLocation>();
+        fix->setTimestamp(timestamp);
+        fix->setLatitude(latitude);
+        fix->setLongitude(0.5);
+        to->addLocationsObject(fix);
+    };
+    auto latitudes = [](const MapPolyline& line) {
+        std::vector<double> found;
+        for (const CLLocationCoordinate2D& point : line.path().coordinates()) {
+            found.push_back(point.latitude);
+        }
+        return found;
+    };
+
+    // Stored out of time order: drawn sorted.
+    add(route, 1002, 51.02);
+    add(route, 1001, 51.01);
+    overlays().updateTrackedRoute(route);
     const auto line = overlays().trackedRoutePolyline();
     ASSERT_TRUE(line);
     EXPECT_EQ(onMap<MapPolyline>(*map), (std::vector<std::shared_ptr<MapPolyline>>{line}));
-    EXPECT_EQ(line->path().count(), 3u);
-    EXPECT_EQ(line->path().coordinateAtIndex(2).latitude, 51.02);
+    EXPECT_EQ(latitudes(*line), (std::vector<double>{51.01, 51.02}));
     EXPECT_EQ(line->strokeColor(), UIColor::blueColor());
     EXPECT_EQ(line->strokeWidth(), 6);
+    EXPECT_EQ(overlays().trackedRouteTimestampIdentifier(), 1000);
+
+    // Later fixes are appended; an earlier one makes the track drawn again in order.
+    add(route, 1003, 51.03);
+    overlays().updateTrackedRoute(route);
+    overlays().updateTrackedRoute(route);
+    EXPECT_EQ(latitudes(*line), (std::vector<double>{51.01, 51.02, 51.03}));
+    add(route, 1000.5, 51.005);
+    add(route, 1004, 51.04);
+    overlays().updateTrackedRoute(route);
+    EXPECT_EQ(latitudes(*line), (std::vector<double>{51.005, 51.01, 51.02, 51.03, 51.04}));
+    EXPECT_EQ(overlays().trackedRoutePolyline(), line);
 
     overlays().zoomToTrackedRoute();
     EXPECT_FALSE(map->isAnimatingCamera());
-    EXPECT_NEAR(map->camera().target.latitude, 51.01, 0.001);
+    EXPECT_NEAR(map->camera().target.latitude, 51.0225, 0.001);
 
-    overlays().setTrackedPath(MapMutablePath({{40, 1}, {40.5, 1}}), 1000);
+    // Another route, even without fixes, replaces the path in the same polyline.
+    auto other = context.insertNewObject<LXRouteTrackerRoute>();
+    other->setTimestamp(2000);
+    overlays().updateTrackedRoute(other);
     EXPECT_EQ(overlays().trackedRoutePolyline(), line);
-    EXPECT_EQ(line->path().count(), 2u);
-    EXPECT_EQ(overlays().trackedRouteTimestampIdentifier(), 1000);
+    EXPECT_EQ(line->path().count(), 0u);
+    EXPECT_EQ(overlays().trackedRouteTimestampIdentifier(), 2000);
+    EXPECT_EQ(overlays().pathForRoute(route).count(), 5u);
 
     overlays().updateTrackedRoute(nullptr);
     EXPECT_FALSE(overlays().trackedRoutePolyline());
     EXPECT_EQ(overlays().trackedRouteTimestampIdentifier(), 0);
     EXPECT_TRUE(map->overlays().empty());
+    LXCoreDataManager::resetSharedManager();
 }
 
 TEST_F(MapOverlayManagerTest, AlarmCirclesAndTheCurrentLocationArrow) {

@@ -1,0 +1,298 @@
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/LXAppDelegate.h"
+#include "app/LXProcess.h"
+#include "core/location/LXLocationManager.h"
+#include "core/managers/LXAlarmManager.h"
+#include "core/managers/LXMapOverlayManager.h"
+#include "core/store/LXAlarmFence.h"
+#include "core/store/LXCoreDataManager.h"
+#include "platform/analytics/AnalyticsClient.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSStringFormat.h"
+#include "platform/location/LocationSimulator.h"
+#include "platform/mapview/MapView.h"
+#include "platform/uikit/AlertCenter.h"
+#include "platform/uikit/UIApplication.h"
+#include "tests/support/WayfelTest.h"
+
+namespace {
+
+// The application delegate without its launch work: the alarm manager only
+// needs it for the notification permission and the background services.
+class QuietAppDelegate : public LXAppDelegate {
+public:
+    bool didFinishLaunchingWithOptions(const nlohmann::json&) override { return true; }
+    void applicationWillResignActive() override {}
+    void applicationDidBecomeActive() override {}
+    void applicationWillEnterForeground() override {}
+};
+
+struct FenceSpec {
+    std::string identifier;
+    std::string summary;
+    std::string message;
+    bool active = true;
+    bool singleUse = false;
+};
+
+}  // namespace
+
+class AlarmManagerTest : public WayfelTest {
+protected:
+    void SetUp() override {
+        WayfelTest::SetUp();
+        reset();
+        AnalyticsClient::sharedClient().startSession("test");
+        map = std::make_shared<MapView>(CGRectMake(0, 0, 320, 480));
+        LXMapOverlayManager::sharedManager().setMapView(map);
+        changes = 0;
+        NSNotificationCenter::defaultCenter().addObserverForName(
+            LXAlarmManager::kAlarmsDidChangeNotification, nullptr,
+            [this](const NSNotification&) { ++changes; });
+    }
+    void TearDown() override {
+        reset();
+        WayfelTest::TearDown();
+    }
+    // As if the process ended: the services go, the store is closed.
+    static void reset() {
+        LXResetProcessState();
+        LXCoreDataManager::resetSharedManager();
+        LocationSimulator::reset();
+    }
+
+    LXAlarmManager& alarms() { return LXAlarmManager::sharedManager(); }
+    NSManagedObjectContext& context() { return *LXCoreDataManager::sharedManager().managedObjectContext(); }
+
+    std::shared_ptr<LXAlarmFence> addFence(const FenceSpec& spec) {
+        auto fence = context().insertNewObject<LXAlarmFence>();
+        fence->setIdentifier(spec.identifier);
+        fence->setShape("circle");
+        fence->setActive(spec.active);
+        fence->setCentreLatitude(51.5);
+        fence->setCentreLongitude(-0.1);
+        fence->setRadius(100);
+        fence->setSummary(spec.summary);
+        fence->setMessage(spec.message);
+        fence->setSingleUse(spec.singleUse);
+        EXPECT_TRUE(LXCoreDataManager::sharedManager().saveContext());
+        return fence;
+    }
+    std::vector<std::shared_ptr<LXAlarmFence>> storedFences() {
+        StoreError error;
+        return context()
+            .fetch<LXAlarmFence>({}, &error)
+            .value_or(std::vector<std::shared_ptr<LXAlarmFence>>{});
+    }
+    static CLCircularRegion region(const std::string& identifier) { return {{51.5, -0.1}, 100, identifier}; }
+
+    // The app in front, or launched and sent to the background.
+    void launch(bool inFront) {
+        UIApplication& application = UIApplication::sharedApplication();
+        application.launch(std::make_shared<QuietAppDelegate>());
+        if (!inFront) {
+            ASSERT_TRUE(application.simulateEnterBackground());
+        }
+    }
+    static std::vector<UILocalNotification> scheduled() {
+        return UIApplication::sharedApplication().scheduledLocalNotifications();
+    }
+    static std::vector<AlertInfo> alarmAlerts() {
+        std::vector<AlertInfo> found;
+        for (const AlertInfo& alert : AlertCenter::history()) {
+            if (alert.title == NSLocalizedString("GEO_ALARMS_TRIGGER_TITLE")) {
+                found.push_back(alert);
+            }
+        }
+        return found;
+    }
+    static size_t permissionRequests() {
+        const auto history = AlertCenter::history();
+        return static_cast<size_t>(std::count_if(history.begin(), history.end(), [](const AlertInfo& alert) {
+            return alert.message == NSLocalizedString("EXPLANATION_NOTICE_NOTIFICATIONS");
+        }));
+    }
+    static size_t firings() {
+        const auto names = AnalyticsClient::sharedClient().eventNames();
+        return static_cast<size_t>(std::count(names.begin(), names.end(), LXAlarmManager::kFiredEventName));
+    }
+    static std::string alarmText(const std::string& summary, const std::string& message) {
+        return stringWithFormat(NSLocalizedString("GEO_ALARMS_TRIGGER_MESSAGE_FORMAT"), summary, message);
+    }
+
+    std::shared_ptr<MapView> map;
+    int changes = 0;
+};
+
+TEST_F(AlarmManagerTest, AnUpdateArmsTheActiveFencesAndAsksForPermissionWhenAnyFenceExists) {
+    struct Case {
+        const char* name;
+        std::vector<FenceSpec> fences;
+        size_t armed;
+        bool asks;
+    };
+    const std::vector<Case> cases = {
+        {"no fences", {}, 0, false},
+        {"only inactive fences", {{"10", "A", "a", false}, {"11", "B", "b", false}}, 0, true},
+        {"one of two active", {{"20", "C", "c", true}, {"21", "D", "d", false}}, 1, true},
+        {"two active", {{"30", "E", "e", true}, {"31", "F", "f", true, true}}, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        UIApplication::sharedApplication().setDelegate(std::make_shared<QuietAppDelegate>());
+        LXMapOverlayManager::sharedManager().setMapView(map);
+        for (const auto& fence : storedFences()) {
+            context().deleteObject(fence);
+        }
+        for (const FenceSpec& spec : c.fences) {
+            addFence(spec);
+        }
+        // A circle left over from an earlier update goes whatever the store holds.
+        LXMapOverlayManager::sharedManager().addOverlayForRegion({1, 1}, 50);
+
+        alarms().updateAlarms();
+        loop().runUntilIdle();
+        EXPECT_EQ(LXMapOverlayManager::sharedManager().alarmOverlays().size(), c.armed);
+        EXPECT_EQ(alarms().hasActiveAlarms(), c.armed > 0);
+        EXPECT_EQ(LXLocationManager::sharedManager().regionMonitoringData().size(), c.armed);
+        EXPECT_EQ(permissionRequests(), c.asks ? 1u : 0u);
+    }
+}
+
+TEST_F(AlarmManagerTest, AFiringTellsTheUserOnceAndRetiresTheFence) {
+    struct Case {
+        const char* name;
+        bool inFront;
+        bool singleUse;
+    };
+    const std::vector<Case> cases = {
+        {"in front, kept switched off", true, false},
+        {"in front, single use", true, true},
+        {"behind, kept switched off", false, false},
+        {"behind, single use", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        AnalyticsClient::sharedClient().startSession("test");
+        LXMapOverlayManager::sharedManager().setMapView(map);
+        changes = 0;
+        NSNotificationCenter::defaultCenter().addObserverForName(
+            LXAlarmManager::kAlarmsDidChangeNotification, nullptr,
+            [this](const NSNotification&) { ++changes; });
+        for (const auto& fence : storedFences()) {
+            context().deleteObject(fence);
+        }
+        launch(c.inFront);
+        addFence({"500", "Home", "Take the bins out", true, c.singleUse});
+        addFence({"501", "Work", "Not yet", true, false});
+        alarms().updateAlarms();
+        ASSERT_EQ(LXMapOverlayManager::sharedManager().alarmOverlays().size(), 2u);
+        const double firedAt = loop().now();
+
+        alarms().enteredRegion(region("500"));
+        // Several qualifying fixes in one batch hand the fence over again.
+        alarms().enteredRegion(region("500"));
+
+        EXPECT_EQ(firings(), 1u);
+        EXPECT_EQ(changes, 2);
+        const std::string text = alarmText("Home", "Take the bins out");
+        if (c.inFront) {
+            EXPECT_TRUE(scheduled().empty());
+            const auto alerts = alarmAlerts();
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0].message, text);
+            EXPECT_EQ(alerts[0].buttons, (std::vector<std::string>{NSLocalizedString("GENERIC_OK")}));
+        } else {
+            EXPECT_TRUE(alarmAlerts().empty());
+            const auto pending = scheduled();
+            ASSERT_EQ(pending.size(), 1u);
+            EXPECT_EQ(pending[0].alertBody(), text);
+            EXPECT_EQ(pending[0].fireDate(), firedAt + LXAlarmManager::kNotificationDelay);
+            EXPECT_EQ(pending[0].soundName(), std::string(UILocalNotificationDefaultSoundName));
+            EXPECT_TRUE(pending[0].alertTitle().empty());
+        }
+        // The other fence stays armed; the fired one is off or gone.
+        EXPECT_EQ(LXMapOverlayManager::sharedManager().alarmOverlays().size(), 1u);
+        const auto fences = storedFences();
+        ASSERT_EQ(fences.size(), c.singleUse ? 1u : 2u);
+        for (const auto& fence : fences) {
+            EXPECT_EQ(fence->active(), fence->identifier() == "501") << fence->identifier();
+        }
+    }
+}
+
+TEST_F(AlarmManagerTest, ABackgroundFiringReplacesOnlyThatFencesPendingNotification) {
+    launch(false);
+    UILocalNotification unrelated;
+    unrelated.setFireDate(loop().now() + 3600);
+    unrelated.setAlertBody("something else");
+    UIApplication::sharedApplication().scheduleLocalNotification(unrelated);
+    auto home = addFence({"700", "Home", "Bins"});
+    addFence({"800", "Station", "Get off"});
+    alarms().updateAlarms();
+
+    alarms().enteredRegion(region("700"));
+    loop().advance(2);
+    home->setActive(true);
+    LXCoreDataManager::sharedManager().saveContext();
+    alarms().updateAlarms();
+    alarms().enteredRegion(region("700"));
+    alarms().enteredRegion(region("800"));
+
+    const auto pending = scheduled();
+    ASSERT_EQ(pending.size(), 3u);
+    EXPECT_EQ(pending[0].alertBody(), "something else");
+    EXPECT_EQ(pending[1].alertBody(), alarmText("Home", "Bins"));
+    EXPECT_EQ(pending[1].fireDate(), loop().now() + LXAlarmManager::kNotificationDelay);
+    EXPECT_EQ(pending[2].alertBody(), alarmText("Station", "Get off"));
+    EXPECT_EQ(firings(), 3u);
+}
+
+TEST_F(AlarmManagerTest, FencesSharingAnIdentifierFireTogether) {
+    launch(false);
+    addFence({"900", "First", "one"});
+    addFence({"900", "Second", "two", true, true});
+    alarms().updateAlarms();
+
+    alarms().enteredRegion(region("900"));
+    EXPECT_EQ(firings(), 2u);
+    std::vector<std::string> bodies;
+    for (const auto& notification : scheduled()) {
+        bodies.push_back(notification.alertBody());
+    }
+    std::sort(bodies.begin(), bodies.end());
+    EXPECT_EQ(bodies, (std::vector<std::string>{alarmText("First", "one"), alarmText("Second", "two")}));
+    const auto fences = storedFences();
+    ASSERT_EQ(fences.size(), 1u);
+    EXPECT_FALSE(fences[0]->active());
+    EXPECT_FALSE(alarms().hasActiveAlarms());
+}
+
+TEST_F(AlarmManagerTest, ARegionWithoutAFenceFiresNothingButStillReArmsAndAnnounces) {
+    launch(true);
+    addFence({"1000", "Kept", "armed"});
+    addFence({"1000' OR identifier != '", "Odd", "name", false});
+    alarms().updateAlarms();
+
+    // The identifier is a value of the query, never part of its text.
+    for (const char* stale : {"999", "1000' OR identifier != '", "' OR 1 == 1 OR identifier == '"}) {
+        alarms().enteredRegion(region(stale));
+    }
+    alarms().exitedRegion(region("1000-MONITORED"));
+
+    EXPECT_EQ(firings(), 0u);
+    EXPECT_TRUE(alarmAlerts().empty());
+    EXPECT_TRUE(scheduled().empty());
+    EXPECT_EQ(changes, 3);
+    EXPECT_TRUE(alarms().hasActiveAlarms());
+    for (const auto& fence : storedFences()) {
+        EXPECT_EQ(fence->active(), fence->identifier() == "1000");
+    }
+}
