@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "app/LXProcess.h"
 #include "host/DemoScenario.h"
 #include "host/ScenarioRunner.h"
 #include "host/standins/StandInServer.h"
@@ -17,6 +18,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/intl/ISO8601.h"
+#include "platform/location/LocationSimulator.h"
 #include "platform/log/Log.h"
 #include "platform/mapview/MapViewPainter.h"
 #include "platform/net/HostMap.h"
@@ -45,6 +47,8 @@ std::string generatedPassword() {
 Host::Host(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
 
 Host::~Host() {
+    // The app goes down in order while the platform under it is still there.
+    LXResetProcessState();
     if (m_standIns) {
         m_standIns->stop();
     }
@@ -110,6 +114,8 @@ bool Host::boot(const HostOptions& options, std::string* error) {
         *error = "cannot create the device's folders under " + m_dataDir;
         return false;
     }
+    // The location platform keeps its state in the device's folder: read it now the device is known.
+    LocationSimulator::reset();
 
     double start = RunLoop::kDefaultStartTime;
     m_realTime = options.interactive;

@@ -118,11 +118,13 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
         doc = DeviceProfile::current().toJSON();
     } else if (auto app = m_driver.dump(what)) {
         doc = std::move(*app);
+    } else if (auto location = m_location.dump(what)) {
+        doc = std::move(*location);
     } else {
         *error =
             "unknown dump \"" + what +
             "\" (defaults, log, clock, settings, device, screen, alerts, notices, opened-urls, analytics, "
-            "notifications, page-calls, bridge, bookmarks, map)";
+            "notifications, page-calls, bridge, bookmarks, map, location, regions, store)";
         return false;
     }
     m_out << "dump " << what << ": " << doc.dump() << "\n";
@@ -293,6 +295,13 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
         }
         m_out << "open-url: " << (*taken ? "true" : "false") << "\n";
         return true;
+    }
+    if (LocationDriver::handles(command)) {
+        std::vector<std::string> args = words(rest, 16, error);
+        if (!error->empty()) {
+            return false;
+        }
+        return m_location.execute(command, args, error).value_or(false);
     }
     *handled = false;
     return false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/AppDriver.h"
+#include "host/LocationDriver.h"
 
 class ScenarioRunner {
 public:
@@ -37,4 +38,5 @@ private:
     std::ostream& m_out;
     std::ostream& m_err;
     AppDriver m_driver;
+    LocationDriver m_location;
 };
