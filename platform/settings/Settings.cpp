@@ -51,6 +51,8 @@ const std::vector<std::string>& Settings::knownKeys() {
         k.push_back("hosts.mapVendorWebServices");
         k.push_back("hosts.page");
         k.push_back("hosts.pageDomain");
+        k.push_back("hosts.transitTiles");
+        k.push_back("hosts.coverageTiles");
         k.push_back("page.password");
         return k;
     }();
