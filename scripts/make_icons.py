@@ -125,6 +125,10 @@ WHITE = (255, 255, 255)
 DARK = (51, 51, 51)
 BLUE = (24, 110, 230)
 RED = (225, 45, 35)
+# The info window's bubble, shown at the map elements' translucency.
+BUBBLE = (34, 34, 34)
+# The street-level figure where no panorama is known.
+GREY = (150, 150, 150)
 
 
 def heading_arrow(grow_by=0.0):
@@ -144,6 +148,15 @@ def figure(extra=0.0):
         line(12.0, 16, 11.6, 24.8, 2.7 + 2 * extra),
         line(15.0, 16, 15.4, 24.8, 2.7 + 2 * extra),
     )
+
+
+def bubble_half(mirrored):
+    """The left half of the info window's bubble on a 32-point square: a body
+    rounded on the outer side above a 9-point pointer whose tip is the
+    square's inner bottom corner; `mirrored` gives the right half."""
+    body = union(rect(8, 0, 24, 23), rect(0, 8, 32, 7), circle(8, 8, 8), circle(8, 15, 8))
+    half = union(body, polygon((23, 22.5), (32, 22.5), (32, 32)))
+    return (lambda x, y: half(32 - x, y)) if mirrored else half
 
 
 def folded_map(x, y, w, h, thickness):
@@ -267,6 +280,15 @@ ICONS = {
         folded_map(1.5, 9.5, 12, 10.5, 1.6),
         arrow(20, 2, 14.5, 7.5, 1.8, 3.8),
     ))),
+    # The info window: its bubble in two halves that meet at the pointer, and
+    # its side icons, white on the dark bubble.
+    "bubble_left": Icon(32, (BUBBLE, bubble_half(mirrored=False))),
+    "bubble_right": Icon(32, (BUBBLE, bubble_half(mirrored=True))),
+    "previous_route_step": arrow(17, 11, 4, 11, 2.2, 6),
+    "next_route_step": arrow(5, 11, 18, 11, 2.2, 6),
+    "thin_cross": union(line(5, 5, 17, 17, 1.3), line(17, 5, 5, 17, 1.3)),
+    "diclosure_arrow": union(ring(11, 11, 9.5, 1.4), line(9.5, 6.5, 14, 11, 1.8), line(14, 11, 9.5, 15.5, 1.8)),
+    "pin_man_blue_grey": Icon(27, (WHITE, figure(1.1)), (GREY, figure())),
 }
 
 
