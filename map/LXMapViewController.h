@@ -1,31 +1,210 @@
 #pragma once
-// The map screen. So far: the root of the navigation stack, the target of
-// start-up's notices, the first-appearance duties and the directions entry;
-// the map, its bars and events follow with the screen itself. Main thread only.
+// The map screen: the root of the navigation stack, made once at launch and
+// kept for the process. It owns the main map, the toolbar, the bar items with
+// the search field, the directions strip, the place-details panel (a child
+// panel on a regular-width iPad, a sheet elsewhere) and the screens it
+// presents; it lays them out for each size class and edition, and it is the
+// map's delegate: taps, long-press pins, marker taps, the current-location
+// marker's geocoding, street-level checks and the map buttons.
+//
+// Answers of the geocoder and of street-level checks land only on the marker
+// they were asked for: a pin replaced meanwhile, or a current-location check
+// overtaken by a newer one, drops them.
+//
+// Main thread only.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "map/LXMapView.h"
+#include "map/LXMapViewDelegate.h"
+#include "map/LXStreetViewViewControllerDelegate.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/location/CLLocationCoordinate2D.h"
 #include "platform/uikit/UIViewController.h"
 
+class LXBarButtonItem;
+class LXDirectionsOverlay;
 class LXDirectionsViewController;
-class MapView;
+class LXMarker;
+class LXModalNavigationController;
+class LXModalSearchNavigationController;
+class LXPlaceDetailsViewController;
+class LXSearchAutocompleteViewController;
+class LXSearchTextField;
+class UIBarButtonItem;
+class UIToolbar;
 
-class LXMapViewController : public UIViewController {
+class LXMapViewController : public UIViewController,
+                            public LXMapViewDelegate,
+                            public LXStreetViewViewControllerDelegate {
 public:
+    static constexpr double kToolbarHeight = 44;
+    static constexpr CGSize kDetailPanelSize{320, 568};
+    static constexpr double kDetailPanelMinimumX = 20;
+    static constexpr double kDetailFadeDuration = 0.4;
+    // The current-location geocode throttle: seconds while its marker is
+    // selected, else; metres it must have moved; the stand-still multiple.
+    static constexpr double kSelectedGeocodeInterval = 7;
+    static constexpr double kGeocodeInterval = 30;
+    static constexpr double kGeocodeDistance = 12;
+    static constexpr double kStandStillFactor = 4;
+    static constexpr double kCurrentLocationRefreshDelay = 0.01;
+    static constexpr const char* kStreetViewManDraggedEvent = "Street View Man Dragged";
+
+    LXMapViewController();
+    ~LXMapViewController() override;
+
     std::string className() const override { return "LXMapViewController"; }
 
+    // --- UIKit ---
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void viewWillLayoutSubviews() override;
+    void didRotateFromInterfaceOrientation(UIInterfaceOrientation from) override;
+    void willTransitionToTraitCollection(const UITraitCollection& collection) override;
+    UIStatusBarStyle preferredStatusBarStyle() const override { return UIStatusBarStyle::LightContent; }
+    // Empties the shared URL cache.
+    void didReceiveMemoryWarning();
 
+    // --- What other parts reach ---
+    const std::shared_ptr<LXMapView>& mapView() const { return m_mapView; }
+    const std::shared_ptr<LXDirectionsOverlay>& directionsOverlay() const { return m_directionsOverlay; }
+    const std::shared_ptr<LXPlaceDetailsViewController>& detailViewController() const {
+        return m_detailViewController;
+    }
+    const std::shared_ptr<LXModalNavigationController>& detailViewControllerWrapper() const {
+        return m_detailViewControllerWrapper;
+    }
+    const std::shared_ptr<LXSearchAutocompleteViewController>& searchAutocompleteViewController() const {
+        return m_searchAutocompleteViewController;
+    }
+    const std::shared_ptr<LXModalSearchNavigationController>& searchAutocompleteNavigationController() const {
+        return m_searchAutocompleteNavigationController;
+    }
+    const std::shared_ptr<LXSearchTextField>& searchField() const { return m_searchField; }
+    const std::shared_ptr<UIToolbar>& toolbar() const { return m_toolbar; }
+    bool isMidDismissal() const { return m_isMidDismissal; }
+
+    // Bar items (null where the edition has none).
+    const std::shared_ptr<LXBarButtonItem>& directionsItem() const { return m_directionsItem; }
+    const std::shared_ptr<UIBarButtonItem>& searchItem() const { return m_searchItem; }
+    const std::shared_ptr<LXBarButtonItem>& locationItem() const { return m_locationItem; }
+    const std::shared_ptr<LXBarButtonItem>& trafficItem() const { return m_trafficItem; }
+    const std::shared_ptr<LXBarButtonItem>& contactsItem() const { return m_contactsItem; }
+    const std::shared_ptr<LXBarButtonItem>& bookmarksItem() const { return m_bookmarksItem; }
+    const std::shared_ptr<LXBarButtonItem>& helpItem() const { return m_helpItem; }
+
+    // --- Place-details panel ---
+    bool detailViewShown() const;
+    bool detailViewIsChild() const;
+    void showDetailView();
+    void hideDetailViewAnimated(bool animated);
+    void reloadDetailViewIfVisible();
+    void updateDetailViewPresentationStyleForTraitCollection(const UITraitCollection& collection);
+    void positionDetailViewIfChild();
+
+    // --- Layout ---
+    void performCustomLayout();
+    void updateNavigationBarVisibility();
+    void resizeSearchFieldForCurrentState();
+    double searchBarWidthForCurrentState();
+    double searchBarHeightForCurrentState() const;
+    void updatePopoverPosition();
+
+    // --- Bar items and presented screens ---
+    void addButtonsToNavigationBar();
+    void createSearchViewController();
     // Opens the directions screen and returns it.
     std::shared_ptr<LXDirectionsViewController> directionsTapped(const void* sender);
+    void updateCurrentLocationButtonUI();
+    void updateTrafficButtonUI();
+
+    // --- Map events ---
+    void mapViewWillMove(LXMapView& mapView, bool gesture) override;
+    void mapViewDidChangeCameraPosition(LXMapView& mapView, const MapCameraPosition& position) override;
+    void mapViewDidTapAtCoordinate(LXMapView& mapView, CLLocationCoordinate2D coordinate) override;
+    void mapViewDidLongPressAtCoordinate(LXMapView& mapView, CLLocationCoordinate2D coordinate) override;
+    // Always true: the screen handles every marker tap itself.
+    bool mapViewDidTapMarker(LXMapView& mapView, LXMarker& marker) override;
+    // An empty view, so that the platform draws no bubble: the info window is the bubble.
+    std::shared_ptr<UIView> mapViewMarkerInfoWindow(LXMapView& mapView, LXMarker& marker) override;
+    void mapViewDidTapExpandForMarker(LXMapView& mapView, LXMarker& marker) override;
+    void mapViewDidTapStreetViewForMarker(LXMapView& mapView, LXMarker& marker) override;
+    void mapViewDidDropStreetViewManAtCoordinate(LXMapView& mapView,
+                                                 CLLocationCoordinate2D coordinate) override;
+    void mapViewDidTapRadarButton(LXMapView& mapView) override;
+    void mapViewDidTapAlarmsButton(LXMapView& mapView) override;
+    void mapViewDidTapRouteTrackingButton(LXMapView& mapView) override;
+
+    void streetViewLoadDidFailWithErrorMessage(const std::string& message) override;
+
+    const std::shared_ptr<LXMarker>& droppedMarker() const { return m_droppedMarker; }
+    void removeDroppedMarker();
+    const std::shared_ptr<LXMarker>& bookmarkMarker() const { return m_bookmarkMarker; }
+    void removeBookmarkMarker();
+
+    void currentLocationMarkerTapped();
+    bool currentLocationGeocodeIsRequired() const;
+    void updateDetailsForCurrentLocationMarker();
+    std::optional<double> lastGeocodedCurrentLocationTimestamp() const {
+        return m_lastGeocodedCurrentLocationTimestamp;
+    }
+    CLLocationCoordinate2D lastGeocodedCurrentLocationCoordinate() const {
+        return m_lastGeocodedCurrentLocationCoordinate;
+    }
+
+    // Exact equality of both halves.
+    static bool coordinateIsEqual(CLLocationCoordinate2D a, CLLocationCoordinate2D b);
+    // Metres within which a dropped street-level figure looks for a panorama at `zoom`.
+    static int32_t streetViewRangeForZoom(float zoom);
 
     // Tests: the once-per-process first appearance happens again.
     static void resetFirstAppearance();
 
-    // The platform map view the screen shows (its own map view class follows with the screen).
-    const std::shared_ptr<MapView>& mapView() const { return m_mapView; }
-
 private:
-    std::shared_ptr<MapView> m_mapView;
+    // How an answer of a street-level check opens the street-level screen.
+    enum class NoPanorama { ZeroResultsOnly, ZeroResultsOrUnknownError };
+
+    void registerForNotifications();
+    void createDetailView();
+    std::shared_ptr<LXMapViewController> sharedSelf();
+    bool isPad() const;
+    // The answer of a street-level check for `marker`.
+    void applyStreetViewStatus(LXMarker& marker, const std::optional<std::string>& error);
+    void checkStreetViewForMarker(const std::shared_ptr<LXMarker>& marker);
+    void openStreetViewFromAnswer(const std::optional<nlohmann::json>& result,
+                                  const std::optional<std::string>& error, NoPanorama rule);
+    void presentFormSheet(std::shared_ptr<UIViewController> screen, CGSize size);
+    std::shared_ptr<LXMarker> currentLocationMarker() const;
+
+    bool m_isMidDismissal = false;
+    std::shared_ptr<LXMapView> m_mapView;
+    std::shared_ptr<LXDirectionsOverlay> m_directionsOverlay;
+    std::shared_ptr<LXSearchTextField> m_searchField;
+    std::shared_ptr<LXModalSearchNavigationController> m_searchAutocompleteNavigationController;
+    std::shared_ptr<LXSearchAutocompleteViewController> m_searchAutocompleteViewController;
+    std::shared_ptr<LXModalNavigationController> m_detailViewControllerWrapper;
+    std::shared_ptr<LXPlaceDetailsViewController> m_detailViewController;
+    std::shared_ptr<LXBarButtonItem> m_directionsItem;
+    std::shared_ptr<UIBarButtonItem> m_searchItem;
+    std::shared_ptr<LXBarButtonItem> m_bookmarksItem;
+    std::shared_ptr<LXBarButtonItem> m_trafficItem;
+    std::shared_ptr<LXBarButtonItem> m_locationItem;
+    std::shared_ptr<LXBarButtonItem> m_contactsItem;
+    std::shared_ptr<LXBarButtonItem> m_helpItem;
+    std::shared_ptr<LXMarker> m_droppedMarker;
+    std::shared_ptr<LXMarker> m_bookmarkMarker;
+    std::optional<double> m_lastGeocodedCurrentLocationTimestamp;
+    std::shared_ptr<UIToolbar> m_toolbar;
+    CLLocationCoordinate2D m_lastGeocodedCurrentLocationCoordinate{0, 0};
+    // Bumped by each current-location refresh: an older check's answers are dropped.
+    uint64_t m_currentLocationGeneration = 0;
+    std::vector<NSNotificationCenter::ObserverToken> m_observers;
 };

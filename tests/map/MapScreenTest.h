@@ -1,0 +1,74 @@
+#pragma once
+// The map screen as a user meets it: the app launched through its real
+// start-up on the current device, with a scripted hosted page that the test
+// answers (street-level checks) and the platform geocoder's shipped places.
+// Main thread only.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/LXAppDelegate.h"
+#include "app/LXApplicationMain.h"
+#include "app/LXProcess.h"
+#include "host/DemoScenario.h"
+#include "map/LXMapView.h"
+#include "map/LXMapViewController.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "tests/core/web/BridgeTestSupport.h"
+
+class MapScreenTest : public BridgeTestBase {
+protected:
+    void SetUp() override {
+        BridgeTestBase::SetUp();
+        LXResetProcessState();
+        // The editions' keys (analytics records only with one); the page's hosts stay the scripted page's.
+        for (const auto& [key, value] : DemoScenario::generatedSettings()) {
+            if (!Settings::shared().value(key)) {
+                Settings::shared().set(key, value);
+            }
+        }
+        NSUserDefaults::standardUserDefaults().setBool(true, "Show How To Details");
+    }
+    void TearDown() override {
+        LXResetProcessState();
+        BridgeTestBase::TearDown();
+    }
+
+    // Launches on the current device; `bundleIdentifier` chooses the edition.
+    LXMapViewController& launch() {
+        EXPECT_EQ(LXApplicationMain(nlohmann::json::object(), false), 0);
+        loop().runUntilIdle();
+        return screen();
+    }
+    LXMapViewController& screen() { return *LXAppDelegate::shared()->viewController(); }
+    LXMapView& map() { return *screen().mapView(); }
+    // Runs the run loop and the layout pass a frame would run.
+    void settle() {
+        loop().runUntilIdle();
+        UIView::layoutPendingViews();
+    }
+
+    // The scripts of street-level checks sent to the page so far.
+    std::vector<std::string> streetViewScripts() {
+        std::vector<std::string> found;
+        for (const auto& script : page().scripts) {
+            if (script.rfind("checkForStreetViewAvailability", 0) == 0) {
+                found.push_back(script);
+            }
+        }
+        return found;
+    }
+    // The block code of a request script: its last quoted argument.
+    static std::string blockCodeOf(const std::string& script) {
+        size_t end = script.rfind('\'');
+        size_t start = script.rfind('\'', end - 1);
+        return script.substr(start + 1, end - start - 1);
+    }
+    // The page answers the `index`th street-level check ("SUCCESS" with a panorama, or "ERROR" with a code).
+    void answerStreetView(size_t index, const std::string& status, const std::string& payload) {
+        auto scripts = streetViewScripts();
+        ASSERT_LT(index, scripts.size());
+        answer(blockCodeOf(scripts[index]), status, payload);
+    }
+};

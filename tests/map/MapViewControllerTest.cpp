@@ -1,0 +1,247 @@
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "app/LXShakeWindow.h"
+#include "core/location/LXLocationManager.h"
+#include "core/managers/LXMapOverlayManager.h"
+#include "core/ui/LXBarButtonItem.h"
+#include "core/ui/LXModalNavigationController.h"
+#include "core/ui/UIViewController_AlertNavControl.h"
+#include "map/LXDirectionsOverlay.h"
+#include "map/LXMapViewElement.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIToolbar.h"
+#include "platform/uikit/UIViewTreeDump.h"
+#include "platform/uikit/UIWindow.h"
+#include "screens/LXPlaceDetailsViewController.h"
+#include "screens/LXSearchTextField.h"
+#include "tests/map/MapScreenTest.h"
+
+namespace {
+
+constexpr const char* kSiblingBundle = "com.Tamsworth.Corvane";
+
+class MapViewControllerTest : public MapScreenTest {
+protected:
+    void useDevice(const std::string& name, const std::string& bundle = {}) {
+        std::string error;
+        auto device = DeviceProfile::load(name, &error);
+        ASSERT_TRUE(device) << error;
+        changeDevice([&](DeviceProfile& d) {
+            std::filesystem::path data = d.dataDir;
+            d = *device;
+            d.dataDir = data;
+            if (!bundle.empty()) {
+                d.bundleIdentifier = bundle;
+            }
+        });
+    }
+    UIWindow& window() { return *LXAppDelegate::shared()->window(); }
+    UINavigationController& navigation() { return *LXAppDelegate::shared()->navigationController(); }
+    CGPoint elementOrigin(int tag) { return map().elementWithKey(tag)->frame().origin; }
+
+    // Set WAYFEL_UPDATE_GOLDENS=1 to write the goldens from what the screen shows now (check them by eye).
+    static void expectMatchesGolden(const std::string& actual, const std::string& name) {
+        const std::filesystem::path path = testData() / name;
+        if (const char* update = std::getenv("WAYFEL_UPDATE_GOLDENS"); update && std::string(update) == "1") {
+            std::ofstream(path) << actual;
+            return;
+        }
+        std::ifstream in(path);
+        ASSERT_TRUE(in) << "no golden " << path << " (WAYFEL_UPDATE_GOLDENS=1 writes it)";
+        std::stringstream expected;
+        expected << in.rdbuf();
+        EXPECT_EQ(actual, expected.str()) << "layout differs from " << name;
+    }
+};
+
+TEST_F(MapViewControllerTest, LayoutForEachDeviceOrientationAndEditionMatchesItsGolden) {
+    struct Case {
+        const char* device;
+        const char* bundle;
+        bool landscape;
+        const char* golden;
+    };
+    const Case cases[] = {
+        {"iphone", "", false, "layout-main-iphone-portrait.txt"},
+        {"iphone", "", true, "layout-main-iphone-landscape.txt"},
+        {"iphone-plus", "", false, "layout-main-iphone-plus-portrait.txt"},
+        {"iphone-plus", "", true, "layout-main-iphone-plus-landscape.txt"},
+        {"ipad", "", false, "layout-main-ipad-portrait.txt"},
+        {"ipad", "", true, "layout-main-ipad-landscape.txt"},
+        {"iphone", kSiblingBundle, false, "layout-sibling-iphone-portrait.txt"},
+        {"iphone", kSiblingBundle, true, "layout-sibling-iphone-landscape.txt"},
+        {"iphone-plus", kSiblingBundle, false, "layout-sibling-iphone-plus-portrait.txt"},
+        {"iphone-plus", kSiblingBundle, true, "layout-sibling-iphone-plus-landscape.txt"},
+        {"ipad", kSiblingBundle, false, "layout-sibling-ipad-portrait.txt"},
+        {"ipad", kSiblingBundle, true, "layout-sibling-ipad-landscape.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.golden);
+        LXResetProcessState();
+        useDevice(c.device, c.bundle);
+        launch();
+        if (c.landscape) {
+            ASSERT_TRUE(window().rotate(UIInterfaceOrientation::LandscapeLeft, false));
+        }
+        map().simulatePan(1, 0);  // the camera comes to rest: padding is applied
+        settle();
+        std::string dump = dumpViewTree(window(), {.skipHidden = true});
+        dump += "padding " + formatDumpNumber(map().padding().top) + " " +
+                formatDumpNumber(map().padding().left) + " " + formatDumpNumber(map().padding().bottom) +
+                " " + formatDumpNumber(map().padding().right) + "\n";
+        expectMatchesGolden(dump, c.golden);
+    }
+}
+
+TEST_F(MapViewControllerTest, PhonePortraitWithOneAlarmPlacesTheMapAndItsElements) {
+    launch();
+    LXMapOverlayManager::sharedManager().addOverlayForRegion({51.5, -0.12}, 100);
+    ASSERT_EQ(screen().topLayoutGuide().length, 64);
+    map().setNeedsLayout();
+    ASSERT_TRUE(map().simulatePan(10, 10));
+    settle();
+
+    const UIEdgeInsets padding = map().padding();
+    EXPECT_EQ((std::vector<double>{padding.top, padding.left, padding.bottom, padding.right}),
+              (std::vector<double>{110, 0, 44, 0}));
+    EXPECT_EQ(elementOrigin(LXMapView::kCompassTag), (CGPoint{8, 72}));
+    EXPECT_EQ(elementOrigin(LXMapView::kStreetViewButtonTag), (CGPoint{46, 72}));
+    EXPECT_EQ(elementOrigin(LXMapView::kAlarmShortcutTag), (CGPoint{84, 72}));
+    EXPECT_FALSE(map().elementWithKey(LXMapView::kAlarmShortcutTag)->isHidden());
+    EXPECT_TRUE(map().elementWithKey(LXMapView::kRouteTrackerShortcutTag)->isHidden());
+    EXPECT_EQ(elementOrigin(LXMapView::kMapTypeMenuTag), (CGPoint{277, 72}));
+    EXPECT_EQ(elementOrigin(LXMapView::kRadarButtonTag), (CGPoint{239, 72}));
+    EXPECT_EQ(screen().toolbar()->frame(), (CGRect{0, 623, 375, 44}));
+}
+
+TEST_F(MapViewControllerTest, TheDirectionsStripTakesTheBarsPlaceAndABannerPushesItDown) {
+    launch();
+    screen().directionsOverlay()->setVisible(true);
+    screen().view()->setNeedsLayout();
+    settle();
+    EXPECT_TRUE(navigation().isNavigationBarHidden());
+    // Only the status bar is above the strip now.
+    EXPECT_EQ(screen().directionsOverlay()->frame().origin.y, 20);
+    EXPECT_EQ(elementOrigin(LXMapView::kCompassTag).y, 56 + 20 + 8);
+
+    presentErrorWithTitle(screen(), "Something went wrong.");
+    screen().view()->setNeedsLayout();
+    UIView::layoutPendingViews();
+    const double banner = noticeHeight(screen());
+    EXPECT_EQ(screen().directionsOverlay()->frame().origin.y, 20 + banner);
+    EXPECT_EQ(elementOrigin(LXMapView::kCompassTag).y, 56 + 20 + banner + 8);
+
+    // While the screen goes away the bar is not taken away.
+    auto cover = std::make_shared<UIViewController>();
+    navigation().presentViewController(cover, true);
+    EXPECT_TRUE(screen().isMidDismissal());
+    screen().performCustomLayout();
+    EXPECT_FALSE(navigation().isNavigationBarHidden());
+    loop().advance(1);
+    EXPECT_FALSE(screen().isMidDismissal());
+    EXPECT_FALSE(map().isRendering());
+
+    navigation().dismissViewControllerAnimated(false);
+    settle();
+    EXPECT_TRUE(map().isRendering());
+    screen().directionsOverlay()->setVisible(false);
+    screen().performCustomLayout();
+    EXPECT_FALSE(navigation().isNavigationBarHidden());
+}
+
+TEST_F(MapViewControllerTest, SearchFieldHeightFollowsOrientationAndScreenScale) {
+    struct Case {
+        const char* device;
+        bool landscape;
+        double height;
+    };
+    const Case cases[] = {
+        {"iphone", false, 30},
+        {"iphone", true, 22},
+        {"iphone-plus", true, 30},
+        {"ipad", true, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + (c.landscape ? " landscape" : " portrait"));
+        LXResetProcessState();
+        useDevice(c.device);
+        launch();
+        if (c.landscape) {
+            ASSERT_TRUE(window().rotate(UIInterfaceOrientation::LandscapeLeft, false));
+        }
+        settle();
+        EXPECT_EQ(screen().searchField()->frame().size.height, c.height);
+    }
+}
+
+TEST_F(MapViewControllerTest, PhoneDetailsAreASheetThatAMapTapCloses) {
+    launch();
+    EXPECT_FALSE(screen().detailViewIsChild());
+    EXPECT_FALSE(screen().detailViewShown());
+    screen().showDetailView();
+    loop().advance(1);
+    EXPECT_TRUE(screen().detailViewShown());
+    EXPECT_EQ(navigation().presentedViewController(), screen().detailViewControllerWrapper().get());
+
+    map().simulateTapAtPoint({200, 400});
+    loop().advance(1);
+    EXPECT_FALSE(screen().detailViewShown());
+    EXPECT_EQ(navigation().presentedViewController(), nullptr);
+}
+
+TEST_F(MapViewControllerTest, RegularWidthIPadShowsDetailsAsAPanelAndCompactWidthAsASheet) {
+    useDevice("ipad");
+    launch();
+    auto wrapper = screen().detailViewControllerWrapper();
+    // The traits were real when the view loaded: the panel is a child at once.
+    ASSERT_TRUE(screen().detailViewIsChild());
+    EXPECT_FALSE(screen().detailViewShown());
+    EXPECT_EQ(wrapper->view()->alpha(), 0);
+    EXPECT_EQ(wrapper->view()->frame(), (CGRect{32, 260, 320, 568}));
+    EXPECT_EQ(wrapper->view()->layer().shadowOpacity, 0.7);
+
+    size_t animationsBefore = UIView::animationLog().size();
+    screen().showDetailView();
+    ASSERT_GT(UIView::animationLog().size(), animationsBefore);
+    EXPECT_EQ(UIView::animationLog().back().duration, 0.4);
+    EXPECT_TRUE(screen().detailViewShown());
+
+    // A side-by-side window narrow enough to be compact: the shown panel becomes a sheet.
+    window().setFrame({0, 0, 320, 1024});
+    loop().advance(1);
+    EXPECT_FALSE(screen().detailViewIsChild());
+    EXPECT_TRUE(screen().detailViewShown());
+    EXPECT_EQ(navigation().presentedViewController(), wrapper.get());
+
+    window().setFrame({0, 0, 768, 1024});
+    loop().advance(1);
+    EXPECT_TRUE(screen().detailViewIsChild());
+    EXPECT_TRUE(screen().detailViewShown());
+    EXPECT_EQ(wrapper->view()->alpha(), 1);
+    EXPECT_EQ(navigation().presentedViewController(), nullptr);
+
+    screen().hideDetailViewAnimated(false);
+    EXPECT_FALSE(screen().detailViewShown());
+}
+
+TEST_F(MapViewControllerTest, BarItemsShowTheLocationModeAndTraffic) {
+    launch();
+    LXLocationManager& location = LXLocationManager::sharedManager();
+    struct Case {
+        int32_t mode;
+        bool active;
+    };
+    for (const Case c : {Case{1, true}, Case{2, true}, Case{0, false}}) {
+        location.setCurrentLocationTrackingMode(c.mode);
+        EXPECT_EQ(screen().locationItem()->isToggleActive(), c.active) << "mode " << c.mode;
+    }
+    map().toggleTraffic();
+    EXPECT_TRUE(screen().trafficItem()->isToggleActive());
+    map().toggleTraffic();
+    EXPECT_FALSE(screen().trafficItem()->isToggleActive());
+}
+
+}  // namespace
