@@ -55,6 +55,43 @@ echo == A routing hand-over from the system's maps app opens directions
 open-url mkdirectionsrequest://?source=current&destination=51.5113,-0.1171&destinationName=Somerset%20House
 wait 1
 snapshot directions
+echo == Recording a route: the first request for location use is answered "at all times"
+authorize always
+record start
+gpx gpx/demo-walk.gpx
+wait 125
+dump location
+snapshot recorded-route
+record stop
+dump store
+echo == A single-use alarm at the end of the walk goes off after more than five seconds inside its circle
+alarm add 51.50778 -0.12549 100 "The Savoy" "Time to meet Ada" single
+echo (the first alarm explains, then asks for permission to notify)
+alert OK
+wait 1
+dump regions
+location 51.50779 -0.12550
+wait 3
+location 51.50780 -0.12551
+wait 3
+location 51.50781 -0.12552
+wait 1
+dump alerts
+alert OK
+dump store
+echo == Behind, an alarm arrives as a local notification five seconds after it fires
+alarm add 51.5113 -0.1171 150 "Somerset House" "Look up at the courtyard"
+background
+location 51.51131 -0.11712
+wait 3
+location 51.51132 -0.11713
+wait 3
+location 51.51133 -0.11714
+wait 6
+dump notifications
+foreground
+wait 1
+dump store
 echo == Background and back; the clock is virtual
 background
 wait 90

@@ -53,6 +53,8 @@ const std::vector<std::string>& Settings::knownKeys() {
         k.push_back("hosts.pageDomain");
         k.push_back("hosts.transitTiles");
         k.push_back("hosts.coverageTiles");
+        k.push_back("hosts.systemMapsWeb");
+        k.push_back("hosts.shareMapWeb");
         k.push_back("page.password");
         return k;
     }();
