@@ -1,17 +1,15 @@
 // Cost of the per-fix alarm test with 100 armed fences, batch by batch, next
-// to a bare haversine loop over the same 100 circles: the difference is what
+// to the bare containment tests over the same 100 circles: the difference is what
 // the queue hop, the region lock and the dwell bookkeeping add.
 
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchDevice.h"
 #include "core/location/LXLocationManager.h"
-#include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/location/LocationSimulator.h"
 #include "platform/log/Log.h"
@@ -20,20 +18,7 @@ namespace {
 
 constexpr int kFences = 100;
 constexpr int kBatch = 10;
-constexpr double kEarthRadius = 6371009.0;
 constexpr double kStart = RunLoop::kDefaultStartTime;
-
-std::filesystem::path makeDevice() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "wayfel-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        return {};
-    }
-    DeviceProfile device;
-    device.dataDir = pattern;
-    DeviceProfile::setCurrent(device);
-    device.createFolders();
-    return device.dataDir;
-}
 
 // Fences of 50 to 1000 m spread over London, 1 km apart.
 std::vector<CLCircularRegion> fences() {
@@ -55,19 +40,9 @@ std::vector<CLLocation> batch(int64_t n) {
     return fixes;
 }
 
-double haversine(CLLocationCoordinate2D a, CLLocationCoordinate2D b) {
-    constexpr double kRad = M_PI / 180;
-    double dLat = (b.latitude - a.latitude) * kRad;
-    double dLon = (b.longitude - a.longitude) * kRad;
-    double h = std::sin(dLat / 2) * std::sin(dLat / 2) + std::cos(a.latitude * kRad) *
-                                                             std::cos(b.latitude * kRad) *
-                                                             std::sin(dLon / 2) * std::sin(dLon / 2);
-    return 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(h)));
-}
-
 void BM_AlarmTestPerBatch(benchmark::State& state) {
     Log::setSyslogEnabled(false);
-    const std::filesystem::path dataDir = makeDevice();
+    const std::filesystem::path dataDir = makeBenchDevice();
     if (dataDir.empty()) {
         state.SkipWithError("no temporary folder");
         return;
@@ -97,20 +72,20 @@ void BM_AlarmTestPerBatch(benchmark::State& state) {
 }
 BENCHMARK(BM_AlarmTestPerBatch);
 
-void BM_BareHaversinePerBatch(benchmark::State& state) {
+void BM_BareContainmentPerBatch(benchmark::State& state) {
     const std::vector<CLCircularRegion> regions = fences();
     int64_t n = 0;
     for (auto _ : state) {
         int inside = 0;
         for (const CLLocation& fix : batch(n++)) {
             for (const auto& region : regions) {
-                inside += haversine(region.center(), fix.coordinate()) <= region.radius() ? 1 : 0;
+                inside += region.containsCoordinate(fix.coordinate()) ? 1 : 0;
             }
         }
         benchmark::DoNotOptimize(inside);
     }
     state.SetItemsProcessed(state.iterations() * kBatch * kFences);
 }
-BENCHMARK(BM_BareHaversinePerBatch);
+BENCHMARK(BM_BareContainmentPerBatch);
 
 }  // namespace

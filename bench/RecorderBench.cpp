@@ -3,7 +3,6 @@
 // must stay the same whether the current route already holds a thousand
 // fixes or a hundred thousand.
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,12 +10,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchDevice.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXRouteTrackerManager.h"
 #include "core/store/LXCoreDataManager.h"
 #include "core/store/LXRouteTrackerLocation.h"
 #include "core/store/LXRouteTrackerRoute.h"
-#include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/log/Log.h"
 #include "platform/mapview/MapPolyline.h"
@@ -31,22 +30,9 @@ constexpr int64_t kIterations = 1000;
 constexpr double kDegreesPerStep = 1e-4;  // about 11 m north
 constexpr double kSecondsPerStep = 6;
 
-// A device of its own in a temporary folder, as a fresh install.
-std::filesystem::path makeDevice() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "wayfel-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        return {};
-    }
-    DeviceProfile device;
-    device.dataDir = pattern;
-    DeviceProfile::setCurrent(device);
-    device.createFolders();
-    return device.dataDir;
-}
-
 void BM_RecordBatch(benchmark::State& state) {
     Log::setSyslogEnabled(false);
-    const std::filesystem::path dataDir = makeDevice();
+    const std::filesystem::path dataDir = makeBenchDevice();
     if (dataDir.empty()) {
         state.SkipWithError("no temporary folder");
         return;

@@ -9,20 +9,14 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
+#include "bench/BenchDevice.h"
 #include "core/store/LXCoreDataManager.h"
 #include "core/store/LXRouteTrackerLocation.h"
 #include "core/store/LXRouteTrackerRoute.h"
-#include "platform/device/DeviceProfile.h"
 #include "platform/log/Log.h"
 
 namespace {
-
-std::filesystem::path makeDataDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "wayfel-bench-XXXXXX").string();
-    return mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
-}
 
 // Fills `route`'s fixes straight into the file, in one transaction.
 void prefill(sqlite3* db, int64_t routeID, int64_t count) {
@@ -45,10 +39,11 @@ void prefill(sqlite3* db, int64_t routeID, int64_t count) {
 
 void BM_StoreFixThroughContext(benchmark::State& state) {
     Log::setSyslogEnabled(false);
-    const auto dataDir = makeDataDir();
-    DeviceProfile device;
-    device.dataDir = dataDir;
-    DeviceProfile::setCurrent(device);
+    const auto dataDir = makeBenchDevice();
+    if (dataDir.empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
     LXCoreDataManager::resetSharedManager();
     LXCoreDataManager& manager = LXCoreDataManager::sharedManager();
     NSManagedObjectContext* context = manager.managedObjectContext();
@@ -79,7 +74,11 @@ void BM_StoreFixThroughContext(benchmark::State& state) {
 BENCHMARK(BM_StoreFixThroughContext)->Arg(1000)->Arg(100000);
 
 void BM_StoreFixRawSQLite(benchmark::State& state) {
-    const auto dataDir = makeDataDir();
+    const auto dataDir = makeBenchDevice();
+    if (dataDir.empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
     const auto file = dataDir / "raw.sqlite";
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);

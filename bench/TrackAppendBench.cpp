@@ -2,18 +2,17 @@
 // stay the same whether the route already holds a thousand fixes or a
 // hundred thousand.
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchDevice.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/store/LXCoreDataManager.h"
 #include "core/store/LXRouteTrackerLocation.h"
 #include "core/store/LXRouteTrackerRoute.h"
-#include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/log/Log.h"
 #include "platform/mapview/MapPolyline.h"
@@ -24,18 +23,6 @@ namespace {
 constexpr int kBatch = 10;
 // The same number of batches for every size, so both routes grow alike.
 constexpr int64_t kIterations = 2000;
-
-std::filesystem::path makeDevice() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "wayfel-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        return {};
-    }
-    DeviceProfile device;
-    device.dataDir = pattern;
-    DeviceProfile::setCurrent(device);
-    device.createFolders();
-    return device.dataDir;
-}
 
 void addFixes(NSManagedObjectContext& context, LXRouteTrackerRoute& route, int64_t from, int64_t count) {
     for (int64_t i = from; i < from + count; ++i) {
@@ -49,7 +36,7 @@ void addFixes(NSManagedObjectContext& context, LXRouteTrackerRoute& route, int64
 
 void BM_AppendBatchToTrack(benchmark::State& state) {
     Log::setSyslogEnabled(false);
-    const std::filesystem::path dataDir = makeDevice();
+    const std::filesystem::path dataDir = makeBenchDevice();
     if (dataDir.empty()) {
         state.SkipWithError("no temporary folder");
         return;

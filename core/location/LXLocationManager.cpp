@@ -142,8 +142,8 @@ int LXLocationManager::authorisationRank(CLAuthorizationStatus status) {
 
 void LXLocationManager::showRelevantErrorForRequiredAuthorisationStatus(CLAuthorizationStatus required,
                                                                         bool shouldOfferToFix) {
-    // The simulated platform answers the status on the main thread only, so the check stays here;
-    // the alert still comes on a later turn, as the callers expect.
+    // Read here, on the caller's turn, so the check agrees with what the caller does next with the
+    // same status (the location button stops on a refusal); the alert still comes on a later turn.
     CLAuthorizationStatus current = authorizationStatus();
     if (authorisationRank(current) >= authorisationRank(required)) {
         return;

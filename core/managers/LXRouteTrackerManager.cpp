@@ -217,6 +217,13 @@ void LXRouteTrackerManager::recordLocation(const CLLocation& location) {
 bool LXRouteTrackerManager::storeLocation(const CLLocation& location) {
     LXCoreDataManager& store = LXCoreDataManager::sharedManager();
     NSManagedObjectContext* context = store.managedObjectContext();
+    // A route deleted from under the recording, or one of a store that has
+    // been closed, can't take the fix: it would be saved without a route.
+    if (context && (m_currentRoute->managedObjectContext() != context || m_currentRoute->isDeleted())) {
+        LXLog("the route being recorded is no longer in the store; fix dropped, recording ends");
+        stopTracking();
+        return false;
+    }
     auto fix = context ? context->insertNewObject<LXRouteTrackerLocation>() : nullptr;
     if (!fix) {
         LXLog("no store for the fix; dropped");

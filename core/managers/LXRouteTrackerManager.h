@@ -8,7 +8,8 @@
 // Every recording starts with a fresh filter: no last stored fix, no poor
 // fixes counted, the full tolerance. Fixes with a negative (invalid)
 // horizontal accuracy and fixes older than the route's start are ignored. A
-// fix whose save fails is not counted as stored.
+// fix whose save fails is not counted as stored. A recording whose route has
+// left the store (deleted from under it) ends at its next accepted fix.
 
 #include <atomic>
 #include <cstdint>

@@ -18,8 +18,8 @@ public:
 
     // An identifier for a new fence made at `secondsSince2001`: the decimal
     // text ("%i") of the first whole number at or above the truncated seconds
-    // that no stored or pending fence uses yet. Mends fences made within the
-    // same second sharing one identifier.
+    // that no stored or pending fence uses yet, so that two fences made within
+    // the same second don't share one (a firing region would fire both).
     static std::string uniqueIdentifier(NSManagedObjectContext& context, double secondsSince2001);
 
     bool active() const;

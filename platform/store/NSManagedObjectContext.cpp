@@ -66,8 +66,20 @@ struct NSManagedObjectContext::Impl {
     std::vector<ObjectPtr> inserted;
     std::vector<ObjectPtr> updated;
     std::vector<ObjectPtr> deleted;
-    // Objects whose loaded to-many lists reflect unsaved changes: a rollback unloads them.
-    std::vector<ObjectPtr> touchedLists;
+    // Unsaved edits of loaded to-many lists, oldest first. A rollback undoes
+    // them in reverse, so a long list (a recorded route) is not read again
+    // after a failed save.
+    struct ListEdit {
+        ObjectPtr owner;
+        size_t position;  // of the list among the owner's to-many relationships
+        ObjectPtr object;
+        size_t index;  // where it was added, or where it stood before it was taken out
+        bool added;
+    };
+    std::vector<ListEdit> listEdits;
+    // Owners whose lists were read while changes were pending and took them
+    // in: a rollback unloads those lists.
+    std::vector<ObjectPtr> listsLoadedWithChanges;
 
     explicit Impl(NSManagedObjectContext& owner) : context(owner) {}
 
@@ -133,9 +145,16 @@ struct NSManagedObjectContext::Impl {
         return found == registry.end() ? nullptr : found->second.lock();
     }
 
-    void touch(const NSManagedObject& owner) {
-        if (auto strong = std::const_pointer_cast<NSManagedObject>(owner.weak_from_this().lock())) {
-            touchedLists.push_back(std::move(strong));
+    static ObjectPtr strong(const NSManagedObject& object) {
+        return std::const_pointer_cast<NSManagedObject>(object.weak_from_this().lock());
+    }
+
+    void noteListEdit(const NSManagedObject& owner, size_t position, const NSManagedObject& object,
+                      size_t index, bool added) {
+        ObjectPtr owning = strong(owner);
+        ObjectPtr edited = strong(object);
+        if (owning && edited) {
+            listEdits.push_back({std::move(owning), position, std::move(edited), index, added});
         }
     }
 
@@ -186,11 +205,11 @@ struct NSManagedObjectContext::Impl {
         return destination ? registered(*destination, link.rowID) : nullptr;
     }
 
-    // The list on `owner` that is the inverse of the object's to-one at `position`.
-    Relations::ToMany* inverseList(NSManagedObject& owner, const NSManagedObject& object, size_t position) {
+    // Position, among `owner`'s to-many relationships, of the inverse of the object's to-one at `position`.
+    static int inverseListPosition(const NSManagedObject& owner, const NSManagedObject& object,
+                                   size_t position) {
         const auto* relationship = Relations::at(*object.m_entity, position, false);
-        const int inverse = Relations::position(*owner.m_entity, relationship->inverseName, true);
-        return inverse < 0 ? nullptr : &owner.m_relations->toMany[static_cast<size_t>(inverse)];
+        return Relations::position(*owner.m_entity, relationship->inverseName, true);
     }
 
     // Takes the object out of the loaded inverse lists of its to-one targets.
@@ -200,10 +219,20 @@ struct NSManagedObjectContext::Impl {
             if (!target || target->m_deleted) {
                 continue;
             }
-            Relations::ToMany* list = inverseList(*target, object, i);
-            if (list && list->loaded) {
-                eraseObject(list->objects, &object);
-                touch(*target);
+            const int position = inverseListPosition(*target, object, i);
+            if (position < 0) {
+                continue;
+            }
+            auto& list = target->m_relations->toMany[static_cast<size_t>(position)];
+            if (!list.loaded) {
+                continue;
+            }
+            auto found = std::find_if(list.objects.begin(), list.objects.end(),
+                                      [&](const ObjectPtr& item) { return item.get() == &object; });
+            if (found != list.objects.end()) {
+                const auto index = static_cast<size_t>(found - list.objects.begin());
+                list.objects.erase(found);
+                noteListEdit(*target, static_cast<size_t>(position), object, index, false);
             }
         }
     }
@@ -500,7 +529,9 @@ struct NSManagedObjectContext::Impl {
                     }
                 }
             }
-            touch(owner);
+            if (ObjectPtr owning = strong(owner)) {
+                listsLoadedWithChanges.push_back(std::move(owning));
+            }
         }
         auto self = owner.weak_from_this();
         for (const auto& object : objects) {
@@ -575,7 +606,7 @@ struct NSManagedObjectContext::Impl {
         auto& list = owner.m_relations->toMany[position];
         if (list.loaded) {
             list.objects.push_back(object);
-            touch(owner);
+            noteListEdit(owner, position, *object, list.objects.size() - 1, true);
         }
     }
 
@@ -787,7 +818,8 @@ struct NSManagedObjectContext::Impl {
         inserted.clear();
         updated.clear();
         deleted.clear();
-        touchedLists.clear();
+        listEdits.clear();
+        listsLoadedWithChanges.clear();
         return true;
     }
 
@@ -811,8 +843,21 @@ struct NSManagedObjectContext::Impl {
             object->m_deleted = false;
             restore(*object);
         }
-        // Lists that took in unsaved changes are read again from the store when next used.
-        for (const auto& owner : touchedLists) {
+        for (auto edit = listEdits.rbegin(); edit != listEdits.rend(); ++edit) {
+            auto& objects = edit->owner->m_relations->toMany[edit->position].objects;
+            if (edit->added) {
+                // Undone newest first, so it stands where it was put.
+                if (edit->index < objects.size() && objects[edit->index] == edit->object) {
+                    objects.erase(objects.begin() + static_cast<std::ptrdiff_t>(edit->index));
+                }
+            } else {
+                objects.insert(
+                    objects.begin() + static_cast<std::ptrdiff_t>(std::min(edit->index, objects.size())),
+                    edit->object);
+            }
+        }
+        // Lists read with unsaved changes in them are read again from the store when next used.
+        for (const auto& owner : listsLoadedWithChanges) {
             for (auto& list : owner->m_relations->toMany) {
                 list.loaded = false;
                 list.objects.clear();
@@ -821,7 +866,8 @@ struct NSManagedObjectContext::Impl {
         inserted.clear();
         updated.clear();
         deleted.clear();
-        touchedLists.clear();
+        listEdits.clear();
+        listsLoadedWithChanges.clear();
     }
 };
 

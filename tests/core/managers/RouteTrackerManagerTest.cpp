@@ -292,6 +292,23 @@ TEST_F(RouteTrackerManagerTest, TheRouteBeingRecordedCannotBeDeleted) {
     EXPECT_EQ(routes->front(), recorder().currentRoute());
 }
 
+TEST_F(RouteTrackerManagerTest, ARouteDeletedFromUnderTheRecordingGetsNoFixesWithoutARoute) {
+    recorder().startTracking();
+    const auto route = recorder().currentRoute();
+    deliver({fix(0, 0)});
+    NSManagedObjectContext& context = *LXCoreDataManager::sharedManager().managedObjectContext();
+    context.deleteObject(route);
+    ASSERT_TRUE(LXCoreDataManager::sharedManager().saveContext());
+
+    deliver({fix(10, 20)});
+    StoreError error;
+    auto fixes = context.fetch<LXRouteTrackerLocation>({}, &error);
+    ASSERT_TRUE(fixes) << error.message;
+    EXPECT_TRUE(fixes->empty());
+    EXPECT_FALSE(recorder().isTracking());
+    EXPECT_FALSE(recorder().currentRoute());
+}
+
 TEST_F(RouteTrackerManagerTest, StoredFixesSurviveARelaunchWithEveryAttribute) {
     recorder().startTracking();
     const double routeTimestamp = recorder().currentRoute()->timestamp();

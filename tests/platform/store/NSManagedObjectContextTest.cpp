@@ -183,6 +183,44 @@ TEST_F(NSManagedObjectContextTest, ListsLoadOnceAndFollowChanges) {
     EXPECT_EQ((*reread)[1]->objectsForKey("items").size(), 1u);
 }
 
+// A failed save of a recorded fix is rolled back: the route's list must come
+// back as it was without being read again, however long it is.
+TEST_F(NSManagedObjectContextTest, ARollbackUndoesListEditsWithoutReadingTheListsAgain) {
+    auto one = folder("one");
+    auto two = folder("two");
+    for (int i = 0; i < 3; ++i) {
+        one->addObject(insert("Item"), "items");
+    }
+    ASSERT_TRUE(save());
+    const std::vector<std::shared_ptr<NSManagedObject>> before = one->objectsForKey("items");
+    ASSERT_TRUE(two->objectsForKey("items").empty());
+
+    auto added = insert("Item");
+    one->addObject(added, "items");
+    two->addObject(before[0], "items");
+    context().deleteObject(before[2]);
+    one->addObject(insert("Item"), "items");
+    context().deleteObject(added);
+    ASSERT_EQ(one->objectsForKey("items").size(), 2u);
+
+    std::vector<std::string> statements;
+    sqlite3_trace_v2(
+        m_coordinator->database(), SQLITE_TRACE_STMT,
+        [](unsigned, void* out, void* statement, void*) {
+            static_cast<std::vector<std::string>*>(out)->push_back(
+                sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+            return 0;
+        },
+        &statements);
+    context().rollback();
+    EXPECT_EQ(one->objectsForKey("items"), before);
+    EXPECT_TRUE(two->objectsForKey("items").empty());
+    EXPECT_EQ(one->countForKey("items"), 3u);
+    EXPECT_EQ(before[0]->objectForKey("folder"), one);
+    sqlite3_trace_v2(m_coordinator->database(), 0, nullptr, nullptr);
+    EXPECT_TRUE(statements.empty()) << statements.front();
+}
+
 // The recorder saves once per fix: that must cost the same few statements
 // however many rows the list already has, and never read them.
 TEST_F(NSManagedObjectContextTest, AddingToAnUnreadListWritesOneRowAndReadsNone) {
