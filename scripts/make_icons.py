@@ -129,6 +129,17 @@ RED = (225, 45, 35)
 BUBBLE = (34, 34, 34)
 # The street-level figure where no panorama is known.
 GREY = (150, 150, 150)
+ORANGE = (240, 140, 30)
+PURPLE = (140, 60, 180)
+
+
+def map_pin():
+    # A 30-point pin whose point is the bottom centre, where the map anchors it.
+    return minus(union(circle(15, 10, 8), polygon((7.8, 13.6), (22.2, 13.6), (15, 29.5))), circle(15, 10, 3))
+
+
+def marker(colour):
+    return Icon(30, (WHITE, grow(map_pin(), 1.2)), (colour, map_pin()))
 
 
 def heading_arrow(grow_by=0.0):
@@ -289,6 +300,29 @@ ICONS = {
     "thin_cross": union(line(5, 5, 17, 17, 1.3), line(17, 5, 5, 17, 1.3)),
     "diclosure_arrow": union(ring(11, 11, 9.5, 1.4), line(9.5, 6.5, 14, 11, 1.8), line(14, 11, 9.5, 15.5, 1.8)),
     "pin_man_blue_grey": Icon(27, (WHITE, figure(1.1)), (GREY, figure())),
+    # Search results, dropped pins, bookmarks and contacts on the map.
+    "red_marker": marker(RED),
+    "grey_marker": marker(GREY),
+    "orange_marker": marker(ORANGE),
+    "purple_marker": marker(PURPLE),
+    # The map screen's bar: the location button (outlined while not following,
+    # filled with a heading tick while following the heading), contacts,
+    # bookmarks, and the help or more-tools item.
+    "current_location": minus(
+        polygon((3, 10.5), (19, 3), (11.5, 19), (10.5, 11.5)),
+        polygon((6.6, 10.6), (16.2, 6.2), (11.8, 15.6), (11.2, 11.2)),
+    ),
+    "current_location_oriented": union(
+        polygon((3, 10.5), (19, 3), (11.5, 19), (10.5, 11.5)),
+        line(17, 14, 20.5, 17.5, 1.6),
+    ),
+    "contacts": union(circle(11, 7, 4.2), minus(circle(11, 21, 8.5), rect(0, 20.5, 22, 10))),
+    "bookmarks": union(
+        minus(rect(4, 2.5, 14, 17), rect(6, 4.5, 10, 13)),
+        polygon((9, 2.5), (13, 2.5), (13, 11), (11, 9), (9, 11)),
+    ),
+    "more_dots": union(circle(4.5, 11, 2.2), circle(11, 11, 2.2), circle(17.5, 11, 2.2)),
+    "help_info": union(ring(11, 11, 9, 1.6), rect(10, 9.5, 2, 6.5), circle(11, 6.3, 1.4)),
 }
 
 
@@ -333,16 +367,19 @@ def png(side, rows):
 
 
 def main():
+    # make_icons.py [FOLDER [NAME ...]]: all icons, or only the named ones.
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "resources", "images")
+    names = sys.argv[2:] or list(ICONS)
     os.makedirs(folder, exist_ok=True)
-    for name, icon in ICONS.items():
+    for name in names:
+        icon = ICONS[name]
         for scale in SCALES:
             side, rows = render(icon, scale)
             suffix = "" if scale == 1 else "@%dx" % scale
             with open(os.path.join(folder, name + suffix + ".png"), "wb") as out:
                 out.write(png(side, rows))
-    print("wrote %d icons to %s" % (len(ICONS), folder))
+    print("wrote %d icons to %s" % (len(names), folder))
 
 
 if __name__ == "__main__":

@@ -358,15 +358,22 @@ bool MapView::overlayHit(const MapOverlay& overlay, const MapProjection& project
     return false;
 }
 
-std::optional<CGRect> MapView::infoWindowRect() {
+std::shared_ptr<UIView> MapView::selectedMarkerInfoView() const {
+    auto d = delegate();
+    if (m_selectedMarker == nullptr || d == nullptr) {
+        return nullptr;
+    }
+    // The delegate's question takes the map as the sender, as the platform's does.
+    return d->markerInfoWindow(const_cast<MapView&>(*this), *m_selectedMarker);
+}
+
+std::optional<CGRect> MapView::infoWindowRect() const {
     if (m_selectedMarker == nullptr) {
         return std::nullopt;
     }
     CGSize size = kDefaultInfoWindowSize;
-    if (auto d = delegate()) {
-        if (auto view = d->markerInfoWindow(*this, *m_selectedMarker)) {
-            size = view->bounds().size;
-        }
+    if (auto view = selectedMarkerInfoView()) {
+        size = view->bounds().size;
     }
     CGRect icon =
         m_selectedMarker->iconRectAtPoint(projection().pointForCoordinate(m_selectedMarker->position()));

@@ -120,7 +120,10 @@ public:
     bool simulateTapMyLocationButton();
 
     // The info window's rectangle for the selected marker, if any.
-    std::optional<CGRect> infoWindowRect();
+    std::optional<CGRect> infoWindowRect() const;
+    // The view the delegate supplies as the selected marker's bubble; null
+    // when there is no selection or the platform draws its own bubble.
+    std::shared_ptr<UIView> selectedMarkerInfoView() const;
 
 protected:
     void boundsSizeDidChange(const CGSize& oldSize) override;

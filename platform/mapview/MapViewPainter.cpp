@@ -284,7 +284,17 @@ void paintMapView(cairo_t* cr, const MapView& map) {
         }
     }
     if (const auto& selected = map.selectedMarker()) {
-        paintBubble(cr, map, *selected);
+        if (auto custom = map.selectedMarkerInfoView()) {
+            // The delegate's own bubble: drawn in its place (an empty one draws nothing).
+            if (auto rect = map.infoWindowRect(); rect && rect->size.width > 0 && rect->size.height > 0) {
+                cairo_save(cr);
+                cairo_translate(cr, rect->origin.x, rect->origin.y);
+                paintView(cr, *custom);
+                cairo_restore(cr);
+            }
+        } else {
+            paintBubble(cr, map, *selected);
+        }
     }
     cairo_restore(cr);
 }

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "platform/mapview/MapPolyline.h"
 #include "platform/mapview/MapURLTileLayer.h"
 #include "platform/mapview/MapView.h"
+#include "platform/mapview/MapViewDelegate.h"
 #include "platform/mapview/MapViewPainter.h"
 #include "tests/support/WayfelTest.h"
 
@@ -87,5 +89,48 @@ TEST_F(MapViewPainterTest, ExtremeCamerasStayBounded) {
             map->setCamera(camera);
             paint(*map);
         }
+    }
+}
+
+namespace {
+// Answers every bubble question with its own view, as a screen that draws its own bubble does.
+class OwnBubbleDelegate : public MapViewDelegate {
+public:
+    explicit OwnBubbleDelegate(CGSize size) : m_view(std::make_shared<UIView>(CGRect{{0, 0}, size})) {
+        m_view->setBackgroundColor(UIColor::greenColor());
+    }
+    std::shared_ptr<UIView> markerInfoWindow(MapView&, MapMarker&) override { return m_view; }
+
+private:
+    std::shared_ptr<UIView> m_view;
+};
+}  // namespace
+
+TEST_F(MapViewPainterTest, TheSelectedMarkersBubbleIsTheDelegatesWhenItGivesOne) {
+    struct Case {
+        const char* name;
+        std::optional<CGSize> own;  // none: the platform's bubble
+        bool platformWhite;
+        bool green;
+    };
+    for (const Case& c :
+         {Case{"platform", std::nullopt, true, false}, Case{"empty own", CGSize{0, 0}, false, false},
+          Case{"own", CGSize{200, 60}, false, true}}) {
+        SCOPED_TRACE(c.name);
+        auto map = std::make_shared<MapView>(CGRectMake(0, 0, 320, 480), MapCameraPosition{{0, 0}, 10, 0, 0});
+        std::shared_ptr<OwnBubbleDelegate> delegate;
+        if (c.own) {
+            delegate = std::make_shared<OwnBubbleDelegate>(*c.own);
+            map->setDelegate(delegate);
+        }
+        auto marker = std::make_shared<MapMarker>(CLLocationCoordinate2D{0, 0});
+        marker->setMap(map.get());
+        map->setSelectedMarker(marker);
+        paint(*map);
+        // Inside the 200 x 60 bubble above the pin, clear of the title text.
+        CGPoint tip = map->projection().pointForCoordinate({0, 0});
+        Rgb inside = at({tip.x + 80, tip.y - 60});
+        EXPECT_EQ(inside.r == 255 && inside.g == 255 && inside.b == 255, c.platformWhite);
+        EXPECT_EQ(inside.g == 255 && inside.r == 0, c.green);
     }
 }
