@@ -9,6 +9,8 @@
 #include "app/LXShakeWindow.h"
 #include "core/managers/LXBookmarkManager.h"
 #include "core/managers/LXSearchManager.h"
+#include "map/LXInfoWindow.h"
+#include "map/LXMapView.h"
 #include "map/LXMapViewController.h"
 #include "platform/mapview/MapCircle.h"
 #include "platform/mapview/MapMarker.h"
@@ -24,9 +26,12 @@
 #include "platform/intl/ISO8601.h"
 #include "platform/mapview/CoordinateBounds.h"
 #include "platform/reachability/Reachability.h"
+#include "platform/styledtext/StyledTextContentView.h"
 #include "platform/uikit/AlertCenter.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIGestureEnvironment.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
@@ -141,6 +146,51 @@ nlohmann::json coordinateJSON(const CLLocationCoordinate2D& c) { return {c.latit
 
 nlohmann::json colourJSON(const UIColor& c) { return c.hexString(); }
 
+nlohmann::json frameJSON(const CGRect& f) { return {f.origin.x, f.origin.y, f.size.width, f.size.height}; }
+
+// The controls over the main map, by tag; frames in the map's coordinates.
+nlohmann::json mapElementsJSON(const LXMapView& map) {
+    nlohmann::json elements = nlohmann::json::array();
+    for (int tag = LXMapView::kMapTypeMenuTag; tag <= LXMapView::kRouteTrackerShortcutTag; ++tag) {
+        if (auto element = map.elementWithKey(tag)) {
+            elements.push_back({{"tag", tag},
+                                {"class", element->className()},
+                                {"frame", frameJSON(element->frame())},
+                                {"hidden", element->isHidden()}});
+        }
+    }
+    return elements;
+}
+
+// The image's name among those the info window shows; "" without an image.
+std::string iconName(const UIImageView& icon) {
+    if (!icon.image()) {
+        return "";
+    }
+    for (const char* name : {"pin_man_blue", "pin_man_blue_grey", "diclosure_arrow", "next_route_step",
+                             "previous_route_step", "thin_cross"}) {
+        if (icon.image() == UIImage::imageNamed(name)) {
+            return name;
+        }
+    }
+    return "?";
+}
+
+// The bubble over the selected marker: where it is (map coordinates) and what it says.
+nlohmann::json infoWindowJSON(const LXMapView& map) {
+    const LXInfoWindow* info = map.infoWindow().get();
+    if (info == nullptr) {
+        return {{"shown", false}};
+    }
+    return {{"shown", !info->isHidden() && info->marker() != nullptr},
+            {"frame", frameJSON(info->frame())},
+            {"expanded", info->isExpanded()},
+            {"html", info->stringForCurrentMarker()},
+            {"text", info->textView().debugText()},
+            {"leftIcon", iconName(info->leftIcon())},
+            {"rightIcon", iconName(info->rightIcon())}};
+}
+
 // What the map shows, for "dump map".
 nlohmann::json mapJSON(const MapView& map) {
     static const char* const types[] = {"normal", "satellite", "hybrid", "terrain", "none"};
@@ -169,20 +219,25 @@ nlohmann::json mapJSON(const MapView& map) {
             tiles.push_back({{"zIndex", layer->zIndex()}, {"tileSize", layer->tileSize()}});
         }
     }
-    return {{"shown", true},
-            {"camera",
-             {{"target", coordinateJSON(camera.target)},
-              {"zoom", camera.zoom},
-              {"bearing", camera.bearing},
-              {"viewingAngle", camera.viewingAngle}}},
-            {"padding", {padding.top, padding.left, padding.bottom, padding.right}},
-            {"mapType", types[static_cast<int>(map.mapType())]},
-            {"traffic", map.isTrafficEnabled()},
-            {"myLocation", map.isMyLocationEnabled()},
-            {"markers", markers},
-            {"polylines", polylines},
-            {"circles", circles},
-            {"tileLayers", tiles}};
+    nlohmann::json doc = {{"shown", true},
+                          {"camera",
+                           {{"target", coordinateJSON(camera.target)},
+                            {"zoom", camera.zoom},
+                            {"bearing", camera.bearing},
+                            {"viewingAngle", camera.viewingAngle}}},
+                          {"padding", {padding.top, padding.left, padding.bottom, padding.right}},
+                          {"mapType", types[static_cast<int>(map.mapType())]},
+                          {"traffic", map.isTrafficEnabled()},
+                          {"myLocation", map.isMyLocationEnabled()},
+                          {"markers", markers},
+                          {"polylines", polylines},
+                          {"circles", circles},
+                          {"tileLayers", tiles}};
+    if (const auto* main = dynamic_cast<const LXMapView*>(&map)) {
+        doc["elements"] = mapElementsJSON(*main);
+        doc["infoWindow"] = infoWindowJSON(*main);
+    }
+    return doc;
 }
 
 nlohmann::json alertJSON(const AlertInfo& a) {

@@ -55,6 +55,46 @@ echo == A routing hand-over from the system's maps app opens directions
 open-url mkdirectionsrequest://?source=current&destination=51.5113,-0.1171&destinationName=Somerset%20House
 wait 1
 snapshot directions
+echo == Back to the map: a relaunch closes the directions screen, which has no way back yet
+echo (first, what this launch recorded, since analytics are kept per launch)
+dump analytics
+relaunch
+wait 1
+echo == A finger on the map: a search result's bubble, swiped on through the results and back
+ask search cafe
+wait 1
+tap-marker "Tallow Bank Coffee House"
+wait 1
+swipe-infowindow right
+wait 1
+swipe-infowindow left
+wait 1
+dump map
+echo (its street-level icon asks the page, which has no panorama there)
+tap-infowindow left
+wait 1
+dump notices
+wait 4
+echo == A long press drops a pin; the page names the place and its bubble shows it
+zoom 14
+tap-map 51.5050 -0.1400
+longpress 51.5101 -0.1340
+wait 1
+dump map
+snapshot map-pin-portrait
+rotate landscape
+wait 1
+snapshot map-pin-landscape
+rotate portrait
+wait 1
+echo == On an iPad, then back on the phone: the process ends and starts again there, same data folder
+device ipad
+wait 1
+longpress 51.5101 -0.1340
+wait 1
+snapshot map-pin-ipad
+device iphone
+wait 1
 echo == Recording a route: the first request for location use is answered "at all times"
 authorize always
 record start

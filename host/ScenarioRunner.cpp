@@ -8,15 +8,21 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "app/LXProcess.h"
 #include "app/LXProjectSettings.h"
 #include "core/web/NSString_LX_CoordinateBounds.h"
 #include "core/web/NSString_LX_Coordinates.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/intl/ISO8601.h"
 #include "platform/log/Log.h"
 #include "platform/settings/Settings.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UIGestureEnvironment.h"
+#include "platform/uikit/UIImage.h"
 
 namespace {
 
@@ -296,6 +302,16 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
         m_out << "open-url: " << (*taken ? "true" : "false") << "\n";
         return true;
     }
+    if (command == "device") {
+        return changeDevice(rest, error);
+    }
+    if (MapDriver::handles(command)) {
+        std::vector<std::string> args = words(rest, 16, error);
+        if (!error->empty()) {
+            return false;
+        }
+        return m_map.execute(command, args, error).value_or(false);
+    }
     if (LocationDriver::handles(command)) {
         std::vector<std::string> args = words(rest, 16, error);
         if (!error->empty()) {
@@ -305,6 +321,43 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
     }
     *handled = false;
     return false;
+}
+
+bool ScenarioRunner::changeDevice(const std::string& name, std::string* error) {
+    const char* usage = "usage: device iphone|iphone-plus|iphone-se|ipad|ipad-pro|FILE";
+    if (name.empty()) {
+        *error = usage;
+        return false;
+    }
+    std::string why;
+    std::optional<DeviceProfile> loaded = DeviceProfile::load(name, &why);
+    if (!loaded) {
+        *error = std::string(usage) + " (" + why + ")";
+        return false;
+    }
+    if (!UIApplication::sharedApplication().isLaunched()) {
+        *error = "device: the app is not running (launch first)";
+        return false;
+    }
+    // Only the hardware changes: the system, the locale, the edition and the
+    // data folder stay as the host's options set them.
+    DeviceProfile device = DeviceProfile::current();
+    device.name = loaded->name;
+    device.idiom = loaded->idiom;
+    device.screenWidth = loaded->screenWidth;
+    device.screenHeight = loaded->screenHeight;
+    device.scale = loaded->scale;
+    RunLoop::main().runUntilIdle();
+    LXResetProcessState();
+    DeviceProfile::setCurrent(device);
+    // What the platform keeps per device (the screen follows the profile by itself).
+    UIDevice::resetCurrentDevice();
+    UIImage::resetImageCache();
+    UIGestureEnvironment::reset();
+    NSBundle::resetMainBundle();
+    LXLog("device changed to {} ({:g} x {:g} at {:g}x)", device.name, device.screenWidth, device.screenHeight,
+          device.scale);
+    return m_driver.launch(false, error);
 }
 
 int ScenarioRunner::runScript(std::istream& in, const std::string& name) {

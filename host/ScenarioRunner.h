@@ -11,6 +11,7 @@
 
 #include "host/AppDriver.h"
 #include "host/LocationDriver.h"
+#include "host/MapDriver.h"
 
 class ScenarioRunner {
 public:
@@ -34,9 +35,12 @@ public:
 private:
     bool dump(const std::string& what, std::string* error);
     bool appCommand(const std::string& command, const std::string& rest, bool* handled, std::string* error);
+    // Ends the app's process and launches it again on another device (same data folder).
+    bool changeDevice(const std::string& name, std::string* error);
 
     std::ostream& m_out;
     std::ostream& m_err;
     AppDriver m_driver;
     LocationDriver m_location;
+    MapDriver m_map;
 };

@@ -9,7 +9,6 @@
 #include "host/ScenarioRunner.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
-#include "platform/settings/Settings.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -105,14 +104,18 @@ TEST_F(ScenarioRunnerTest, ABadCommandStopsWithItsLineNumber) {
     }
 }
 
+// As a user runs it: the map part needs the stand-ins answering for the page.
 TEST_F(ScenarioRunnerTest, TheDemoRunsToTheEnd) {
-    for (const auto& [key, value] : DemoScenario::generatedSettings()) {
-        Settings::shared().set(key, value);
-    }
-    runner.driver().setSnapshotFolder(dataDir() / "snapshots");
-    ASSERT_EQ(run(DemoScenario::script()), 0) << err.str();
+    HostOptions options;
+    options.dataDir = dataDir().string();
+    Host host(out, err);
+    std::string error;
+    ASSERT_TRUE(host.boot(options, &error)) << error;
+    ASSERT_EQ(host.run(options), 0) << err.str();
     EXPECT_EQ(dumped("defaults")["Show How To Details"], true);
-    EXPECT_TRUE(std::filesystem::exists(dataDir() / "snapshots" / "no-network.png"));
+    for (const char* name : {"no-network", "map-pin-portrait", "map-pin-landscape", "map-pin-ipad"}) {
+        EXPECT_TRUE(std::filesystem::exists(dataDir() / "snapshots" / (std::string(name) + ".png"))) << name;
+    }
 }
 
 TEST_F(ScenarioRunnerTest, AppCommandsWantALaunchedAppAndClearQueries) {
