@@ -86,17 +86,40 @@ bool recordHas(const nlohmann::json* record, const char* key) {
     return recordText(record, key).has_value();
 }
 
+// A whole number of the page's: beyond int64_t it saturates (a plain cast
+// of such a double is undefined), and NaN is 0.
+int64_t saturatedInteger(double value) {
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= kLimit) {
+        return std::numeric_limits<int64_t>::max();
+    }
+    if (value < -kLimit) {
+        return std::numeric_limits<int64_t>::min();
+    }
+    return static_cast<int64_t>(value);
+}
+
 // The integer value of a number or of the leading digits of a text ("3 stops" is 3).
 int64_t recordInteger(const nlohmann::json* record, const char* key) {
     const auto& value = record->at(key);
-    if (value.is_number()) {
+    if (value.is_number_unsigned()) {
+        return static_cast<int64_t>(
+            std::min<uint64_t>(value.get<uint64_t>(), std::numeric_limits<int64_t>::max()));
+    }
+    if (value.is_number_integer()) {
         return value.get<int64_t>();
     }
-    return static_cast<int64_t>(coordinateNumberValue(value.get<std::string>()));
+    if (value.is_number()) {
+        return saturatedInteger(value.get<double>());
+    }
+    return saturatedInteger(coordinateNumberValue(value.get<std::string>()));
 }
 
 std::string escapedText(const std::optional<std::string>& text) {
-    return LXInfoWindow::escapedForHTML(text.value_or(""));
+    return escapedForHTML(text.value_or(""));
 }
 
 bool isRouteKind(LXMarkerType type) {
@@ -446,34 +469,6 @@ void LXInfoWindow::showStreetViewDisabled() {
 }
 
 // --- Texts ---
-
-std::string LXInfoWindow::escapedForHTML(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
-                break;
-        }
-    }
-    return out;
-}
 
 std::string LXInfoWindow::stringForCurrentMarker() const {
     if (!m_marker) {

@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/managers/LXMarker.h"
@@ -66,9 +65,6 @@ public:
     std::string stringForShareExt() const;
     // The address, else the coordinate text of the position.
     std::string stringForDirections() const;
-
-    // &, <, >, " and ' as character references.
-    static std::string escapedForHTML(std::string_view text);
 
     // --- State (the map view, the host and tests read it) ---
     bool isExpanded() const { return m_expanded; }

@@ -274,9 +274,10 @@ std::optional<MapCameraPosition> LXMapView::cameraRepresentationOfString(const s
     std::optional<double> zoom = strictNumber(parts[1]);
     std::optional<double> bearing = strictNumber(parts[2]);
     std::optional<double> angle = strictNumber(parts[3]);
+    // Narrowing a double beyond float's range is undefined, so such a zoom or bearing is refused first.
+    constexpr double kFloatMax = std::numeric_limits<float>::max();
     if (!latitude || !longitude || !zoom || !bearing || !angle || std::abs(*latitude) > 90 ||
-        std::abs(*longitude) > 180 || !std::isfinite(static_cast<float>(*zoom)) ||
-        !std::isfinite(static_cast<float>(*bearing))) {
+        std::abs(*longitude) > 180 || std::abs(*zoom) > kFloatMax || std::abs(*bearing) > kFloatMax) {
         return std::nullopt;
     }
     MapCameraPosition camera;

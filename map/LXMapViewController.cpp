@@ -655,25 +655,23 @@ void LXMapViewController::mapViewDidLongPressAtCoordinate(LXMapView& mapView,
     checkStreetViewForMarker(pin);
 }
 
-void LXMapViewController::removeDroppedMarker() {
-    if (!m_droppedMarker) {
+void LXMapViewController::takeOffMap(const std::shared_ptr<LXMarker>& marker) {
+    if (!marker) {
         return;
     }
-    if (m_mapView && m_mapView->selectedMarker() == m_droppedMarker) {
+    if (m_mapView && m_mapView->selectedMarker() == marker) {
         m_mapView->setSelectedMarker(nullptr);
     }
-    m_droppedMarker->setMap(nullptr);
+    marker->setMap(nullptr);
+}
+
+void LXMapViewController::removeDroppedMarker() {
+    takeOffMap(m_droppedMarker);
     m_droppedMarker.reset();
 }
 
 void LXMapViewController::removeBookmarkMarker() {
-    if (!m_bookmarkMarker) {
-        return;
-    }
-    if (m_mapView && m_mapView->selectedMarker() == m_bookmarkMarker) {
-        m_mapView->setSelectedMarker(nullptr);
-    }
-    m_bookmarkMarker->setMap(nullptr);
+    takeOffMap(m_bookmarkMarker);
 }
 
 // --- Street-level checks ---

@@ -183,6 +183,8 @@ private:
                                   const std::optional<std::string>& error, NoPanorama rule);
     void presentFormSheet(std::shared_ptr<UIViewController> screen, CGSize size);
     std::shared_ptr<LXMarker> currentLocationMarker() const;
+    // Clears the selection when it is `marker`, then takes the marker off the map.
+    void takeOffMap(const std::shared_ptr<LXMarker>& marker);
 
     bool m_isMidDismissal = false;
     std::shared_ptr<LXMapView> m_mapView;

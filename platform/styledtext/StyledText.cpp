@@ -79,3 +79,31 @@ void StyledText::appendRun(StyledTextRun run) {
 std::string decodeHTMLEntities(const std::string& html) {
     return StyledTextHTMLReader::decodeEntities(html);
 }
+
+std::string escapedForHTML(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+                break;
+        }
+    }
+    return out;
+}

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/uikit/UIColor.h"
@@ -65,6 +66,10 @@ private:
     std::vector<StyledTextRun> m_runs;
     double m_lineHeightMultiplier = 1.0;
 };
+
+// Text made safe to put into HTML as element content or a quoted attribute
+// value: &, <, >, " and ' become character references.
+std::string escapedForHTML(std::string_view text);
 
 // The text of HTML with its character references decoded (named, decimal,
 // hex; unknown ones kept) and its tags and comments removed; whitespace is

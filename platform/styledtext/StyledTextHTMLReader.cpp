@@ -13,6 +13,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include "platform/foundation/UTF8.h"
 #include "platform/log/Log.h"
 #include "platform/styledtext/StyledTextCSS.h"
 #include "platform/uikit/TextMetrics.h"
@@ -90,13 +91,18 @@ const htmlEntityDesc* readNamedReference(std::string_view text, size_t at, size_
     return htmlEntityLookup(reinterpret_cast<const xmlChar*>(name.c_str()));
 }
 
+// References may name surrogates or numbers past Unicode: those read as U+FFFD.
+void appendCodePoint(std::string& out, char32_t c) {
+    appendUTF8(out, c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ? kReplacement : c);
+}
+
 std::string validUTF8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     size_t offset = 0;
     while (offset < text.size()) {
         char32_t c = TextMetrics::nextCodePoint(text, offset);
-        StyledTextHTMLReader::appendUTF8(out, c == 0 ? kReplacement : c);
+        appendCodePoint(out, c == 0 ? kReplacement : c);
     }
     return out;
 }
@@ -385,27 +391,6 @@ void onCharacters(void* context, const xmlChar* text, int length) {
 
 }  // namespace
 
-void StyledTextHTMLReader::appendUTF8(std::string& out, char32_t c) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        c = kReplacement;
-    }
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 std::string StyledTextHTMLReader::prepare(std::string_view html) {
     std::string text = validUTF8(html);
     std::string out;
@@ -435,7 +420,7 @@ std::string StyledTextHTMLReader::prepare(std::string_view html) {
                 out.append(text, i, ref.end - i);
                 i = ref.end;
             } else {
-                appendUTF8(out, kReplacement);
+                appendCodePoint(out, kReplacement);
                 i = ref.end < text.size() && text[ref.end] == ';' ? ref.end + 1 : ref.end;
             }
             continue;
@@ -474,14 +459,14 @@ std::string StyledTextHTMLReader::decodeEntities(std::string_view html) {
         if (c == '&' && i + 1 < text.size() && text[i + 1] == '#') {
             NumericReference ref = readNumericReference(text, i);
             if (ref.hasDigits) {
-                appendUTF8(out, isXMLChar(ref.value) ? static_cast<char32_t>(ref.value) : kReplacement);
+                appendCodePoint(out, isXMLChar(ref.value) ? static_cast<char32_t>(ref.value) : kReplacement);
                 i = ref.end < text.size() && text[ref.end] == ';' ? ref.end + 1 : ref.end;
                 continue;
             }
         } else if (c == '&' && i + 1 < text.size() && isAsciiLetter(text[i + 1])) {
             size_t end = i + 1;
             if (const htmlEntityDesc* entity = readNamedReference(text, i, end)) {
-                appendUTF8(out, static_cast<char32_t>(entity->value));
+                appendCodePoint(out, static_cast<char32_t>(entity->value));
                 i = end + 1;
                 continue;
             }

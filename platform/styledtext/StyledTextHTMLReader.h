@@ -30,6 +30,4 @@ public:
     // Text with tags and comments removed and character references decoded
     // (unknown ones kept as written); no whitespace is collapsed.
     static std::string decodeEntities(std::string_view html);
-
-    static void appendUTF8(std::string& out, char32_t codePoint);
 };

@@ -86,10 +86,9 @@ bool contains(std::string_view haystack, std::string_view needle) {
     return it != haystack.end();
 }
 
-// The nearest face the machine is sure to have for one of our named fonts.
-// False for a size nothing can be drawn at (a bad size would also put the
-// context in an error state and end the whole painting).
-bool selectFont(cairo_t* cr, const UIFont& font, double size) {
+}  // namespace
+
+bool selectPainterFont(cairo_t* cr, const UIFont& font, double size) {
     if (!isFinite(size) || size <= 0) {
         return false;
     }
@@ -111,10 +110,7 @@ bool selectFont(cairo_t* cr, const UIFont& font, double size) {
     return true;
 }
 
-// One line of text with its baseline at `baselineY`, its left edge at `x`.
-// A face wider than our metrics is squeezed to the width the layout gave the
-// line, so text never spills past where the layout ends it.
-void showLine(cairo_t* cr, const std::string& text, double x, double baselineY, double layoutWidth) {
+void showPainterLine(cairo_t* cr, const std::string& text, double x, double baselineY, double layoutWidth) {
     if (!isFinite(x) || !isFinite(baselineY)) {
         return;
     }
@@ -133,16 +129,18 @@ void showLine(cairo_t* cr, const std::string& text, double x, double baselineY, 
     cairo_restore(cr);
 }
 
+namespace {
+
 // A single line centred in `rect`.
 void showCenteredLine(cairo_t* cr, const std::string& text, const UIFont& font, const CGRect& rect,
                       const UIColor& color) {
-    if (text.empty() || !selectFont(cr, font, font.pointSize())) {
+    if (text.empty() || !selectPainterFont(cr, font, font.pointSize())) {
         return;
     }
     double width = std::min(TextMetrics::widthOfText(text, font), rect.size.width);
     double baseline = CGRectGetMidY(rect) - font.lineHeight() / 2 + font.ascender();
     UIGraphics::setSourceColor(cr, color);
-    showLine(cr, text, CGRectGetMidX(rect) - width / 2, baseline, width);
+    showPainterLine(cr, text, CGRectGetMidX(rect) - width / 2, baseline, width);
 }
 
 // --- Per-class content, in the view's own coordinates ---
@@ -150,7 +148,7 @@ void showCenteredLine(cairo_t* cr, const std::string& text, const UIFont& font, 
 void drawLabel(cairo_t* cr, const UILabel& label) {
     UILabel::DisplayedText shown = label.displayedLines();
     UIFont font = label.font().fontWithSize(label.font().pointSize() * shown.fontScale);
-    if (shown.lines.empty() || !selectFont(cr, font, font.pointSize())) {
+    if (shown.lines.empty() || !selectPainterFont(cr, font, font.pointSize())) {
         return;
     }
     CGRect b = label.bounds();
@@ -171,7 +169,7 @@ void drawLabel(cairo_t* cr, const UILabel& label) {
                 x += b.size.width - width;
             }
             double baseline = top + lineHeight * static_cast<double>(i) + font.ascender();
-            showLine(cr, line, x + offset.width, baseline + offset.height, width);
+            showPainterLine(cr, line, x + offset.width, baseline + offset.height, width);
         }
     };
     if (auto shadow = label.shadowColor()) {
@@ -356,12 +354,12 @@ void drawTextField(cairo_t* cr, const UITextField& field) {
         x += rect.size.width - width;
     }
     double baseline = CGRectGetMidY(rect) - font.lineHeight() / 2 + font.ascender();
-    if (!text.empty() && selectFont(cr, font, font.pointSize())) {
+    if (!text.empty() && selectPainterFont(cr, font, font.pointSize())) {
         cairo_save(cr);
         cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
         cairo_clip(cr);
         UIGraphics::setSourceColor(cr, showsText ? field.textColor() : UIColor::colorWithWhite(0.7));
-        showLine(cr, text, x, baseline, width);
+        showPainterLine(cr, text, x, baseline, width);
         cairo_restore(cr);
     }
     if (field.isEditing()) {

@@ -16,6 +16,7 @@
 
 #include <cairo.h>
 
+class UIFont;
 class UIView;
 
 struct PaintOptions {
@@ -34,6 +35,17 @@ using ViewPaintExtension = std::function<bool(cairo_t*, const UIView&)>;
 void registerViewPainter(ViewPaintExtension extension);
 
 void paintView(cairo_t* cr, const UIView& view, const PaintOptions& options = {});
+
+// The painter's own text drawing, for extensions that draw text of their own.
+// Selects the face the machine is sure to have that stands in for `font` at
+// `size`; false, with nothing selected, for a size nothing can be drawn at (a
+// bad size would put the context in an error state and end the painting).
+bool selectPainterFont(cairo_t* cr, const UIFont& font, double size);
+// One line of text in the selected face and source colour, its baseline at
+// `baselineY` and its left edge at `x`. A face wider than our metrics is
+// squeezed to `layoutWidth` (when positive), so text never spills past where
+// the layout ends it.
+void showPainterLine(cairo_t* cr, const std::string& text, double x, double baselineY, double layoutWidth);
 
 // The view painted at `scale` pixels per point (bounds size x scale, rounded
 // up) as PNG bytes; empty with `error` set when the view has no area, the

@@ -139,6 +139,11 @@ TEST_F(InfoWindowTest, HTMLByMarkerKindEscapesEveryOutsideText) {
     oneStop.erase("transitShortName");
     oneStop.erase("departureTime");
     oneStop.erase("arrivalStop");
+    // Stop counts past any integer: the count saturates instead of wrapping round.
+    json tooMany = oneStop;
+    tooMany["numStops"] = 1e30;
+    json tooManyText = oneStop;
+    tooManyText["numStops"] = "1e30 stops";
     struct Case {
         const char* name;
         std::shared_ptr<LXMarker> marker;
@@ -176,6 +181,13 @@ TEST_F(InfoWindowTest, HTMLByMarkerKindEscapesEveryOutsideText) {
          "stops, 20 mins)</span>"},
         {"transit step with one stop", routeMarker(LXMarkerTypeDirectionsStep, 1, 4, oneStop),
          "<span style=\"text-align:center\">Bus towards Kew (Bus, 1 stop, 20 mins)</span>"},
+        {"transit step with too many stops", routeMarker(LXMarkerTypeDirectionsStep, 1, 4, tooMany),
+         "<span style=\"text-align:center\">Bus towards Kew (Bus, 9223372036854775807 stops, 20 "
+         "mins)</span>"},
+        {"transit step with too many stops as text",
+         routeMarker(LXMarkerTypeDirectionsStep, 1, 4, tooManyText),
+         "<span style=\"text-align:center\">Bus towards Kew (Bus, 9223372036854775807 stops, 20 "
+         "mins)</span>"},
         {"stops without a line",
          routeMarker(LXMarkerTypeDirectionsStep, 1, 4,
                      {{"instructions", "Walk"}, {"numStops", 3}, {"duration", "1 min"}}),

@@ -173,6 +173,26 @@ TEST_F(MapEventsTest, CurrentLocationGeocodingEdgeCases) {
     EXPECT_TRUE(s.currentLocationGeocodeIsRequired());
 }
 
+TEST_F(MapEventsTest, AnOvertakenCurrentLocationCheckIsDropped) {
+    launch();
+    pageReady();
+    LXMapViewController& s = screen();
+    auto marker = currentLocationAt(kTrafalgarSquare);
+    map().setSelectedMarker(marker);
+    s.updateDetailsForCurrentLocationMarker();
+    ASSERT_EQ(streetViewScripts().size(), 1u);
+
+    // The user walks on and taps the marker: a newer refresh asks again before the first check answers.
+    currentLocationAt(kCoventGarden);
+    s.currentLocationMarkerTapped();
+    loop().advance(LXMapViewController::kCurrentLocationRefreshDelay);
+    ASSERT_EQ(streetViewScripts().size(), 2u);
+    answerStreetView(1, "SUCCESS", "pano-covent-garden");
+    EXPECT_EQ(marker->streetViewStatus(), LXStreetViewStatusAvailable);
+    answerStreetView(0, "ERROR", "ZERO_RESULTS");
+    EXPECT_EQ(marker->streetViewStatus(), LXStreetViewStatusAvailable);
+}
+
 TEST_F(MapEventsTest, MarkerTapsByKind) {
     launch();
     pageReady();

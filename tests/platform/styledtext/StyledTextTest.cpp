@@ -163,6 +163,15 @@ TEST_F(StyledTextTest, DecodesEntitiesWithoutTouchingWhitespace) {
     EXPECT_EQ(decodeHTMLEntities("1 < 2 & 3 > 2 \xFF"), "1 < 2 & 3 > 2 \xEF\xBF\xBD");
 }
 
+TEST_F(StyledTextTest, EscapedTextReadsBackAsTheSameText) {
+    const std::string hostile = "<script>alert(\"x\")</script> &amp; 'y' <a href=\"u\">z</a> &#233;";
+    const std::string escaped = escapedForHTML(hostile);
+    EXPECT_EQ(escaped.find_first_of("<>\"'"), std::string::npos) << escaped;
+    EXPECT_EQ(decodeHTMLEntities(escaped), hostile);
+    StyledText text = StyledText::fromHTML("<b>" + escaped + "</b>", options());
+    EXPECT_EQ(describe(text), "[" + hostile + "|b]");
+}
+
 TEST_F(StyledTextTest, HostileMarkupStaysBounded) {
     std::string deep;
     for (int i = 0; i < 2000; ++i) {
