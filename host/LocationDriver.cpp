@@ -12,6 +12,7 @@
 #include "core/store/LXCoreDataManager.h"
 #include "core/store/LXRouteTrackerLocation.h"
 #include "core/store/LXRouteTrackerRoute.h"
+#include "host/HostArguments.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/intl/ISO8601.h"
@@ -19,15 +20,6 @@
 #include "platform/uikit/UIApplication.h"
 
 namespace {
-
-std::optional<double> number(std::string_view text) {
-    double value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 const std::map<std::string, CLAuthorizationStatus>& answers() {
     static const std::map<std::string, CLAuthorizationStatus> table = {
@@ -123,8 +115,8 @@ bool LocationDriver::location(const std::vector<std::string>& args, std::string*
         *error = usage;
         return false;
     }
-    auto latitude = number(args[0]);
-    auto longitude = number(args[1]);
+    auto latitude = finiteNumber(args[0]);
+    auto longitude = finiteNumber(args[1]);
     if (!latitude || !longitude || std::abs(*latitude) > 90 || std::abs(*longitude) > 180) {
         *error = std::string(usage) + " (latitude within ±90, longitude within ±180)";
         return false;
@@ -133,8 +125,9 @@ bool LocationDriver::location(const std::vector<std::string>& args, std::string*
     for (size_t i = 2; i < args.size(); ++i) {
         size_t equals = args[i].find('=');
         std::string key = args[i].substr(0, equals);
-        std::optional<double> value =
-            equals == std::string::npos ? std::nullopt : number(std::string_view(args[i]).substr(equals + 1));
+        std::optional<double> value = equals == std::string::npos
+                                          ? std::nullopt
+                                          : finiteNumber(std::string_view(args[i]).substr(equals + 1));
         if (!options.contains(key) || !value) {
             *error = std::string(usage) + " (t is seconds from now, may be negative)";
             return false;
@@ -149,7 +142,7 @@ bool LocationDriver::location(const std::vector<std::string>& args, std::string*
 }
 
 bool LocationDriver::heading(const std::vector<std::string>& args, std::string* error) {
-    std::optional<double> degrees = args.size() == 1 ? number(args[0]) : std::nullopt;
+    std::optional<double> degrees = args.size() == 1 ? finiteNumber(args[0]) : std::nullopt;
     if (!degrees) {
         *error = "usage: heading DEGREES";
         return false;
@@ -221,9 +214,9 @@ bool LocationDriver::alarm(const std::vector<std::string>& args, std::string* er
         *error = usage;
         return false;
     }
-    auto latitude = number(args[1]);
-    auto longitude = number(args[2]);
-    auto radius = number(args[3]);
+    auto latitude = finiteNumber(args[1]);
+    auto longitude = finiteNumber(args[2]);
+    auto radius = finiteNumber(args[3]);
     if (!latitude || !longitude || !radius || *radius <= 0 || std::abs(*latitude) > 90 ||
         std::abs(*longitude) > 180) {
         *error = usage;

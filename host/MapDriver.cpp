@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/LXAppDelegate.h"
+#include "host/HostArguments.h"
 #include "map/LXDraggablePegManView.h"
 #include "map/LXInfoWindow.h"
 #include "map/LXMapView.h"
@@ -24,21 +25,12 @@
 
 namespace {
 
-std::optional<double> number(std::string_view text) {
-    double value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::optional<CLLocationCoordinate2D> coordinate(const std::vector<std::string>& args) {
     if (args.size() != 2) {
         return std::nullopt;
     }
-    auto latitude = number(args[0]);
-    auto longitude = number(args[1]);
+    auto latitude = finiteNumber(args[0]);
+    auto longitude = finiteNumber(args[1]);
     if (!latitude || !longitude || std::abs(*latitude) > 90 || std::abs(*longitude) > 180) {
         return std::nullopt;
     }
@@ -188,8 +180,8 @@ bool MapDriver::atCoordinate(const std::string& command, const std::vector<std::
 }
 
 bool MapDriver::pan(const std::vector<std::string>& args, std::string* error) {
-    std::optional<double> dx = args.size() == 2 ? number(args[0]) : std::nullopt;
-    std::optional<double> dy = args.size() == 2 ? number(args[1]) : std::nullopt;
+    std::optional<double> dx = args.size() == 2 ? finiteNumber(args[0]) : std::nullopt;
+    std::optional<double> dy = args.size() == 2 ? finiteNumber(args[1]) : std::nullopt;
     if (!dx || !dy) {
         *error = "usage: pan DX DY (points the finger moves; the map follows it)";
         return false;
@@ -210,7 +202,7 @@ bool MapDriver::zoom(const std::vector<std::string>& args, std::string* error) {
         *error = fmt::format("usage: zoom Z (a zoom level from {:g} to {:g})", lowest, highest);
         return false;
     };
-    std::optional<double> level = args.size() == 1 ? number(args[0]) : std::nullopt;
+    std::optional<double> level = args.size() == 1 ? finiteNumber(args[0]) : std::nullopt;
     if (!level) {
         return usage(MapView::kMinZoomLimit, MapView::kMaxZoomLimit);
     }
@@ -335,8 +327,8 @@ bool MapDriver::swipeInfoWindow(const std::vector<std::string>& args, std::strin
 }
 
 bool MapDriver::dragFigure(const std::vector<std::string>& args, std::string* error) {
-    std::optional<double> x = args.size() == 2 ? number(args[0]) : std::nullopt;
-    std::optional<double> y = args.size() == 2 ? number(args[1]) : std::nullopt;
+    std::optional<double> x = args.size() == 2 ? finiteNumber(args[0]) : std::nullopt;
+    std::optional<double> y = args.size() == 2 ? finiteNumber(args[1]) : std::nullopt;
     if (!x || !y) {
         *error = "usage: drag-figure X Y (where the finger lifts, in the map view's points)";
         return false;

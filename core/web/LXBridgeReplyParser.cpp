@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/foundation/HexDigit.h"
 #include "platform/foundation/UTF8.h"
 
 namespace {
@@ -34,19 +35,6 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
         out.append(to);
         start = found + from.size();
     }
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 // Whether arrays and objects nest deeper than `limit`, counting only brackets outside strings.
@@ -134,8 +122,8 @@ std::optional<std::string> LXBridgeReplyParser::removePercentEncoding(std::strin
         if (text.size() - i < 3) {
             return std::nullopt;
         }
-        int high = hexValue(text[i + 1]);
-        int low = hexValue(text[i + 2]);
+        int high = hexDigitValue(text[i + 1]);
+        int low = hexDigitValue(text[i + 2]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }

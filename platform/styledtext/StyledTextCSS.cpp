@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/foundation/HexDigit.h"
+
 namespace {
 
 struct NamedColor {
@@ -50,19 +52,6 @@ std::string lower(std::string_view text) {
     return out;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // A number at the start of `text`, which is advanced past it.
 std::optional<double> readNumber(std::string_view& text) {
     text = trim(text);
@@ -80,12 +69,14 @@ std::optional<double> readNumber(std::string_view& text) {
 
 std::optional<UIColor> hexColor(std::string_view digits) {
     for (char c : digits) {
-        if (hexDigit(c) < 0) {
+        if (hexDigitValue(c) < 0) {
             return std::nullopt;
         }
     }
-    auto pair = [&](size_t i) { return (hexDigit(digits[i]) * 16 + hexDigit(digits[i + 1])) / 255.0; };
-    auto single = [&](size_t i) { return hexDigit(digits[i]) * 17 / 255.0; };
+    auto pair = [&](size_t i) {
+        return (hexDigitValue(digits[i]) * 16 + hexDigitValue(digits[i + 1])) / 255.0;
+    };
+    auto single = [&](size_t i) { return hexDigitValue(digits[i]) * 17 / 255.0; };
     switch (digits.size()) {
         case 3:
             return UIColor::colorWithRGBA(single(0), single(1), single(2));
