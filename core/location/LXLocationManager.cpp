@@ -425,12 +425,17 @@ void LXLocationManager::startMontitoringRegion(const CLCircularRegion& fireableR
         m_regionMonitoringDataDictionary[monitored.identifier()] = std::move(data);
     }
     m_appleLocationManager->startMonitoringForRegion(monitored);
-    // An update arms every fence in one go and each query asks about every region, so one query
-    // 10 s after the last arming does the work of one per fence.
+    // Each query asks about every region, so the fences armed in one turn (an update arms them all)
+    // share one; a later arming still gets its own query 10 s after it, never a postponed one.
     RunLoop& loop = RunLoop::main();
-    loop.cancelTarget(this, kFirstStateQueryTag);
-    loop.postAfter(
-        kFirstStateQueryDelay, [this] { assessIfWithinAnyMonitoredRegions(); }, this, kFirstStateQueryTag);
+    double due = loop.now() + kFirstStateQueryDelay;
+    if (due != m_firstStateQueryDue || loop.instanceId() != m_firstStateQueryLoop) {
+        m_firstStateQueryDue = due;
+        m_firstStateQueryLoop = loop.instanceId();
+        loop.postAfter(
+            kFirstStateQueryDelay, [this] { assessIfWithinAnyMonitoredRegions(); }, this,
+            kFirstStateQueryTag);
+    }
     updateDesiredAccuracy();
 }
 

@@ -145,6 +145,9 @@ private:
     bool m_needsManualRegionMonitoring = false;
     bool m_deferringLocations = false;
     int32_t m_currentLocationTrackingMode = 0;
+    // Due time (and loop) of the latest state query posted by an arming.
+    double m_firstStateQueryDue = 0;
+    uint64_t m_firstStateQueryLoop = 0;
     std::unique_ptr<CLLocationManager> m_appleLocationManager;
     std::optional<CLHeading> m_previousHeadingValue;
     std::shared_ptr<DispatchQueue> m_backgroundProcessingQueue;

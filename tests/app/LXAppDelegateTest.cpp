@@ -187,6 +187,31 @@ TEST_F(LXAppDelegateTest, BackgroundLocationUseFollowsAuthorisationRecordingAndA
     }
 }
 
+TEST_F(LXAppDelegateTest, BecomingActiveRestartsUpdatesAndTakesBackgroundUseAway) {
+    changeDevice([](DeviceProfile& d) { d.systemVersion = "9.0"; });
+    LocationSimulator::shared().setAuthorizationStatus(CLAuthorizationStatus::AuthorizedAlways);
+    launch();
+    LXMapOverlayManager::sharedManager().addOverlayForRegion({51.5, -0.12}, 100);
+    LXLocationManager& location = LXLocationManager::sharedManager();
+    location.startMonitoringUser();
+    UIApplication& application = UIApplication::sharedApplication();
+    // Leaving with an alarm on: gross background use, standard updates stopped.
+    ASSERT_TRUE(application.simulateResignActive());
+    ASSERT_TRUE(location.appleLocationManager().allowsBackgroundLocationUpdates());
+    ASSERT_FALSE(location.isMonitoring());
+    loop().advance(2);
+
+    ASSERT_TRUE(application.simulateBecomeActive());
+    EXPECT_FALSE(location.appleLocationManager().allowsBackgroundLocationUpdates());
+    loop().runUntilIdle();
+    EXPECT_TRUE(location.isMonitoring());
+    long from = static_cast<long>(Log::lines().size());
+    loop().advance(0.9);
+    EXPECT_EQ(logIndex("updateDesiredAccuracy", from), -1);
+    loop().advance(0.1);
+    EXPECT_GE(logIndex("updateDesiredAccuracy", from), 0);
+}
+
 TEST_F(LXAppDelegateTest, TopViewControllerFollowsThePresentedChainIntoNavigationControllers) {
     LXAppDelegate& app = launch();
     // Nothing presented: the root stack's top, the map screen.

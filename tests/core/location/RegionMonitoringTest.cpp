@@ -102,6 +102,33 @@ TEST_F(RegionMonitoringTest, StateQueriesRenewManualMonitoringWhileInsideThenItL
     EXPECT_FALSE(manager().needsManualRegionMonitoring());
 }
 
+TEST_F(RegionMonitoringTest, EveryArmingAsksForTheStateTenSecondsLater) {
+    simulator().deliverLocation(fixAt(kNear, 0));
+    loop().runUntilIdle();
+    manager().startMontitoringRegion(fence());
+    // An update 5 s later re-arms the fence: it must not put off the first arming's query.
+    loop().advance(5);
+    manager().stopMonitoringAllRegions();
+    manager().startMontitoringRegion(fence());
+    loop().advance(4.9);
+    EXPECT_FALSE(manager().needsManualRegionMonitoring());
+    loop().advance(0.1);
+    loop().runUntilIdle();
+    EXPECT_TRUE(manager().needsManualRegionMonitoring());
+}
+
+TEST_F(RegionMonitoringTest, AFenceThePlatformRefusesIsStillTestedAgainstLiveFixes) {
+    simulator().setMaximumRegionMonitoringDistance(-1);
+    manager().startMontitoringRegion(fence());
+    loop().runUntilIdle();
+    EXPECT_EQ(countLog("Monitoring Error"), 1);
+    EXPECT_TRUE(simulator().monitoredRegions().empty());
+    ASSERT_EQ(manager().regionMonitoringData().size(), 1u);
+    manager().checkRegionsUsingLocations({fixAt(kInside, 0), fixAt(kInside, 6)});
+    settle();
+    EXPECT_EQ(countLog(kHandOver), 1);
+}
+
 TEST_F(RegionMonitoringTest, ALaunchByARegionEventTurnsManualMonitoringOnForTenMinutes) {
     manager().launchedFromGeoFence();
     EXPECT_TRUE(manager().needsManualRegionMonitoring());
