@@ -103,6 +103,11 @@ void LXAlarmManager::updateAlarms() {
     }
     for (const auto& fence : *fences) {
         if (!fence->active()) {
+            // Switched off in the store at last: an ordinary fence again.
+            m_unretiredFences.erase(keyOf(*fence));
+            continue;
+        }
+        if (m_unretiredFences.count(keyOf(*fence))) {
             continue;
         }
         const CLCircularRegion region({fence->centreLatitude(), fence->centreLongitude()}, fence->radius(),
@@ -145,7 +150,8 @@ void LXAlarmManager::enteredRegion(const CLCircularRegion& fireableRegion) {
         }
         // Several qualifying fixes in one batch hand the same fence over
         // again; it has fired already.
-        if (!fence->active()) {
+        const FenceKey key = keyOf(*fence);
+        if (!fence->active() || m_unretiredFences.count(key)) {
             LXLog("alarm {} already fired; not fired again", identifier);
             continue;
         }
@@ -160,7 +166,10 @@ void LXAlarmManager::enteredRegion(const CLCircularRegion& fireableRegion) {
                 context->deleteObject(fence);
             }
         }
-        store.saveContext();
+        if (!store.saveContext()) {
+            m_unretiredFences.insert(key);
+            LXLog("alarm {} fired but could not be switched off in the store; left disarmed", identifier);
+        }
     }
 
     updateAlarms();
@@ -170,6 +179,10 @@ void LXAlarmManager::enteredRegion(const CLCircularRegion& fireableRegion) {
             app->updateLocationServicesForBackground();
         }
     }
+}
+
+LXAlarmManager::FenceKey LXAlarmManager::keyOf(const LXAlarmFence& fence) {
+    return {fence.objectID(), fence.identifier()};
 }
 
 void LXAlarmManager::exitedRegion(const CLCircularRegion&) {}

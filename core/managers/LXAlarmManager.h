@@ -8,8 +8,20 @@
 // switched off does nothing. A fence's notification carries its identifier
 // and row in its userInfo, so a new firing replaces only that fence's
 // pending notification.
+//
+// A fence whose retirement could not be saved is still active in the store
+// (the failed save rolled back). Armed again, it would fire every few seconds
+// while the device stays inside; so it stays disarmed for the rest of the
+// process, or until the store shows it switched off (the list's switch).
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
 
 #include "platform/location/CLCircularRegion.h"
+
+class LXAlarmFence;
 
 class LXAlarmManager {
 public:
@@ -28,4 +40,11 @@ public:
     bool hasActiveAlarms() const;
     void enteredRegion(const CLCircularRegion& fireableRegion);
     void exitedRegion(const CLCircularRegion& region);
+
+private:
+    // Row and identifier together: a row freed by a deletion may be reused.
+    using FenceKey = std::pair<int64_t, std::string>;
+    static FenceKey keyOf(const LXAlarmFence& fence);
+
+    std::set<FenceKey> m_unretiredFences;
 };

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "app/LXAppDelegate.h"
 #include "app/LXProcess.h"
 #include "core/location/LXLocationManager.h"
@@ -15,6 +17,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSStringFormat.h"
 #include "platform/location/LocationSimulator.h"
+#include "platform/log/Log.h"
 #include "platform/mapview/MapView.h"
 #include "platform/uikit/AlertCenter.h"
 #include "platform/uikit/UIApplication.h"
@@ -294,5 +297,64 @@ TEST_F(AlarmManagerTest, ARegionWithoutAFenceFiresNothingButStillReArmsAndAnnoun
     EXPECT_TRUE(alarms().hasActiveAlarms());
     for (const auto& fence : storedFences()) {
         EXPECT_EQ(fence->active(), fence->identifier() == "1000");
+    }
+}
+
+TEST_F(AlarmManagerTest, AFiringWhoseRetirementCannotBeSavedIsNotArmedAgain) {
+    for (bool singleUse : {false, true}) {
+        SCOPED_TRACE(singleUse ? "single use" : "kept");
+        reset();
+        AnalyticsClient::sharedClient().startSession("test");
+        LXMapOverlayManager::sharedManager().setMapView(map);
+        for (const auto& fence : storedFences()) {
+            context().deleteObject(fence);
+        }
+        launch(false);
+        auto home = addFence({"1100", "Home", "Bins", true, singleUse});
+        addFence({"1101", "Work", "Not yet"});
+        alarms().updateAlarms();
+
+        // The store refuses every change to a fence from now on.
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open((dataDir() / "Documents" / LXCoreDataManager::kStoreFileName).c_str(), &other),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other,
+                               "CREATE TRIGGER refuseUpdate BEFORE UPDATE ON LXAlarmFence "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                               "CREATE TRIGGER refuseDelete BEFORE DELETE ON LXAlarmFence "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        Log::clear();
+        // Fixes keep qualifying while the device stays inside.
+        alarms().enteredRegion(region("1100"));
+        alarms().enteredRegion(region("1100"));
+        alarms().updateAlarms();
+        alarms().enteredRegion(region("1100"));
+
+        EXPECT_EQ(firings(), 1u);
+        EXPECT_EQ(scheduled().size(), 1u);
+        EXPECT_TRUE(Log::contains("could not be switched off"));
+        // Nothing stored was lost: the fence is still there and still on.
+        ASSERT_EQ(storedFences().size(), 2u);
+        EXPECT_TRUE(home->active());
+        EXPECT_EQ(LXMapOverlayManager::sharedManager().alarmOverlays().size(), 1u);
+        EXPECT_EQ(LXLocationManager::sharedManager().regionMonitoringData().size(), 1u);
+
+        // Once the store takes changes again, switching it off and on arms it as usual.
+        ASSERT_EQ(sqlite3_exec(other, "DROP TRIGGER refuseUpdate; DROP TRIGGER refuseDelete;", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+        home->setActive(false);
+        ASSERT_TRUE(LXCoreDataManager::sharedManager().saveContext());
+        alarms().updateAlarms();
+        home->setActive(true);
+        ASSERT_TRUE(LXCoreDataManager::sharedManager().saveContext());
+        alarms().updateAlarms();
+        EXPECT_EQ(LXMapOverlayManager::sharedManager().alarmOverlays().size(), 2u);
+        alarms().enteredRegion(region("1100"));
+        EXPECT_EQ(firings(), 2u);
+        EXPECT_EQ(storedFences().size(), singleUse ? 1u : 2u);
     }
 }
