@@ -530,11 +530,17 @@ void LXMapOverlayManager::updateCurrentHeading(double heading, bool followHeadin
             followWithCamera(*map, camera);
         }
     }
-    // fmod keeps a huge heading from looping; the result is the same as adding or
-    // taking away 360 until it lands in range.
-    double degrees = std::fmod(std::trunc(heading), 360.0);
-    if (degrees < 0) {
-        degrees += 360;
+    // Into 0...360 as adding 360 while negative and taking 360 away while above
+    // 360 would (so 360 itself stays 360); fmod keeps a huge heading from looping.
+    double degrees = std::trunc(heading);
+    if (degrees > 360) {
+        degrees = std::fmod(degrees, 360.0);
+        if (degrees == 0) {
+            degrees = 360;
+        }
+    } else if (degrees < 0) {
+        degrees = std::fmod(degrees, 360.0);
+        degrees = degrees < 0 ? degrees + 360 : 0;
     }
     m_currentLocationMarker->setRotation(degrees);
 }

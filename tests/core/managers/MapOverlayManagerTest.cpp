@@ -304,8 +304,9 @@ TEST_F(MapOverlayManagerTest, AlarmCirclesAndTheCurrentLocationArrow) {
     EXPECT_EQ(overlays().currentLocationMarkerPosition()->latitude, 51.5);
 
     const double inf = std::numeric_limits<double>::infinity();
-    const std::vector<std::pair<double, double>> headings = {
-        {90.7, 90}, {-90, 270}, {725, 5}, {360, 0}, {-0.5, 0}, {inf, 0}, {std::nan(""), 0}};
+    const std::vector<std::pair<double, double>> headings = {{90.7, 90}, {-90, 270}, {725, 5},
+                                                             {360, 360}, {720, 360}, {-360, 0},
+                                                             {-0.5, 0},  {inf, 0},   {std::nan(""), 0}};
     for (const auto& [heading, rotation] : headings) {
         arrow->setRotation(0);
         overlays().updateCurrentHeading(heading);
