@@ -305,9 +305,10 @@ void LXMapViewController::resizeSearchFieldForCurrentState() {
     if (!m_searchField) {
         return;
     }
-    const double width = searchBarWidthForCurrentState();
-    const double height = searchBarHeightForCurrentState();
+    // Measuring lays the bar out, which moves the field too: that must not animate either.
     UIView::performWithoutAnimation([&] {
+        const double width = searchBarWidthForCurrentState();
+        const double height = searchBarHeightForCurrentState();
         const CGRect frame = m_searchField->frame();
         m_searchField->setFrame({frame.origin, {width, height}});
     });

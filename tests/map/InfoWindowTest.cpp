@@ -13,6 +13,7 @@
 #include "map/LXInfoWindow.h"
 #include "map/LXMapView.h"
 #include "map/LXMapViewDelegate.h"
+#include "platform/analytics/AnalyticsClient.h"
 #include "platform/mapview/MapView.h"
 #include "platform/styledtext/StyledTextContentView.h"
 #include "platform/uikit/AlertCenter.h"
@@ -408,6 +409,22 @@ TEST_F(InfoWindowTest, SwipesMoveThroughSearchResultsAndSteps) {
     window->loadMarker(overlays.directionsMarkerAtIndex(0));
     swipe(true);
     EXPECT_EQ(map->selectedMarker(), overlays.directionsMarkerAtIndex(1));
+
+    // The icons step too: the left arrow back to the first step, the route end's cross clears the route.
+    auto tapIcon = [&](const UIImageView& icon) {
+        const CGRect f = icon.frame();
+        ASSERT_GT(f.size.width, 0);
+        UIGestureEnvironment::tap(*window, CGPointMake(CGRectGetMidX(f), CGRectGetMidY(f)));
+        loop().advance(1);
+    };
+    window->loadMarker(overlays.directionsMarkerAtIndex(1));
+    tapIcon(window->leftIcon());
+    EXPECT_EQ(map->selectedMarker(), overlays.directionsMarkerAtIndex(0));
+    auto end = overlays.directionsMarkers().back();
+    ASSERT_EQ(end->markerType(), LXMarkerTypeRouteEnd);
+    window->loadMarker(end);
+    tapIcon(window->rightIcon());
+    EXPECT_TRUE(overlays.directionsMarkers().empty());
 }
 
 TEST_F(InfoWindowTest, SiblingEditionMenuRowsByKind) {
@@ -484,8 +501,10 @@ TEST_F(InfoWindowTest, ShareTargetsWithoutASheetAlertAndCopyCollapses) {
     EXPECT_EQ(menuRows(*window), shareRows);
     AlertCenter::press("OK");
 
+    AnalyticsClient::sharedClient().startSession("key");
     rowTitled(*window, "Copy Link")->simulateTap();
     EXPECT_EQ(UIPasteboard::generalPasteboard().string(), window->urlForShare());
+    EXPECT_EQ(AnalyticsClient::sharedClient().eventNames(), (std::vector<std::string>{"Shared - Copy"}));
     EXPECT_FALSE(window->isExpanded());
     EXPECT_TRUE(menuRows(*window).empty());
     EXPECT_EQ(window->textView().alpha(), 1);
@@ -533,8 +552,11 @@ TEST_F(InfoWindowTest, DirectionsAlertOpensTheSystemMapsLink) {
          "https://maps.apple.com/?saddr=10%20Elm%20Road"},
         {makeMarker(LXMarkerTypeDroppedPin), true, "https://maps.apple.com/?saddr=51.500000%2C-0.120000"},
     };
+    AnalyticsClient& analytics = AnalyticsClient::sharedClient();
+    analytics.startSession("key");
     for (const Case& c : cases) {
         window->loadMarker(c.marker);
+        const size_t logged = analytics.eventNames().size();
         c.from ? window->directionsFrom() : window->directionsTo();
         auto alert = AlertCenter::frontmost();
         ASSERT_TRUE(alert);
@@ -543,11 +565,16 @@ TEST_F(InfoWindowTest, DirectionsAlertOpensTheSystemMapsLink) {
         ASSERT_TRUE(AlertCenter::press("Apple Maps"));
         ASSERT_FALSE(UIApplication::sharedApplication().openedURLs().empty());
         EXPECT_EQ(UIApplication::sharedApplication().openedURLs().back(), c.url);
+        const auto names = analytics.eventNames();
+        EXPECT_EQ(std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(logged), names.end()),
+                  (std::vector<std::string>{c.from ? "SV Directions Tapped - Shown" : "SV Directions Tapped",
+                                            "SV Directions Tapped - Apple Maps"}));
     }
     const size_t opened = UIApplication::sharedApplication().openedURLs().size();
     window->directionsTo();
     AlertCenter::press("Cancel");
     EXPECT_EQ(UIApplication::sharedApplication().openedURLs().size(), opened);
+    EXPECT_EQ(analytics.eventNames().back(), "SV Directions Tapped - Cancel");
 }
 
 TEST_F(InfoWindowTest, BodyTapOpensTheMenuOnlyForPlaces) {

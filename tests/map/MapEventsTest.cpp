@@ -5,6 +5,7 @@
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXMarker.h"
 #include "core/managers/LXRouteTrackerManager.h"
+#include "core/store/LXRouteTrackerRoute.h"
 #include "core/ui/OrvikNoticeView.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
 #include "core/ui/UIViewController_additions.h"
@@ -19,6 +20,7 @@
 #include "screens/LXRadarSearchViewController.h"
 #include "tests/map/MapScreenTest.h"
 #include "tools/LXAlarmViewController.h"
+#include "tools/LXRouteTrackerStatisticsViewController.h"
 #include "tools/LXRouteTrackerViewController.h"
 
 namespace {
@@ -320,6 +322,8 @@ TEST_F(MapEventsTest, MapButtonsOpenTheirScreensAsSheets) {
     EXPECT_EQ(radar->visibleRegion().farLeft, map().projection().visibleRegion().farLeft);
 
     LXRouteTrackerManager::sharedManager().startTracking();
+    auto recorded = LXRouteTrackerManager::sharedManager().currentRoute();
+    ASSERT_TRUE(recorded);
     map().didTapRouteTrackingButton();
     loop().advance(1);
     EXPECT_NE(presentedScreen<LXRouteTrackerViewController>(), nullptr);
@@ -330,6 +334,16 @@ TEST_F(MapEventsTest, MapButtonsOpenTheirScreensAsSheets) {
     map().didTapRouteTrackingButton();
     loop().advance(1);
     EXPECT_EQ(navigation().presentedViewController(), nullptr);
+
+    // The route drawn on the map is found again by its start and shows its statistics.
+    LXMapOverlayManager::sharedManager().updateTrackedRoute(recorded);
+    map().didTapRouteTrackingButton();
+    loop().advance(1);
+    auto* statistics = presentedScreen<LXRouteTrackerStatisticsViewController>();
+    ASSERT_NE(statistics, nullptr);
+    EXPECT_EQ(statistics->route()->timestamp(), recorded->timestamp());
+    EXPECT_EQ(modalSize(*navigation().presentedViewController()), (CGSize{320, 480}));
+    navigation().dismissViewControllerAnimated(false);
 
     // The street-level screen's failure comes back as a banner.
     s.streetViewLoadDidFailWithErrorMessage("No panorama here.");

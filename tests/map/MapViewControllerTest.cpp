@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -10,7 +11,10 @@
 #include "core/ui/UIViewController_AlertNavControl.h"
 #include "map/LXDirectionsOverlay.h"
 #include "map/LXMapViewElement.h"
+#include "platform/analytics/AnalyticsClient.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIPopoverPresentationController.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIToolbar.h"
 #include "platform/uikit/UIViewTreeDump.h"
@@ -94,6 +98,82 @@ TEST_F(MapViewControllerTest, LayoutForEachDeviceOrientationAndEditionMatchesIts
                 " " + formatDumpNumber(map().padding().right) + "\n";
         expectMatchesGolden(dump, c.golden);
     }
+}
+
+TEST_F(MapViewControllerTest, PhoneItemsMoveBetweenToolbarAndBarWithTheOrientation) {
+    struct Case {
+        const char* bundle;
+        bool landscape;
+        const char* left;
+        const char* right;  // rightmost first
+        const char* toolbar;
+    };
+    const Case cases[] = {
+        {"", false, "directions", "search", "| location | traffic | contacts | bookmarks | help |"},
+        {"", true, "directions", "search help bookmarks contacts traffic location", ""},
+        {kSiblingBundle, false, "", "search", "| location | bookmarks | help |"},
+        {kSiblingBundle, true, "", "search help bookmarks location", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.bundle) + (c.landscape ? " landscape" : " portrait"));
+        LXResetProcessState();
+        useDevice("iphone", c.bundle);
+        launch();
+        // The screen's orientation outlives a relaunch on the same device.
+        ASSERT_TRUE(window().rotate(
+            c.landscape ? UIInterfaceOrientation::LandscapeLeft : UIInterfaceOrientation::Portrait, false));
+        settle();
+        LXMapViewController& s = screen();
+        auto names = [&](const std::vector<std::shared_ptr<UIBarButtonItem>>& items) {
+            const std::pair<std::shared_ptr<UIBarButtonItem>, const char*> known[] = {
+                {s.directionsItem(), "directions"},
+                {s.searchItem(), "search"},
+                {s.locationItem(), "location"},
+                {s.trafficItem(), "traffic"},
+                {s.contactsItem(), "contacts"},
+                {s.bookmarksItem(), "bookmarks"},
+                {s.helpItem(), "help"},
+            };
+            std::string text;
+            for (const auto& item : items) {
+                std::string name = item && item->isFlexibleSpace() ? "|" : "?";
+                for (const auto& [candidate, candidateName] : known) {
+                    if (item && item == candidate) {
+                        name = candidateName;
+                    }
+                }
+                text += (text.empty() ? "" : " ") + name;
+            }
+            return text;
+        };
+        EXPECT_EQ(names(s.navigationItem().leftBarButtonItems()), c.left);
+        EXPECT_EQ(names(s.navigationItem().rightBarButtonItems()), c.right);
+        EXPECT_EQ(names(s.toolbar()->items()), c.toolbar);
+    }
+}
+
+TEST_F(MapViewControllerTest, HelpIsConsideredOnTheFirstAppearanceOnly) {
+    NSUserDefaults::standardUserDefaults().setBool(false, "Show How To Details");
+    launch();
+    auto helpShown = [] {
+        auto names = AnalyticsClient::sharedClient().eventNames();
+        return std::count(names.begin(), names.end(), "Info Screen Shown");
+    };
+    EXPECT_EQ(helpShown(), 1);
+
+    // Help put away unread, the screen covered and shown again.
+    loop().advance(1);
+    navigation().dismissViewControllerAnimated(false);
+    loop().advance(1);
+    ASSERT_EQ(navigation().presentedViewController(), nullptr);
+    ASSERT_FALSE(NSUserDefaults::standardUserDefaults().boolForKey("Show How To Details"));
+    navigation().presentViewController(std::make_shared<UIViewController>(), false);
+    loop().advance(1);
+    ASSERT_FALSE(map().isRendering());
+    navigation().dismissViewControllerAnimated(false);
+    loop().advance(1);
+    ASSERT_TRUE(map().isRendering());
+    EXPECT_EQ(helpShown(), 1);
 }
 
 TEST_F(MapViewControllerTest, PhonePortraitWithOneAlarmPlacesTheMapAndItsElements) {
@@ -223,6 +303,23 @@ TEST_F(MapViewControllerTest, RegularWidthIPadShowsDetailsAsAPanelAndCompactWidt
     EXPECT_EQ(wrapper->view()->alpha(), 1);
     EXPECT_EQ(navigation().presentedViewController(), nullptr);
 
+    // A map tap closes a popover and fades the panel out.
+    auto popover = std::make_shared<UIViewController>();
+    popover->setModalPresentationStyle(UIModalPresentationStyle::Popover);
+    popover->popoverPresentationController()->setSourceView(screen().view().get());
+    popover->popoverPresentationController()->setSourceRect({700, 30, 10, 10});
+    navigation().presentViewController(popover, false);
+    settle();
+    ASSERT_EQ(navigation().presentedViewController(), popover.get());
+    animationsBefore = UIView::animationLog().size();
+    map().simulateTapAtPoint({600, 500});
+    loop().advance(1);
+    EXPECT_EQ(navigation().presentedViewController(), nullptr);
+    EXPECT_FALSE(screen().detailViewShown());
+    ASSERT_GT(UIView::animationLog().size(), animationsBefore);
+    EXPECT_EQ(UIView::animationLog().back().duration, 0.4);
+
+    screen().showDetailView();
     screen().hideDetailViewAnimated(false);
     EXPECT_FALSE(screen().detailViewShown());
 }
