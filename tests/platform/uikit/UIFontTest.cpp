@@ -67,15 +67,17 @@ TEST_F(UIFontTest, VerticalMetricsScaleWithSize) {
 }
 
 TEST_F(UIFontTest, UnknownNameFallsBackToSystemFaceAndLogsOnce) {
-    const UIFont first = UIFont::fontWithName("Zapfino-Unknown-Face", 12);
-    const UIFont second = UIFont::fontWithName("Zapfino-Unknown-Face", 14);
+    // The process remembers the names it has warned about: a fresh name per run keeps the test repeatable.
+    static int run = 0;
+    const std::string name = "Zapfino-Unknown-Face-" + std::to_string(++run);
+    const UIFont first = UIFont::fontWithName(name, 12);
+    const UIFont second = UIFont::fontWithName(name, 14);
     EXPECT_EQ(first.fontName(), UIFont::systemFontOfSize(12).fontName());
     EXPECT_DOUBLE_EQ(second.pointSize(), 14);
     const std::vector<std::string> lines = Log::lines();
-    EXPECT_EQ(
-        std::count_if(lines.begin(), lines.end(),
-                      [](const std::string& line) { return line.find("Zapfino-Unknown-Face") != line.npos; }),
-        1);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.find(name) != line.npos; }),
+              1);
 }
 
 TEST_F(UIFontTest, CharactersMeasureByKind) {
