@@ -591,6 +591,10 @@ void LXLocationManager::locationManagerDidDetermineState(CLLocationManager&, CLR
         return;
     }
     setNeedsManualRegionMonitoring(true);
+    // A device already inside when the fence was armed never sees an entry, and
+    // going to the background before the first answer stops updates: without
+    // live fixes the alarm test would wait for significant changes alone.
+    startMonitoringUser();
     disallowDeferredLocationUpdates();
 }
 

@@ -266,4 +266,20 @@ TEST_F(RegionMonitoringTest, DeliveredFixesReachTheAlarmTestAndARegionEntryStart
     EXPECT_EQ(countLog(kHandOver), 1);
 }
 
+TEST_F(RegionMonitoringTest, AnInsideAnswerStartsUpdatesWhenNoEntryWillCome) {
+    // Already inside the monitored circle when the fence is armed: the platform reports no entry.
+    simulator().deliverLocation(fixAt(kNear, 0));
+    loop().runUntilIdle();
+    manager().startMontitoringRegion(fence());
+    loop().runUntilIdle();
+    EXPECT_FALSE(manager().isMonitoring());
+
+    loop().advance(10);  // the state query answers inside
+    loop().runUntilIdle();
+    EXPECT_TRUE(manager().isMonitoring());
+    simulator().deliverLocations({fixAt(kInside, 11), fixAt(kInside, 17)});
+    settle();
+    EXPECT_EQ(countLog(kHandOver), 1);
+}
+
 }  // namespace
