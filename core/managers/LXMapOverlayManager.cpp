@@ -11,12 +11,14 @@
 #include "core/store/LXRouteTrackerRoute.h"
 #include "core/web/NSString_LX_CoordinateBounds.h"
 #include "core/web/NSString_LX_Coordinates.h"
+#include "map/LXMapView.h"
 #include "map/LXMapViewController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/log/Log.h"
 #include "platform/mapview/MapCameraUpdate.h"
 #include "platform/mapview/MapView.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIImage.h"
 
 namespace {
@@ -139,11 +141,17 @@ void LXMapOverlayManager::centerOnMarker(const std::shared_ptr<LXMarker>& marker
     if (!map) {
         return;
     }
-    // The place-details panel beside the map (iPad) is not built yet, so the
-    // quarter-width offset never applies here.
+    LXMapViewController* screen = mapScreen();
     const MapCameraPosition& camera = map->camera();
-    if (marker->bounds() && marker->bounds()->isValid() &&
-        zoomLevelRequiredForBounds(*map, *marker->bounds()) < kCenteringZoom) {
+    if (screen != nullptr && isPad() && screen->detailViewShown() && screen->detailViewIsChild()) {
+        // The panel covers the left of the map: only pan, so the marker sits a
+        // quarter of the width right of centre.
+        const CLLocationCoordinate2D target =
+            shiftedLeftByQuarterWidth(*map, marker->position(), screen->view()->bounds().size.width);
+        animateCamera(*map, MapCameraUpdate::setCamera(MapCameraPosition::cameraWithTarget(
+                                target, camera.zoom, camera.bearing, camera.viewingAngle)));
+    } else if (marker->bounds() && marker->bounds()->isValid() &&
+               zoomLevelRequiredForBounds(*map, *marker->bounds()) < kCenteringZoom) {
         animateCamera(*map, MapCameraUpdate::fitBounds(*marker->bounds(), kFitBoundsInset));
     } else {
         animateCamera(*map, MapCameraUpdate::setCamera(MapCameraPosition::cameraWithTarget(
@@ -152,6 +160,28 @@ void LXMapOverlayManager::centerOnMarker(const std::shared_ptr<LXMarker>& marker
     if (marker->map() == map.get()) {
         map->setSelectedMarker(marker);
     }
+    // As if the user had tapped it: the screen shows its info window and details.
+    if (auto* screenMap = dynamic_cast<LXMapView*>(map.get()); screen != nullptr && screenMap != nullptr) {
+        screen->mapViewDidTapMarker(*screenMap, *marker);
+    }
+}
+
+LXMapViewController* LXMapOverlayManager::mapScreen() {
+    LXAppDelegate* delegate = LXAppDelegate::shared();
+    return delegate != nullptr ? delegate->viewController().get() : nullptr;
+}
+
+bool LXMapOverlayManager::isPad() {
+    return UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiom::Pad;
+}
+
+CLLocationCoordinate2D LXMapOverlayManager::shiftedLeftByQuarterWidth(const MapView& map,
+                                                                      CLLocationCoordinate2D coordinate,
+                                                                      double width) {
+    const MapProjection projection = map.projection();
+    CGPoint point = projection.pointForCoordinate(coordinate);
+    point.x -= width * 0.25;
+    return projection.coordinateForPoint(point);
 }
 
 void LXMapOverlayManager::zoomToMinimumZoomLevel(double zoom) {
@@ -508,13 +538,26 @@ void LXMapOverlayManager::updateCurrentLocation(std::optional<CLLocationCoordina
             m_currentLocationMarker->setMap(map.get());
         }
     }
+    const CLLocationCoordinate2D previous = m_currentLocationMarker->position();
     m_currentLocationMarker->setPosition(*position);
-    if (followLocation) {
-        if (MapView* map = m_currentLocationMarker->map()) {
-            MapCameraPosition camera = map->camera();
-            camera.target = *position;
-            followWithCamera(*map, camera);
+    MapView* map = m_currentLocationMarker->map();
+    LXMapViewController* screen = mapScreen();
+    if (followLocation && map != nullptr) {
+        MapCameraPosition camera = map->camera();
+        camera.target = *position;
+        if (screen != nullptr && isPad() && screen->detailViewShown()) {
+            // Beside the panel: the arrow a quarter of the width right of centre.
+            camera.target = shiftedLeftByQuarterWidth(*map, *position, map->bounds().size.width);
         }
+        followWithCamera(*map, camera);
+    }
+    if (screen != nullptr &&
+        (previous.latitude != position->latitude || previous.longitude != position->longitude)) {
+        screen->updateDetailsForCurrentLocationMarker();
+    }
+    if (auto* screenMap = dynamic_cast<LXMapView*>(map);
+        screenMap != nullptr && map->selectedMarker() == m_currentLocationMarker) {
+        screenMap->renderInfoWindow();
     }
 }
 
@@ -523,6 +566,10 @@ void LXMapOverlayManager::updateCurrentHeading(double heading, bool followHeadin
         return;
     }
     if (followHeading) {
+        if (LXMapViewController* screen = mapScreen();
+            screen != nullptr && isPad() && screen->detailViewShown()) {
+            screen->hideDetailViewAnimated(true);
+        }
         if (MapView* map = m_currentLocationMarker->map()) {
             MapCameraPosition camera = map->camera();
             camera.target = m_currentLocationMarker->position();

@@ -22,6 +22,7 @@
 #include "platform/mapview/MapMutablePath.h"
 #include "platform/mapview/MapPolyline.h"
 
+class LXMapViewController;
 class LXRouteTrackerRoute;
 class MapCameraUpdate;
 class MapView;
@@ -128,6 +129,13 @@ public:
     bool isMovingCamera() const { return m_movingCamera; }
 
 private:
+    // The application's map screen, when there is one.
+    static LXMapViewController* mapScreen();
+    static bool isPad();
+    // The coordinate a quarter of `width` left of `coordinate` on screen: a
+    // camera centred there shows `coordinate` beside an iPad's side panel.
+    static CLLocationCoordinate2D shiftedLeftByQuarterWidth(const MapView& map,
+                                                            CLLocationCoordinate2D coordinate, double width);
     void animateCamera(MapView& map, const MapCameraUpdate& update);
     void moveCamera(MapView& map, const MapCameraUpdate& update);
     // Animates to `camera` unless the map is there or already on its way there at our request.

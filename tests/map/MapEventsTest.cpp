@@ -141,10 +141,33 @@ TEST_F(MapEventsTest, TheCurrentLocationGeocodeThrottle) {
         ASSERT_EQ(marker->address(), "Trafalgar Square");
 
         loop().advance(c.elapsed - kGeocoderDelay);
+        map().setSelectedMarker(nullptr);  // a selected arrow would refresh as it moves
         currentLocationAt(MapGeometryOffset(kTrafalgarSquare, c.moved, 90));
         map().setSelectedMarker(c.selected ? marker : nullptr);
         EXPECT_EQ(s.currentLocationGeocodeIsRequired(), c.required);
     }
+}
+
+TEST_F(MapEventsTest, TheSelectedArrowRefreshesItsAddressAsItMovesWithinTheThrottle) {
+    launch();
+    LXMapViewController& s = screen();
+    auto marker = currentLocationAt(kTrafalgarSquare);
+    map().setSelectedMarker(marker);
+    s.currentLocationMarkerTapped();
+    loop().advance(LXMapViewController::kCurrentLocationRefreshDelay + kGeocoderDelay);
+    ASSERT_EQ(marker->address(), "Trafalgar Square");
+    const double first = *s.lastGeocodedCurrentLocationTimestamp();
+
+    // A fix 20 m on within 7 s moves the arrow but asks nothing.
+    loop().advance(3);
+    currentLocationAt(MapGeometryOffset(kTrafalgarSquare, 20, 90));
+    EXPECT_EQ(*s.lastGeocodedCurrentLocationTimestamp(), first);
+    // Walking on to Covent Garden after 7 s: the fix itself refreshes the address.
+    loop().advance(5);
+    currentLocationAt(kCoventGarden);
+    EXPECT_EQ(*s.lastGeocodedCurrentLocationTimestamp(), loop().now());
+    loop().advance(kGeocoderDelay);
+    EXPECT_EQ(marker->address(), "Covent Garden");
 }
 
 TEST_F(MapEventsTest, CurrentLocationGeocodingEdgeCases) {
@@ -348,6 +371,23 @@ TEST_F(MapEventsTest, MapButtonsOpenTheirScreensAsSheets) {
     // The street-level screen's failure comes back as a banner.
     s.streetViewLoadDidFailWithErrorMessage("No panorama here.");
     EXPECT_EQ(bannerText(), "No panorama here.");
+}
+
+TEST_F(MapEventsTest, TheDisclosureOpensPlaceDetailsAndANewPinFollowsThem) {
+    launch();
+    LXMapViewController& s = screen();
+    LXLocationManager::sharedManager().setCurrentLocationTrackingMode(1);
+    auto place = LXMarker::markerWithPosition(kCoventGarden, LXMarkerTypeSearchResult);
+    place->setMap(&map());
+    s.mapViewDidTapExpandForMarker(map(), *place);
+    loop().advance(1);
+    EXPECT_EQ(LXLocationManager::sharedManager().currentLocationTrackingMode(), 0);
+    EXPECT_TRUE(s.detailViewShown());
+    EXPECT_EQ(s.detailViewController()->marker(), place);
+
+    // A pin dropped while they are shown is shown in them at once.
+    s.mapViewDidLongPressAtCoordinate(map(), kTrafalgarSquare);
+    EXPECT_EQ(s.detailViewController()->marker(), s.droppedMarker());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/LXShakeWindow.h"
 #include "core/location/LXLocationManager.h"
 #include "core/managers/LXMapOverlayManager.h"
+#include "core/managers/LXMarker.h"
 #include "core/ui/LXBarButtonItem.h"
 #include "core/ui/LXModalNavigationController.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
@@ -339,6 +340,45 @@ TEST_F(MapViewControllerTest, BarItemsShowTheLocationModeAndTraffic) {
     EXPECT_TRUE(screen().trafficItem()->isToggleActive());
     map().toggleTraffic();
     EXPECT_FALSE(screen().trafficItem()->isToggleActive());
+}
+
+TEST_F(MapViewControllerTest, OnAnIPadTheShownPanelKeepsTheCurrentLocationBesideIt) {
+    useDevice("ipad");
+    launch();
+    LXMapViewController& s = screen();
+    LXMapOverlayManager::sharedManager().updateCurrentLocation(CLLocationCoordinate2D{51.508039, -0.128069},
+                                                               false);
+    auto here = LXMapOverlayManager::sharedManager().currentLocationMarker();
+    ASSERT_TRUE(here);
+    map().setCamera(MapCameraPosition::cameraWithTarget({51.5, -0.12}, 15));
+    s.showDetailView();
+    ASSERT_TRUE(s.detailViewShown());
+
+    // The marker ends up a quarter of the width right of the centre, clear of the panel.
+    s.mapViewDidTapMarker(map(), *here);
+    loop().advance(1);
+    const double width = s.view()->bounds().size.width;
+    EXPECT_NEAR(map().projection().pointForCoordinate(here->position()).x, width * 0.75, 0.5);
+
+    // The disclosure of a place stops following, loads the place into the panel and shows it.
+    s.hideDetailViewAnimated(false);
+    ASSERT_EQ(LXLocationManager::sharedManager().currentLocationTrackingMode(), 1);
+    auto place = LXMarker::markerWithPosition({51.511732, -0.12327}, LXMarkerTypeSearchResult);
+    place->setMap(&map());
+    s.mapViewDidTapExpandForMarker(map(), *place);
+    loop().advance(1);
+    EXPECT_EQ(LXLocationManager::sharedManager().currentLocationTrackingMode(), 0);
+    EXPECT_TRUE(s.detailViewIsChild());
+    EXPECT_TRUE(s.detailViewShown());
+    EXPECT_EQ(s.detailViewController()->marker(), place);
+    EXPECT_EQ(map().selectedMarker(), place);
+    // Centring on it only pans, leaving the place beside the panel too.
+    EXPECT_NEAR(map().projection().pointForCoordinate(place->position()).x, width * 0.75, 0.5);
+
+    // Following the heading turns the map under the panel: the panel goes.
+    LXMapOverlayManager::sharedManager().updateCurrentHeading(90, true);
+    loop().advance(1);
+    EXPECT_FALSE(s.detailViewShown());
 }
 
 }  // namespace
