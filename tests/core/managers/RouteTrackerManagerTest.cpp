@@ -215,6 +215,35 @@ TEST_F(RouteTrackerManagerTest, ARunOfPoorFixesSetsAccuracyAsideAndAccurateOnesR
     EXPECT_FALSE(recorder().lastStoredCLLocation());
 }
 
+TEST_F(RouteTrackerManagerTest, OnlyAStoredFixEndsARunOfPoorOnesWhichStopCountingOnceSetAside) {
+    recorder().startTracking();
+    const auto route = recorder().currentRoute();
+    deliver({fix(0, 0, 5)});
+
+    // Accurate fixes too near the last stored one are dropped without breaking the run.
+    std::vector<CLLocation> batch;
+    for (int i = 1; i <= 16; ++i) {
+        batch.push_back(fix(10.0 * i, 3, 5));
+        batch.push_back(fix(10.0 * i + 5, 20.0 * i, 50));
+    }
+    deliver(batch);
+    EXPECT_EQ(storedSeconds(route), std::vector<double>{0});
+    EXPECT_EQ(recorder().consecutiveInaccuratesCount(), 16);
+    EXPECT_TRUE(recorder().shouldIgnoreAccuracy());
+    EXPECT_EQ(recorder().consecutiveInaccuraciesBeforeOverride(), 13);
+
+    // Too near to be stored even now; it no longer adds to the count.
+    deliver({fix(200, 2, 50)});
+    EXPECT_EQ(recorder().consecutiveInaccuratesCount(), 16);
+    EXPECT_TRUE(recorder().shouldIgnoreAccuracy());
+
+    deliver({fix(210, 400, 50)});
+    EXPECT_EQ(storedSeconds(route), (std::vector<double>{0, 210}));
+    EXPECT_EQ(recorder().consecutiveInaccuratesCount(), 0);
+    EXPECT_FALSE(recorder().shouldIgnoreAccuracy());
+    EXPECT_EQ(recorder().consecutiveInaccuraciesBeforeOverride(), 13);  // a poor fix raises nothing
+}
+
 TEST_F(RouteTrackerManagerTest, TheTrackIsRedrawnOncePerBatchThatStoredSomething) {
     makeActive();
     recorder().startTracking();
