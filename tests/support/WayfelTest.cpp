@@ -77,8 +77,3 @@ void WayfelTest::relaunch() {
     LocationSimulator::appRelaunched();
     RunLoop::resetMain(RunLoop::ClockMode::Virtual, loop().now());
 }
-
-std::filesystem::path WayfelTest::testData() {
-    const char* dir = std::getenv("WAYFEL_TEST_DATA");
-    return dir ? std::filesystem::path(dir) : std::filesystem::path("data");
-}

@@ -3,6 +3,7 @@
 // folder, a virtual main run loop, and fresh singletons. relaunch() simulates
 // quitting and starting the app again on the same device.
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -23,8 +24,17 @@ protected:
     // Flushes what a running app would have written, then drops every
     // singleton; files in the data folder stay.
     void relaunch();
-    // Folder of this test binary's fixtures (tests/<area>/data).
-    static std::filesystem::path testData();
+    // Folder of this test binary's fixtures (tests/<area>/data): the
+    // environment's WAYFEL_TEST_DATA, else the folder the binary was built for,
+    // so a binary run by hand finds its files too.
+    static std::filesystem::path testData() {
+        const char* dir = std::getenv("WAYFEL_TEST_DATA");
+#ifdef WAYFEL_TEST_DATA_DIR
+        return dir ? std::filesystem::path(dir) : std::filesystem::path(WAYFEL_TEST_DATA_DIR);
+#else
+        return dir ? std::filesystem::path(dir) : std::filesystem::path("data");
+#endif
+    }
 
 private:
     void resetSingletons();
