@@ -9,22 +9,22 @@
 #include "app/LXShakeWindow.h"
 #include "core/managers/LXBookmarkManager.h"
 #include "core/managers/LXSearchManager.h"
+#include "core/ui/OrvikNoticeView.h"
+#include "core/web/LXBridgeWebView.h"
+#include "core/web/LXJavascriptBridge.h"
+#include "core/web/NSString_LX_Coordinates.h"
 #include "map/LXInfoWindow.h"
 #include "map/LXMapView.h"
 #include "map/LXMapViewController.h"
+#include "platform/analytics/AnalyticsClient.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/intl/ISO8601.h"
+#include "platform/mapview/CoordinateBounds.h"
 #include "platform/mapview/MapCircle.h"
 #include "platform/mapview/MapMarker.h"
 #include "platform/mapview/MapPolyline.h"
 #include "platform/mapview/MapURLTileLayer.h"
 #include "platform/mapview/MapView.h"
-#include "core/ui/OrvikNoticeView.h"
-#include "core/web/LXBridgeWebView.h"
-#include "core/web/LXJavascriptBridge.h"
-#include "core/web/NSString_LX_Coordinates.h"
-#include "platform/analytics/AnalyticsClient.h"
-#include "platform/dispatch/RunLoop.h"
-#include "platform/intl/ISO8601.h"
-#include "platform/mapview/CoordinateBounds.h"
 #include "platform/reachability/Reachability.h"
 #include "platform/styledtext/StyledTextContentView.h"
 #include "platform/uikit/AlertCenter.h"
@@ -142,11 +142,17 @@ nlohmann::json notificationJSON(const UILocalNotification& n) {
     return doc;
 }
 
-nlohmann::json coordinateJSON(const CLLocationCoordinate2D& c) { return {c.latitude, c.longitude}; }
+nlohmann::json coordinateJSON(const CLLocationCoordinate2D& c) {
+    return {c.latitude, c.longitude};
+}
 
-nlohmann::json colourJSON(const UIColor& c) { return c.hexString(); }
+nlohmann::json colourJSON(const UIColor& c) {
+    return c.hexString();
+}
 
-nlohmann::json frameJSON(const CGRect& f) { return {f.origin.x, f.origin.y, f.size.width, f.size.height}; }
+nlohmann::json frameJSON(const CGRect& f) {
+    return {f.origin.x, f.origin.y, f.size.width, f.size.height};
+}
 
 // The controls over the main map, by tag; frames in the map's coordinates.
 nlohmann::json mapElementsJSON(const LXMapView& map) {
@@ -301,6 +307,15 @@ bool AppDriver::shake(std::string* error) {
         return false;
     }
     UIApplication::sharedApplication().simulateShake();
+    RunLoop::main().runUntilIdle();
+    return true;
+}
+
+bool AppDriver::memoryWarning(std::string* error) {
+    if (!requireLaunched(error)) {
+        return false;
+    }
+    UIApplication::sharedApplication().simulateMemoryWarning();
     RunLoop::main().runUntilIdle();
     return true;
 }
@@ -470,13 +485,14 @@ bool AppDriver::ask(const std::string& kind, const std::string& argument, std::o
         // Central London, as a map screen would show it. The results go on to
         // the search manager, which puts them on the map, as the search screen does.
         CoordinateBounds bounds({51.48, -0.20}, {51.54, -0.05});
-        bridge.searchWithQuery(argument, bounds, [print](std::optional<nlohmann::json> result,
-                                                         std::optional<std::string> message) {
-            if (result && result->is_array()) {
-                LXSearchManager::sharedManager().loadSearchResponse(*result);
-            }
-            print(std::move(result), std::move(message));
-        });
+        bridge.searchWithQuery(
+            argument, bounds,
+            [print](std::optional<nlohmann::json> result, std::optional<std::string> message) {
+                if (result && result->is_array()) {
+                    LXSearchManager::sharedManager().loadSearchResponse(*result);
+                }
+                print(std::move(result), std::move(message));
+            });
     } else if (kind == "streetview") {
         bridge.checkStreetViewAvaliablilityAtCoordinate(coordinateValue(argument), 0, print);
     } else {

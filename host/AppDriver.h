@@ -20,6 +20,7 @@ public:
     bool relaunch(std::string* error);
     bool lifeCycle(const std::string& what, std::string* error);  // resign, activate, background, foreground
     bool shake(std::string* error);
+    bool memoryWarning(std::string* error);
     bool network(bool on, std::string* error);
     bool rotate(const std::string& orientation, std::string* error);
     bool tap(const std::string& query, std::string* error);

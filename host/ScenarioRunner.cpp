@@ -251,6 +251,9 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
     if (command == "shake") {
         return m_driver.shake(error);
     }
+    if (command == "memory-warning") {
+        return m_driver.memoryWarning(error);
+    }
     if (command == "network") {
         if (rest != "on" && rest != "off") {
             *error = "usage: network on|off";

@@ -121,6 +121,7 @@ bool LXMapViewController::isPad() const {
 }
 
 void LXMapViewController::didReceiveMemoryWarning() {
+    UIViewController::didReceiveMemoryWarning();
     if (auto cache = NSURLCache::sharedURLCache()) {
         cache->removeAllCachedResponses();
     }

@@ -71,7 +71,7 @@ public:
     void willTransitionToTraitCollection(const UITraitCollection& collection) override;
     UIStatusBarStyle preferredStatusBarStyle() const override { return UIStatusBarStyle::LightContent; }
     // Empties the shared URL cache.
-    void didReceiveMemoryWarning();
+    void didReceiveMemoryWarning() override;
 
     // --- What other parts reach ---
     const std::shared_ptr<LXMapView>& mapView() const { return m_mapView; }

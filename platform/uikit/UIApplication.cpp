@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "platform/device/DeviceProfile.h"
@@ -10,6 +12,7 @@
 #include "platform/foundation/NSStringCompare.h"
 #include "platform/log/Log.h"
 #include "platform/uikit/UIGestureEnvironment.h"
+#include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
@@ -311,6 +314,29 @@ bool UIApplication::simulateShake() {
     UIGestureEnvironment::deliverMotion(*window, UIEventSubtype::MotionShake, false);
     UIGestureEnvironment::deliverMotion(*window, UIEventSubtype::MotionShake, true);
     return true;
+}
+
+void UIApplication::simulateMemoryWarning() {
+    NSNotificationCenter::defaultCenter().postNotificationName(
+        UIApplicationDidReceiveMemoryWarningNotification);
+    std::set<UIViewController*> warned;
+    std::function<void(UIViewController*)> warn = [&](UIViewController* controller) {
+        if (controller == nullptr || !warned.insert(controller).second) {
+            return;
+        }
+        if (controller->isViewLoaded()) {
+            controller->didReceiveMemoryWarning();
+        }
+        // Copied: a controller may let go of its children while it is warned.
+        const std::vector<std::shared_ptr<UIViewController>> children = controller->childViewControllers();
+        for (const auto& child : children) {
+            warn(child.get());
+        }
+        warn(controller->presentedViewController());
+    };
+    for (UIWindow* window : windows()) {
+        warn(window->rootViewController());
+    }
 }
 
 UIResponder* UIApplication::nextResponder() const {

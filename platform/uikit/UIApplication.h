@@ -63,6 +63,8 @@ inline constexpr const char* UIApplicationDidBecomeActiveNotification =
     "UIApplicationDidBecomeActiveNotification";
 inline constexpr const char* UIApplicationWillTerminateNotification =
     "UIApplicationWillTerminateNotification";
+inline constexpr const char* UIApplicationDidReceiveMemoryWarningNotification =
+    "UIApplicationDidReceiveMemoryWarningNotification";
 
 inline constexpr const char* UIApplicationLaunchOptionsLocationKey = "UIApplicationLaunchOptionsLocationKey";
 inline constexpr const char* UIApplicationLaunchOptionsURLKey = "UIApplicationLaunchOptionsURLKey";
@@ -157,6 +159,10 @@ public:
     // The device is shaken: motion began then ended, to the first responder
     // else the key window. false when there is no key window.
     bool simulateShake();
+    // The system runs low on memory: the notification is posted, then every
+    // controller with a loaded view in the windows (children and presented
+    // ones included) gets didReceiveMemoryWarning, each once.
+    void simulateMemoryWarning();
     UIResponder* nextResponder() const override;
 
     // --- User notifications ---

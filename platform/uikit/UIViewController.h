@@ -109,6 +109,8 @@ public:
     // subclasses that override it call this one first.
     virtual void viewWillLayoutSubviews();
     virtual void viewDidLayoutSubviews() {}
+    // The system runs low on memory (UIApplication::simulateMemoryWarning).
+    virtual void didReceiveMemoryWarning() {}
     bool isBeingPresented() const { return m_beingPresented; }
     bool isBeingDismissed() const { return m_beingDismissed; }
     bool isMovingToParentViewController() const { return m_movingToParent; }

@@ -125,6 +125,7 @@ TEST_F(ScenarioRunnerTest, AppCommandsWantALaunchedAppAndClearQueries) {
     };
     const Case cases[] = {
         {"shake\n", "not launched"},
+        {"memory-warning\n", "not launched"},
         {"tap UIButton\n", "not launched"},
         {"launch\nlaunch\n", "test:2: the app is already running"},
         {"launch\ntap button\n", "view query words are ClassName, #tag or \"text\""},

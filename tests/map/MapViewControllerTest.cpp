@@ -13,6 +13,8 @@
 #include "map/LXDirectionsOverlay.h"
 #include "map/LXMapViewElement.h"
 #include "platform/analytics/AnalyticsClient.h"
+#include "platform/net/NSURLCache.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIPopoverPresentationController.h"
@@ -379,6 +381,22 @@ TEST_F(MapViewControllerTest, OnAnIPadTheShownPanelKeepsTheCurrentLocationBeside
     LXMapOverlayManager::sharedManager().updateCurrentHeading(90, true);
     loop().advance(1);
     EXPECT_FALSE(s.detailViewShown());
+}
+
+TEST_F(MapViewControllerTest, AMemoryWarningEmptiesTheURLCache) {
+    launch();
+    auto cache = NSURLCache::sharedURLCache();
+    ASSERT_TRUE(cache);
+    const NSURLRequest request = NSURLRequest::requestWithURL("https://tiles.example.test/3/4/2.png");
+    NSCachedURLResponse cached;
+    cached.response.url = request.url;
+    cached.response.statusCode = 200;
+    cached.data = "tile";
+    cache->storeCachedResponse(cached, request);
+    ASSERT_TRUE(cache->cachedResponseForRequest(request));
+
+    UIApplication::sharedApplication().simulateMemoryWarning();
+    EXPECT_FALSE(cache->cachedResponseForRequest(request));
 }
 
 }  // namespace

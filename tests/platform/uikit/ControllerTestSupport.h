@@ -49,6 +49,7 @@ public:
     }
     void willTransitionToTraitCollection(const UITraitCollection&) override { add("willTransitionToTraits"); }
     void traitCollectionDidChange(const UITraitCollection&) override { add("traitCollectionDidChange"); }
+    void didReceiveMemoryWarning() override { add("didReceiveMemoryWarning"); }
     void viewWillTransitionToSize(const CGSize& size) override {
         add(fmt::format("viewWillTransitionToSize({}x{})", size.width, size.height));
     }

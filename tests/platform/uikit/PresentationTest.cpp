@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/log/Log.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIGestureEnvironment.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPopoverPresentationController.h"
@@ -86,6 +88,28 @@ public:
 private:
     Style m_answer;
 };
+
+TEST_F(PresentationTest, AMemoryWarningReachesEveryLoadedControllerOnce) {
+    show();
+    auto child = make("C");
+    a->addChildViewController(child);
+    a->view()->addSubview(child->view());
+    child->didMoveToParentViewController(a.get());
+    a->addChildViewController(make("Unloaded"));
+    auto b = make("B");
+    a->presentViewController(b, false);
+    loop().runUntilIdle();
+    int posted = 0;
+    auto token = NSNotificationCenter::defaultCenter().addObserverForName(
+        UIApplicationDidReceiveMemoryWarningNotification, nullptr, [&](const NSNotification&) { ++posted; });
+    takeLog(log);
+
+    UIApplication::sharedApplication().simulateMemoryWarning();
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(takeLog(log),
+              (Calls{"A.didReceiveMemoryWarning", "C.didReceiveMemoryWarning", "B.didReceiveMemoryWarning"}));
+    NSNotificationCenter::defaultCenter().removeObserver(token);
+}
 
 TEST_F(PresentationTest, PresenterDisappearsOnlyWhenCovered) {
     struct Case {
