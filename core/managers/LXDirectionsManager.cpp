@@ -4,10 +4,14 @@
 #include <cmath>
 #include <memory>
 
+#include "app/LXAppDelegate.h"
 #include "core/companion/Ratewick.h"
+#include "core/location/LXLocationManager.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXSearchManager.h"
 #include "core/web/NSString_LX_Coordinates.h"
+#include "map/LXDirectionsOverlay.h"
+#include "map/LXMapViewController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -273,7 +277,10 @@ void LXDirectionsManager::loadDirectionsResult(const nlohmann::json& routes) {
     if (m_numberOfRequestsMade > kSignificantAnswerCount) {
         Ratewick::userDidSignificantEvent(true);
     }
-    // The map screen's directions overlay is made visible and reloaded here once it exists.
+    if (auto overlay = directionsOverlay()) {
+        overlay->setVisible(true);
+        overlay->reload();
+    }
     m_steps = routes;
     routesChanged();
     m_currentRouteIndex = routes.size() >= 2 ? -1 : 0;
@@ -303,7 +310,9 @@ void LXDirectionsManager::setDirectionsSteps(std::optional<nlohmann::json> steps
 void LXDirectionsManager::selectRouteAtIndex(int64_t index) {
     m_currentRouteIndex = index;
     LXMapOverlayManager::sharedManager().updateForCurrentRoute();
-    // The directions overlay reloads here once it exists.
+    if (auto overlay = directionsOverlay()) {
+        overlay->reload();
+    }
     post(kDirectionsManagerDidChangeSelectedRouteNotification);
 }
 
@@ -311,16 +320,28 @@ void LXDirectionsManager::selectStepAtIndex(int64_t index) {
     RunLoop::main().postAfter(
         kStepZoomDelay, [index] { LXMapOverlayManager::sharedManager().zoomForDirectionsStepAtIndex(index); },
         this, kStepZoomTag);
-    // The location service stops following the user and the directions
-    // overlay shows the step here, once both exist.
+    LXLocationManager::sharedManager().setCurrentLocationTrackingMode(0);
+    if (auto overlay = directionsOverlay()) {
+        overlay->setCurrentStep(index);
+    }
     post(kDirectionsManagerDidChangeSelectedStepNotification);
+}
+
+std::shared_ptr<LXDirectionsOverlay> LXDirectionsManager::directionsOverlay() {
+    LXAppDelegate* delegate = LXAppDelegate::shared();
+    if (delegate == nullptr || !delegate->viewController()) {
+        return nullptr;
+    }
+    return delegate->viewController()->directionsOverlay();
 }
 
 void LXDirectionsManager::clearCurrentDirections() {
     m_currentRouteIndex = -1;
     m_steps.reset();
     routesChanged();
-    // The directions overlay is hidden here once it exists.
+    if (auto overlay = directionsOverlay()) {
+        overlay->setVisible(false);
+    }
     LXMapOverlayManager::sharedManager().removeAllDirectionsOverlays();
     post(kDirectionsManagerDidClearRoutesNotification);
 }

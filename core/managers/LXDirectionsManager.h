@@ -12,6 +12,7 @@
 // Main thread only; the delayed route and step selections run on the main run loop.
 
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -27,6 +28,8 @@ inline constexpr const char* kDirectionsManagerDidChangeSelectedRouteNotificatio
     "LXNDirectionsManagerDidChangeSelectedRouteNotification";
 inline constexpr const char* kDirectionsManagerDidChangeSelectedStepNotification =
     "LXNDirectionsManagerDidChangeSelectedStepNotification";
+
+class LXDirectionsOverlay;
 
 class LXDirectionsManager {
 public:
@@ -108,6 +111,8 @@ public:
     void clearCurrentDirections();
     // Answers shown since launch.
     int64_t numberOfRequestsMade() const { return m_numberOfRequestsMade; }
+    // The map screen's directions strip; null before the screen exists.
+    static std::shared_ptr<LXDirectionsOverlay> directionsOverlay();
 
     // The arrival and departure values of a request, in milliseconds since 1970.
     std::optional<int64_t> arrivalTimeMilliseconds() const;

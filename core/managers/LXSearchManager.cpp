@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/companion/Ratewick.h"
+#include "core/location/LXLocationManager.h"
 #include "core/managers/LXDirectionsManager.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "platform/log/Log.h"
@@ -56,8 +57,7 @@ void LXSearchManager::loadSearchResponse(const nlohmann::json& results) {
     LXDirectionsManager::sharedManager().clearCurrentDirections();
     clearCurrentSearch();
     m_searchResults = std::move(kept);
-    // The location service's tracking mode goes to 0 (not following) here once the service has one.
-    LXLog("stopped following the user");
+    LXLocationManager::sharedManager().setCurrentLocationTrackingMode(0);
     LXMapOverlayManager::sharedManager().addMarkersForSearchResults(*m_searchResults);
 }
 

@@ -390,4 +390,34 @@ TEST_F(MapEventsTest, TheDisclosureOpensPlaceDetailsAndANewPinFollowsThem) {
     EXPECT_EQ(s.detailViewController()->marker(), s.droppedMarker());
 }
 
+TEST_F(MapEventsTest, TheDirectionsManagerSteersTheStrip) {
+    launch();
+    LXMapViewController& s = screen();
+    LXDirectionsManager& directions = LXDirectionsManager::sharedManager();
+    auto step = [](const std::string& start, const std::string& end) {
+        return nlohmann::json{{"instructions", "Go"}, {"startLatLng", start}, {"endLatLng", end}};
+    };
+    const nlohmann::json route = {
+        {"path", nlohmann::json::array({{{"path", {"51.500000,-0.120000", "51.510000,-0.120000"}}}})},
+        {"steps",
+         {step("51.500000,-0.120000", "51.505000,-0.120000"),
+          step("51.505000,-0.120000", "51.510000,-0.120000")}},
+        {"endLatLng", "51.510000,-0.120000"},
+        {"bounds", "51.50,-0.12,51.51,-0.12"}};
+
+    directions.loadDirectionsResult(nlohmann::json::array({route}));
+    EXPECT_TRUE(s.directionsOverlay()->isVisible());
+    EXPECT_EQ(s.directionsOverlay()->reloadCount(), 1);
+    loop().advance(1);  // the first route is selected: the strip reloads
+    EXPECT_EQ(s.directionsOverlay()->reloadCount(), 2);
+
+    LXLocationManager::sharedManager().setCurrentLocationTrackingMode(1);
+    directions.selectStepAtIndex(1);
+    EXPECT_EQ(s.directionsOverlay()->currentStep(), 1);
+    EXPECT_EQ(LXLocationManager::sharedManager().currentLocationTrackingMode(), 0);
+
+    directions.clearCurrentDirections();
+    EXPECT_FALSE(s.directionsOverlay()->isVisible());
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/location/LXLocationManager.h"
 #include "core/managers/LXDirectionsManager.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "platform/foundation/NSBundle.h"
@@ -387,9 +388,11 @@ TEST_F(DirectionsManagerTest, SelectingAStepNotifiesAtOnceAndZoomsShortlyAfter) 
     manager().loadDirectionsResult(routes(1));
     loop().advance(1.0);
     posted.clear();
+    LXLocationManager::sharedManager().setCurrentLocationTrackingMode(1);
     // Index 0 of a route without steps is its end pin.
     manager().selectStepAtIndex(0);
     EXPECT_EQ(posted, Strings{kDirectionsManagerDidChangeSelectedStepNotification});
+    EXPECT_EQ(LXLocationManager::sharedManager().currentLocationTrackingMode(), 0);
     EXPECT_FALSE(map->selectedMarker());
     loop().advance(LXDirectionsManager::kStepZoomDelay);
     EXPECT_EQ(map->selectedMarker(), LXMapOverlayManager::sharedManager().directionsMarkerAtIndex(0));

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "core/location/LXLocationManager.h"
 #include "core/managers/LXDirectionsManager.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXSearchManager.h"
@@ -76,6 +77,7 @@ TEST_F(SearchManagerTest, StartsEmpty) {
 
 TEST_F(SearchManagerTest, ALoadClearsThenKeepsAndHandsOnInOrder) {
     LXDirectionsManager::sharedManager().setDirectionsSteps(nlohmann::json::array({{{"summary", "old"}}}));
+    LXLocationManager::sharedManager().setCurrentLocationTrackingMode(1);
     const nlohmann::json list = places(3);
     manager().loadSearchResponse(list);
 
@@ -86,7 +88,8 @@ TEST_F(SearchManagerTest, ALoadClearsThenKeepsAndHandsOnInOrder) {
 
     // The old markers went before the new ones came.
     EXPECT_EQ(markerTitles(), (std::vector<std::string>{"Place 0", "Place 1", "Place 2"}));
-    EXPECT_EQ(countLines("stopped following the user"), 1);
+    // The map stops following the user.
+    EXPECT_EQ(LXLocationManager::sharedManager().currentLocationTrackingMode(), 0);
 
     manager().loadSearchResponse(nlohmann::json::array({place("Other")}));
     EXPECT_EQ(markerTitles(), std::vector<std::string>{"Other"});
@@ -111,7 +114,6 @@ TEST_F(SearchManagerTest, AnEmptyListStillClearsAndCounts) {
     EXPECT_EQ(manager().numberOfRequestsMade(), 2);
     EXPECT_EQ(directionsCleared, 2);
     EXPECT_TRUE(markerTitles().empty());
-    EXPECT_EQ(countLines("stopped following the user"), 1);
 }
 
 TEST_F(SearchManagerTest, ADetailsRecordIsShownLikeAResult) {
