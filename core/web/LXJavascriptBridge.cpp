@@ -7,6 +7,7 @@
 #include "app/LXAppDelegate.h"
 #include "app/LXProjectSettings.h"
 #include "app/LXShakeWindow.h"
+#include "core/managers/LXMapOverlayManager.h"
 #include "core/ui/LXModalNavigationController.h"
 #include "core/ui/LXWebViewController.h"
 #include "core/ui/UINavigationBar_additions.h"
@@ -23,6 +24,8 @@
 #include "platform/intl/NSLocale.h"
 #include "platform/location/CLGeocoder.h"
 #include "platform/log/Log.h"
+#include "platform/mapview/MapProjection.h"
+#include "platform/mapview/MapView.h"
 #include "platform/net/NSURLCredentialStorage.h"
 #include "platform/net/NSURLError.h"
 #include "platform/reachability/Reachability.h"
@@ -580,8 +583,15 @@ std::string LXJavascriptBridge::geocodeCoordinate(CLLocationCoordinate2D coordin
 }
 
 std::string LXJavascriptBridge::visibleMapBoundsText() const {
-    // The overlay manager holds no map view yet: the region of an absent projection is all zeros.
-    return stringWithCoordinateBounds(CoordinateBounds({0, 0}, {0, 0}));
+    // Suggestions lean toward what the main map shows; without a map the region is all zeros.
+    CoordinateBounds bounds({0, 0}, {0, 0});
+    if (std::shared_ptr<MapView> map = LXMapOverlayManager::sharedManager().mapView()) {
+        const MapVisibleRegion region = map->projection().visibleRegion();
+        bounds = CoordinateBounds(region.nearLeft, region.farRight)
+                     .including(region.nearRight)
+                     .including(region.farLeft);
+    }
+    return stringWithCoordinateBounds(bounds);
 }
 
 bool LXJavascriptBridge::networkReachable() const {

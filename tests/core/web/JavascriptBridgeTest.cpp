@@ -1,15 +1,20 @@
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/managers/LXMapOverlayManager.h"
 #include "core/web/LXJavascriptBridge.h"
+#include "core/web/NSString_LX_CoordinateBounds.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/log/Log.h"
+#include "platform/mapview/MapView.h"
 #include "platform/net/NSURLCredentialStorage.h"
 #include "platform/net/NSURLError.h"
 #include "platform/reachability/Reachability.h"
@@ -246,6 +251,49 @@ TEST_F(JavascriptBridgeTest, EveryRequestKindEvaluatesItsOwnScript) {
     // ...and, as a newer directions request, it forgot the older one.
     answer(waiting, "SUCCESS", "%5B%5D");
     EXPECT_EQ(walking.calls, 0);
+}
+
+TEST_F(JavascriptBridgeTest, SearchFieldSuggestionsLeanTowardWhatTheMainMapShows) {
+    pageReady();
+    // The overlay manager outlives a test unless reset; this one must not leave its map behind.
+    struct FreshOverlays {
+        FreshOverlays() { LXMapOverlayManager::resetSharedManager(); }
+        ~FreshOverlays() { LXMapOverlayManager::resetSharedManager(); }
+    } fresh;
+    // Turned, the map's corners are no longer its box's corners: the box holds all four, and no more.
+    for (double bearing : {0.0, 45.0}) {
+        SCOPED_TRACE(bearing);
+        auto map = std::make_shared<MapView>(CGRectMake(0, 0, 320, 480),
+                                             MapCameraPosition::cameraWithTarget({51.5, -0.12}, 14, bearing));
+        LXMapOverlayManager::sharedManager().setMapView(map);
+        page().scripts.clear();
+        Outcome o;
+        bridge().autocompleteWithQuery("Pic", 3, o.completion());
+        ASSERT_EQ(page().scripts.size(), 1u);
+        // The bounds text is the last quoted argument.
+        const std::string& script = page().scripts[0];
+        const size_t end = script.rfind('"');
+        const size_t start = script.rfind('"', end - 1);
+        const CoordinateBounds sent = coordinateBoundsValue(script.substr(start + 1, end - start - 1));
+
+        const MapVisibleRegion region = map->projection().visibleRegion();
+        double south = 90, west = 180, north = -90, east = -180;
+        for (CLLocationCoordinate2D corner :
+             {region.nearLeft, region.nearRight, region.farLeft, region.farRight}) {
+            south = std::min(south, corner.latitude);
+            north = std::max(north, corner.latitude);
+            west = std::min(west, corner.longitude);
+            east = std::max(east, corner.longitude);
+        }
+        ASSERT_LT(south, 51.5);
+        ASSERT_GT(east, -0.12);
+        // Read back in single precision: within a few metres.
+        constexpr double kTolerance = 1e-4;
+        EXPECT_NEAR(sent.southWest().latitude, south, kTolerance);
+        EXPECT_NEAR(sent.southWest().longitude, west, kTolerance);
+        EXPECT_NEAR(sent.northEast().latitude, north, kTolerance);
+        EXPECT_NEAR(sent.northEast().longitude, east, kTolerance);
+    }
 }
 
 TEST_F(JavascriptBridgeTest, ANewerRequestForgetsOnlyTheKindsItSupersedes) {
