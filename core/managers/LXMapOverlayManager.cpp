@@ -121,7 +121,20 @@ void LXMapOverlayManager::moveCamera(MapView& map, const MapCameraUpdate& update
     m_movingCamera = wasMoving;
 }
 
-float LXMapOverlayManager::zoomLevelRequiredForBounds(const MapView& map, const CoordinateBounds& bounds) {
+void LXMapOverlayManager::animateCameraToFitBounds(MapView& map, const CoordinateBounds& bounds) {
+    const bool wasMoving = std::exchange(m_movingCamera, true);
+    if (auto* screenMap = dynamic_cast<LXMapView*>(&map)) {
+        screenMap->animateWithCameraUpdateToFitBounds(bounds);
+    } else {
+        map.animateWithCameraUpdate(MapCameraUpdate::fitBounds(bounds, kFitBoundsInset));
+    }
+    m_movingCamera = wasMoving;
+}
+
+double LXMapOverlayManager::zoomLevelRequiredForBounds(const MapView& map, const CoordinateBounds& bounds) {
+    if (const auto* screenMap = dynamic_cast<const LXMapView*>(&map)) {
+        return screenMap->zoomLevelRequiredForBounds(bounds);
+    }
     return map.cameraForUpdate(MapCameraUpdate::fitBounds(bounds, kFitBoundsInset)).zoom;
 }
 
@@ -152,7 +165,7 @@ void LXMapOverlayManager::centerOnMarker(const std::shared_ptr<LXMarker>& marker
                                 target, camera.zoom, camera.bearing, camera.viewingAngle)));
     } else if (marker->bounds() && marker->bounds()->isValid() &&
                zoomLevelRequiredForBounds(*map, *marker->bounds()) < kCenteringZoom) {
-        animateCamera(*map, MapCameraUpdate::fitBounds(*marker->bounds(), kFitBoundsInset));
+        animateCameraToFitBounds(*map, *marker->bounds());
     } else {
         animateCamera(*map, MapCameraUpdate::setCamera(MapCameraPosition::cameraWithTarget(
                                 marker->position(), kCenteringZoom, camera.bearing, camera.viewingAngle)));
@@ -231,6 +244,9 @@ void LXMapOverlayManager::addMarkersForSearchResults(const nlohmann::json& recor
     } else {
         zoomForAllSearchResults();
     }
+    if (auto* screenMap = dynamic_cast<LXMapView*>(mapView().get())) {
+        screenMap->renderInfoWindow();
+    }
 }
 
 std::shared_ptr<LXMarker> LXMapOverlayManager::dropSearchMarkerAtCoordinate(
@@ -287,7 +303,7 @@ void LXMapOverlayManager::zoomForAllSearchResults() {
         return;
     }
     if (std::shared_ptr<MapView> map = mapView()) {
-        animateCamera(*map, MapCameraUpdate::fitBounds(combined, kFitBoundsInset));
+        animateCameraToFitBounds(*map, combined);
     }
 }
 
@@ -429,7 +445,7 @@ void LXMapOverlayManager::zoomForDirectionsRouteAtIndex(int64_t routeIndex) {
     CoordinateBounds bounds = coordinateBoundsValue(*text);
     std::shared_ptr<MapView> map = mapView();
     if (map && bounds.isValid()) {
-        animateCamera(*map, MapCameraUpdate::fitBounds(bounds, kFitBoundsInset));
+        animateCameraToFitBounds(*map, bounds);
     }
 }
 

@@ -140,7 +140,11 @@ private:
     void moveCamera(MapView& map, const MapCameraUpdate& update);
     // Animates to `camera` unless the map is there or already on its way there at our request.
     void followWithCamera(MapView& map, const MapCameraPosition& camera);
-    static float zoomLevelRequiredForBounds(const MapView& map, const CoordinateBounds& bounds);
+    // The map screen's map fits and measures bounds by its own rules (a 10-point
+    // fit, a whole zoom from its frame); a bare platform map set with setMapView
+    // uses the platform's fit with the same insets for both.
+    void animateCameraToFitBounds(MapView& map, const CoordinateBounds& bounds);
+    static double zoomLevelRequiredForBounds(const MapView& map, const CoordinateBounds& bounds);
     std::shared_ptr<MapPolyline> ensureTrackPolyline(MapView* map);
 
     std::shared_ptr<MapView> m_mapView;

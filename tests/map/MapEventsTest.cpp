@@ -5,16 +5,20 @@
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXMarker.h"
 #include "core/managers/LXRouteTrackerManager.h"
+#include "core/managers/LXSearchManager.h"
 #include "core/store/LXRouteTrackerRoute.h"
 #include "core/ui/OrvikNoticeView.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
 #include "core/ui/UIViewController_additions.h"
 #include "map/LXDirectionsOverlay.h"
+#include "map/LXInfoWindow.h"
 #include "map/LXStreetViewViewController.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/log/Log.h"
+#include "platform/mapview/MapCameraUpdate.h"
 #include "platform/mapview/MapGeometry.h"
+#include "platform/styledtext/StyledTextContentView.h"
 #include "platform/uikit/UINavigationController.h"
 #include "screens/LXPlaceDetailsViewController.h"
 #include "screens/LXRadarSearchViewController.h"
@@ -418,6 +422,67 @@ TEST_F(MapEventsTest, TheDirectionsManagerSteersTheStrip) {
 
     directions.clearCurrentDirections();
     EXPECT_FALSE(s.directionsOverlay()->isVisible());
+}
+
+TEST_F(MapEventsTest, DrawnSearchResultsRefreshTheOpenBubble) {
+    launch();
+    LXMapViewController& s = screen();
+    s.mapViewDidLongPressAtCoordinate(map(), kTrafalgarSquare);
+    loop().advance(kGeocoderDelay);
+    auto pin = s.droppedMarker();
+    ASSERT_TRUE(pin && pin->address());
+    LXInfoWindow& bubble = *map().infoWindow();
+    ASSERT_EQ(bubble.marker(), pin);
+    // The pin learns a new address without the bubble being told...
+    pin->setAddress("Charing Cross");
+    ASSERT_EQ(bubble.textView().attributedString().string().find("Charing Cross"), std::string::npos);
+
+    // ...and the bubble shows it once results are drawn, before the single result is centred.
+    LXSearchManager::sharedManager().loadSearchResponse(
+        nlohmann::json::array({{{"title", "Covent Garden"}, {"position", "51.511732,-0.123270"}}}));
+    EXPECT_EQ(map().selectedMarker(), pin);
+    EXPECT_NE(bubble.textView().attributedString().string().find("Charing Cross"), std::string::npos);
+}
+
+TEST_F(MapEventsTest, CentringAndStepZoomMeasureBoundsByTheMapsOwnRule) {
+    launch();
+    settle();
+    // Each case's bounds are measured differently by the platform's fit, so the camera shows which rule ran.
+    auto platformZoom = [this](const CoordinateBounds& bounds) {
+        return map().cameraForUpdate(MapCameraUpdate::fitBounds(bounds, 10)).zoom;
+    };
+
+    // A result whose area needs zoom 17 by the map's rule is centred at 16.5, not fitted.
+    const CoordinateBounds area({51.5, -0.121}, {51.5065, -0.119});
+    ASSERT_EQ(map().zoomLevelRequiredForBounds(area), 17);
+    ASSERT_LT(platformZoom(area), 16.5);
+    LXSearchManager::sharedManager().loadSearchResponse(
+        nlohmann::json::array({{{"title", "Somewhere"},
+                                {"position", "51.503000,-0.120000"},
+                                {"bounds", "51.5,-0.121,51.5065,-0.119"}}}));
+    loop().advance(1);
+    EXPECT_FLOAT_EQ(map().camera().zoom, 16.5f);
+    EXPECT_NEAR(map().camera().target.latitude, 51.503, 1e-5);
+
+    // A step spanning 0.012 degrees of latitude is shown at 16 (the platform's fit would say 15).
+    const CoordinateBounds stepArea({51.5, -0.12}, {51.512, -0.12});
+    ASSERT_EQ(map().zoomLevelRequiredForBounds(stepArea), 16);
+    ASSERT_LT(platformZoom(stepArea), 16);
+    const nlohmann::json route = {
+        {"path", nlohmann::json::array({{{"path", {"51.500000,-0.120000", "51.512000,-0.120000"}}}})},
+        {"steps",
+         {{{"instructions", "Go"},
+           {"startLatLng", "51.500000,-0.120000"},
+           {"endLatLng", "51.512000,-0.120000"}}}},
+        {"endLatLng", "51.512000,-0.120000"},
+        {"bounds", "51.500000,-0.120000,51.512000,-0.120000"}};
+    LXDirectionsManager& directions = LXDirectionsManager::sharedManager();
+    directions.loadDirectionsResult(nlohmann::json::array({route}));
+    loop().advance(1);
+    directions.selectStepAtIndex(0);
+    loop().advance(1);
+    EXPECT_FLOAT_EQ(map().camera().zoom, 16);
+    EXPECT_NEAR(map().camera().target.latitude, 51.5, 1e-5);
 }
 
 }  // namespace
