@@ -179,10 +179,10 @@ void DispatchOnce::reset() {
 }
 
 void DispatchSemaphore::signal() {
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_value;
-    }
+    // Notified under the lock: the waiter may destroy the semaphore (often a
+    // local) as soon as it takes the count.
+    std::lock_guard lock(m_mutex);
+    ++m_value;
     m_cv.notify_one();
 }
 

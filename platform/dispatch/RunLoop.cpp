@@ -456,10 +456,10 @@ void RunLoop::beginBackgroundWork() {
 }
 
 void RunLoop::endBackgroundWork() {
-    {
-        std::lock_guard lock(m_mutex);
-        --m_background;
-    }
+    // Notified under the lock: a waiter that sees the count reach zero may
+    // destroy the loop (resetMain) as soon as it can take the lock again.
+    std::lock_guard lock(m_mutex);
+    --m_background;
     m_wake.notify_all();
 }
 

@@ -29,10 +29,13 @@ protected:
     // so a binary run by hand finds its files too.
     static std::filesystem::path testData() {
         const char* dir = std::getenv("WAYFEL_TEST_DATA");
+        if (dir != nullptr && *dir != '\0') {
+            return dir;
+        }
 #ifdef WAYFEL_TEST_DATA_DIR
-        return dir ? std::filesystem::path(dir) : std::filesystem::path(WAYFEL_TEST_DATA_DIR);
+        return WAYFEL_TEST_DATA_DIR;
 #else
-        return dir ? std::filesystem::path(dir) : std::filesystem::path("data");
+        return "data";
 #endif
     }
 
