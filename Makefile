@@ -3,8 +3,9 @@ JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 ASAN_DIR := build/asan
 FUZZ_DIR := build/fuzz
+TSAN_DIR := build/tsan
 
-.PHONY: all deps demo test build-release build-asan bench fuzz format clean
+.PHONY: all deps demo test tsan build-release build-asan bench fuzz format clean
 
 all: build-release
 
@@ -27,6 +28,19 @@ test: build-asan
 
 bench: build-release
 	@for b in $(RELEASE_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+
+# The suites that run our own threads (dispatch queues, URL loading, the
+# location and store layers, the recorder and alarm test) under
+# ThreadSanitizer. Suites that run JavaScriptCore are left out: it is not
+# built for the sanitizer, and its collector's thread suspension can stall
+# under the sanitizer's signal handling (tests/tsan.supp quiets what remains).
+TSAN_TESTS := ^test_(platform_(dispatch|foundation|log|net|location|store)|core_(store|location|managers))$$
+
+tsan: deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYFEL_TSAN=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS)
+	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" \
+		ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
 # libFuzzer targets need clang; the ordinary build replays their corpora as tests.
 fuzz: deps
