@@ -7,8 +7,6 @@
 
 #include <cctype>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,20 +14,13 @@
 #include "core/ui/NSString_LX_URLEncoding.h"
 #include "core/web/LXBridgeReplyParser.h"
 #include "core/web/LXBridgeScripts.h"
+#include "fuzz/FuzzCheck.h"
 #include "platform/foundation/UTF8.h"
-#include "platform/log/Log.h"
 
 namespace {
 
 using Kind = LXBridgeReplyParser::Reply::Kind;
 using Quote = LXBridgeScripts::Quote;
-
-void check(bool holds, const char* property) {
-    if (!holds) {
-        std::fprintf(stderr, "property broken: %s\n", property);
-        std::abort();
-    }
-}
 
 bool isComponent(const std::string& part) {
     return part == "/" || part.find('/') == std::string::npos;
@@ -155,11 +146,7 @@ void checkLiteral(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        Log::setSyslogEnabled(false);
-        return true;
-    }();
-    (void)quiet;
+    quietFuzzLog();
     std::string_view text(reinterpret_cast<const char*>(data), size);
     checkReply(text);
     checkPayload(text);

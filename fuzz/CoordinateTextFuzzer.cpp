@@ -6,15 +6,13 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "core/web/NSString_LX_CoordinateBounds.h"
 #include "core/web/NSString_LX_Coordinates.h"
+#include "fuzz/FuzzCheck.h"
 #include "platform/crypto/Crypto.h"
-#include "platform/log/Log.h"
 
 namespace {
 
@@ -22,13 +20,6 @@ namespace {
 constexpr std::string_view kSecret = "vNIXE0xscrmjlyV-12Nj_BvUPaw=";
 // Six decimals plus single precision near 180 degrees lose at most ~8e-6.
 constexpr double kTolerance = 2e-5;
-
-void check(bool holds, const char* property) {
-    if (!holds) {
-        std::fprintf(stderr, "property broken: %s\n", property);
-        std::abort();
-    }
-}
 
 double angleBetween(double a, double b) {
     double d = std::fmod(std::fabs(a - b), 360.0);
@@ -95,11 +86,7 @@ void checkSigningAndBase64(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        Log::setSyslogEnabled(false);
-        return true;
-    }();
-    (void)quiet;
+    quietFuzzLog();
     std::string_view text(reinterpret_cast<const char*>(data), size);
     checkCoordinates(text);
     checkBounds(text);

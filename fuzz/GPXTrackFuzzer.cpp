@@ -7,31 +7,14 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz/FuzzCheck.h"
 #include "platform/location/GPXTrack.h"
-#include "platform/log/Log.h"
-
-namespace {
-
-void check(bool holds, const char* property) {
-    if (!holds) {
-        std::fprintf(stderr, "property broken: %s\n", property);
-        std::abort();
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        Log::setSyslogEnabled(false);
-        return true;
-    }();
-    (void)quiet;
+    quietFuzzLog();
     std::string error;
     const std::string_view xml(reinterpret_cast<const char*>(data), size);
     std::optional<GPXTrack> track = GPXTrack::parse(xml, &error);

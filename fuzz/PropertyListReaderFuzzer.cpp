@@ -4,25 +4,16 @@
 // read writes back as XML that reads again to the same thing.
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/managers/LXBookmarkManager.h"
+#include "fuzz/FuzzCheck.h"
 #include "platform/foundation/PropertyList.h"
-#include "platform/log/Log.h"
 
 namespace {
-
-void check(bool holds, const char* property) {
-    if (!holds) {
-        std::fprintf(stderr, "property broken: %s\n", property);
-        std::abort();
-    }
-}
 
 // A value that came through the XML writer once reads back to itself: the
 // first trip may drop what XML cannot keep (fractions of a second), not more.
@@ -92,11 +83,7 @@ void checkRecents(std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        Log::setSyslogEnabled(false);
-        return true;
-    }();
-    (void)quiet;
+    quietFuzzLog();
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     checkPropertyList(bytes);
     checkBookmarks(bytes);

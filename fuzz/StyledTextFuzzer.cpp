@@ -6,12 +6,10 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "platform/log/Log.h"
+#include "fuzz/FuzzCheck.h"
 #include "platform/styledtext/StyledText.h"
 #include "platform/styledtext/StyledTextCSS.h"
 #include "platform/styledtext/StyledTextLayout.h"
@@ -20,13 +18,6 @@
 namespace {
 
 constexpr double kTolerance = 1e-6;
-
-void check(bool holds, const char* property) {
-    if (!holds) {
-        std::fprintf(stderr, "property broken: %s\n", property);
-        std::abort();
-    }
-}
 
 size_t codePoints(std::string_view text) {
     size_t count = 0;
@@ -67,11 +58,7 @@ void checkLayout(const StyledTextLayout& layout, double width, int numberOfLines
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        Log::setSyslogEnabled(false);
-        return true;
-    }();
-    (void)quiet;
+    quietFuzzLog();
     std::string html(reinterpret_cast<const char*>(data), size);
 
     StyledTextOptions options;
