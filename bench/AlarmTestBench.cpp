@@ -2,8 +2,6 @@
 // to the bare containment tests over the same 100 circles: the difference is what
 // the queue hop, the region lock and the dwell bookkeeping add.
 
-#include <filesystem>
-#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -12,7 +10,6 @@
 #include "core/location/LXLocationManager.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/location/LocationSimulator.h"
-#include "platform/log/Log.h"
 
 namespace {
 
@@ -41,13 +38,11 @@ std::vector<CLLocation> batch(int64_t n) {
 }
 
 void BM_AlarmTestPerBatch(benchmark::State& state) {
-    Log::setSyslogEnabled(false);
-    const std::filesystem::path dataDir = makeBenchDevice();
-    if (dataDir.empty()) {
+    const BenchDevice device;
+    if (device.dataDir().empty()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    RunLoop::resetMain(RunLoop::ClockMode::Virtual);
     LocationSimulator::reset();
     LocationSimulator::shared().setAuthorizationStatus(CLAuthorizationStatus::AuthorizedAlways);
     LXLocationManager::resetSharedManager();
@@ -66,9 +61,6 @@ void BM_AlarmTestPerBatch(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kBatch * kFences);
     LXLocationManager::resetSharedManager();
-    RunLoop::resetMain(RunLoop::ClockMode::Virtual);
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir, ec);
 }
 BENCHMARK(BM_AlarmTestPerBatch);
 

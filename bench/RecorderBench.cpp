@@ -3,9 +3,7 @@
 // must stay the same whether the current route already holds a thousand
 // fixes or a hundred thousand.
 
-#include <filesystem>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -17,7 +15,6 @@
 #include "core/store/LXRouteTrackerLocation.h"
 #include "core/store/LXRouteTrackerRoute.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/log/Log.h"
 #include "platform/mapview/MapPolyline.h"
 #include "platform/mapview/MapView.h"
 
@@ -31,13 +28,11 @@ constexpr double kDegreesPerStep = 1e-4;  // about 11 m north
 constexpr double kSecondsPerStep = 6;
 
 void BM_RecordBatch(benchmark::State& state) {
-    Log::setSyslogEnabled(false);
-    const std::filesystem::path dataDir = makeBenchDevice();
-    if (dataDir.empty()) {
+    const BenchDevice device;
+    if (device.dataDir().empty()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    RunLoop::resetMain(RunLoop::ClockMode::Virtual);
     LXCoreDataManager::resetSharedManager();
     LXRouteTrackerManager::resetSharedManager();
     LXMapOverlayManager::resetSharedManager();
@@ -85,9 +80,6 @@ void BM_RecordBatch(benchmark::State& state) {
     LXRouteTrackerManager::resetSharedManager();
     LXMapOverlayManager::resetSharedManager();
     LXCoreDataManager::resetSharedManager();
-    RunLoop::resetMain(RunLoop::ClockMode::Virtual);
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir, ec);
 }
 BENCHMARK(BM_RecordBatch)->Arg(1000)->Arg(100000)->Iterations(kIterations)->Unit(benchmark::kMicrosecond);
 

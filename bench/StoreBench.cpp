@@ -4,9 +4,6 @@
 // per fix), each with a thousand and a hundred thousand fixes already stored.
 // Both must stay flat as the route grows.
 
-#include <filesystem>
-#include <string>
-
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -14,7 +11,6 @@
 #include "core/store/LXCoreDataManager.h"
 #include "core/store/LXRouteTrackerLocation.h"
 #include "core/store/LXRouteTrackerRoute.h"
-#include "platform/log/Log.h"
 
 namespace {
 
@@ -38,9 +34,8 @@ void prefill(sqlite3* db, int64_t routeID, int64_t count) {
 }
 
 void BM_StoreFixThroughContext(benchmark::State& state) {
-    Log::setSyslogEnabled(false);
-    const auto dataDir = makeBenchDevice();
-    if (dataDir.empty()) {
+    const BenchDevice device;
+    if (device.dataDir().empty()) {
         state.SkipWithError("no temporary folder");
         return;
     }
@@ -69,17 +64,16 @@ void BM_StoreFixThroughContext(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
     route.reset();
     LXCoreDataManager::resetSharedManager();
-    std::filesystem::remove_all(dataDir);
 }
 BENCHMARK(BM_StoreFixThroughContext)->Arg(1000)->Arg(100000);
 
 void BM_StoreFixRawSQLite(benchmark::State& state) {
-    const auto dataDir = makeBenchDevice();
-    if (dataDir.empty()) {
+    const BenchDevice device;
+    if (device.dataDir().empty()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    const auto file = dataDir / "raw.sqlite";
+    const auto file = device.dataDir() / "raw.sqlite";
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
     sqlite3_exec(
@@ -118,7 +112,6 @@ void BM_StoreFixRawSQLite(benchmark::State& state) {
     sqlite3_finalize(insert);
     sqlite3_finalize(commit);
     sqlite3_close(db);
-    std::filesystem::remove_all(dataDir);
 }
 BENCHMARK(BM_StoreFixRawSQLite)->Arg(1000)->Arg(100000);
 

@@ -2,9 +2,7 @@
 // stay the same whether the route already holds a thousand fixes or a
 // hundred thousand.
 
-#include <filesystem>
 #include <memory>
-#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -13,8 +11,6 @@
 #include "core/store/LXCoreDataManager.h"
 #include "core/store/LXRouteTrackerLocation.h"
 #include "core/store/LXRouteTrackerRoute.h"
-#include "platform/dispatch/RunLoop.h"
-#include "platform/log/Log.h"
 #include "platform/mapview/MapPolyline.h"
 #include "platform/mapview/MapView.h"
 
@@ -35,13 +31,11 @@ void addFixes(NSManagedObjectContext& context, LXRouteTrackerRoute& route, int64
 }
 
 void BM_AppendBatchToTrack(benchmark::State& state) {
-    Log::setSyslogEnabled(false);
-    const std::filesystem::path dataDir = makeBenchDevice();
-    if (dataDir.empty()) {
+    const BenchDevice device;
+    if (device.dataDir().empty()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    RunLoop::resetMain(RunLoop::ClockMode::Virtual);
     LXCoreDataManager::resetSharedManager();
     LXMapOverlayManager::resetSharedManager();
     LXMapOverlayManager& manager = LXMapOverlayManager::sharedManager();
@@ -67,8 +61,6 @@ void BM_AppendBatchToTrack(benchmark::State& state) {
     manager.setMapView(nullptr);
     LXMapOverlayManager::resetSharedManager();
     LXCoreDataManager::resetSharedManager();
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir, ec);
 }
 BENCHMARK(BM_AppendBatchToTrack)->Arg(1000)->Arg(100000)->Iterations(kIterations);
 
