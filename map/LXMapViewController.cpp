@@ -831,10 +831,8 @@ void LXMapViewController::currentLocationMarkerTapped() {
     }
     CLLocationCoordinate2D target = marker->position();
     if (detailViewShown() && isPad()) {
-        const MapProjection projection = m_mapView->projection();
-        CGPoint point = projection.pointForCoordinate(target);
-        point.x -= view()->bounds().size.width * 0.25;
-        target = projection.coordinateForPoint(point);
+        target =
+            LXMapOverlayManager::shiftedLeftByQuarterWidth(*m_mapView, target, view()->bounds().size.width);
     }
     m_mapView->animateToLocation(target);
     m_mapView->renderInfoWindow();

@@ -109,26 +109,12 @@ std::shared_ptr<MapView> LXMapOverlayManager::mapView() const {
 
 // --- Camera ---
 
-void LXMapOverlayManager::animateCamera(MapView& map, const MapCameraUpdate& update) {
-    const bool wasMoving = std::exchange(m_movingCamera, true);
-    map.animateWithCameraUpdate(update);
-    m_movingCamera = wasMoving;
-}
-
-void LXMapOverlayManager::moveCamera(MapView& map, const MapCameraUpdate& update) {
-    const bool wasMoving = std::exchange(m_movingCamera, true);
-    map.moveCamera(update);
-    m_movingCamera = wasMoving;
-}
-
 void LXMapOverlayManager::animateCameraToFitBounds(MapView& map, const CoordinateBounds& bounds) {
-    const bool wasMoving = std::exchange(m_movingCamera, true);
     if (auto* screenMap = dynamic_cast<LXMapView*>(&map)) {
         screenMap->animateWithCameraUpdateToFitBounds(bounds);
     } else {
         map.animateWithCameraUpdate(MapCameraUpdate::fitBounds(bounds, kFitBoundsInset));
     }
-    m_movingCamera = wasMoving;
 }
 
 double LXMapOverlayManager::zoomLevelRequiredForBounds(const MapView& map, const CoordinateBounds& bounds) {
@@ -161,14 +147,14 @@ void LXMapOverlayManager::centerOnMarker(const std::shared_ptr<LXMarker>& marker
         // quarter of the width right of centre.
         const CLLocationCoordinate2D target =
             shiftedLeftByQuarterWidth(*map, marker->position(), screen->view()->bounds().size.width);
-        animateCamera(*map, MapCameraUpdate::setCamera(MapCameraPosition::cameraWithTarget(
-                                target, camera.zoom, camera.bearing, camera.viewingAngle)));
+        map->animateWithCameraUpdate(MapCameraUpdate::setCamera(
+            MapCameraPosition::cameraWithTarget(target, camera.zoom, camera.bearing, camera.viewingAngle)));
     } else if (marker->bounds() && marker->bounds()->isValid() &&
                zoomLevelRequiredForBounds(*map, *marker->bounds()) < kCenteringZoom) {
         animateCameraToFitBounds(*map, *marker->bounds());
     } else {
-        animateCamera(*map, MapCameraUpdate::setCamera(MapCameraPosition::cameraWithTarget(
-                                marker->position(), kCenteringZoom, camera.bearing, camera.viewingAngle)));
+        map->animateWithCameraUpdate(MapCameraUpdate::setCamera(MapCameraPosition::cameraWithTarget(
+            marker->position(), kCenteringZoom, camera.bearing, camera.viewingAngle)));
     }
     if (marker->map() == map.get()) {
         map->setSelectedMarker(marker);
@@ -202,8 +188,8 @@ void LXMapOverlayManager::zoomToMinimumZoomLevel(double zoom) {
     if (!map || !std::isfinite(zoom) || !(map->camera().zoom < zoom)) {
         return;
     }
-    animateCamera(*map, MapCameraUpdate::zoomTo(static_cast<float>(std::clamp(
-                            zoom, double{MapView::kMinZoomLimit}, double{MapView::kMaxZoomLimit}))));
+    map->animateWithCameraUpdate(MapCameraUpdate::zoomTo(static_cast<float>(
+        std::clamp(zoom, double{MapView::kMinZoomLimit}, double{MapView::kMaxZoomLimit}))));
 }
 
 // --- Search results ---
@@ -469,8 +455,8 @@ void LXMapOverlayManager::zoomForDirectionsStepAtIndex(int64_t index) {
         }
     }
     const MapCameraPosition& camera = map->camera();
-    animateCamera(*map, MapCameraUpdate::setCamera(MapCameraPosition::cameraWithTarget(
-                            marker->position(), zoom, camera.bearing, camera.viewingAngle)));
+    map->animateWithCameraUpdate(MapCameraUpdate::setCamera(
+        MapCameraPosition::cameraWithTarget(marker->position(), zoom, camera.bearing, camera.viewingAngle)));
     if (marker->map() == map.get()) {
         map->setSelectedMarker(marker);
     }
@@ -534,7 +520,7 @@ void LXMapOverlayManager::followWithCamera(MapView& map, const MapCameraPosition
         return;
     }
     m_followTarget = camera;
-    animateCamera(map, MapCameraUpdate::setCamera(camera));
+    map.animateWithCameraUpdate(MapCameraUpdate::setCamera(camera));
 }
 
 void LXMapOverlayManager::updateCurrentLocation(std::optional<CLLocationCoordinate2D> position,
@@ -707,6 +693,6 @@ void LXMapOverlayManager::zoomToTrackedRoute() {
         return;
     }
     if (std::shared_ptr<MapView> map = mapView()) {
-        moveCamera(*map, MapCameraUpdate::fitBounds(bounds, kTrackFitPadding));
+        map->moveCamera(MapCameraUpdate::fitBounds(bounds, kTrackFitPadding));
     }
 }

@@ -124,20 +124,15 @@ public:
     const std::shared_ptr<LXMarker>& bookmarkMarker() const { return m_bookmarkMarker; }
     void setBookmarkMarker(std::shared_ptr<LXMarker> marker) { m_bookmarkMarker = std::move(marker); }
 
-    // True while the manager itself moves the camera, so the map screen's camera
-    // handler can tell its own moves from the user's.
-    bool isMovingCamera() const { return m_movingCamera; }
+    // The coordinate a quarter of `width` left of `coordinate` on screen: a
+    // camera centred there shows `coordinate` beside an iPad's side panel.
+    static CLLocationCoordinate2D shiftedLeftByQuarterWidth(const MapView& map,
+                                                            CLLocationCoordinate2D coordinate, double width);
 
 private:
     // The application's map screen, when there is one.
     static LXMapViewController* mapScreen();
     static bool isPad();
-    // The coordinate a quarter of `width` left of `coordinate` on screen: a
-    // camera centred there shows `coordinate` beside an iPad's side panel.
-    static CLLocationCoordinate2D shiftedLeftByQuarterWidth(const MapView& map,
-                                                            CLLocationCoordinate2D coordinate, double width);
-    void animateCamera(MapView& map, const MapCameraUpdate& update);
-    void moveCamera(MapView& map, const MapCameraUpdate& update);
     // Animates to `camera` unless the map is there or already on its way there at our request.
     void followWithCamera(MapView& map, const MapCameraPosition& camera);
     // The map screen's map fits and measures bounds by its own rules (a 10-point
@@ -164,6 +159,5 @@ private:
     double m_trackedLastFixTimestamp = -std::numeric_limits<double>::infinity();
     std::vector<std::shared_ptr<LXMarker>> m_searchMarkers;
     uint64_t m_searchGeneration = 0;
-    bool m_movingCamera = false;
     std::optional<MapCameraPosition> m_followTarget;
 };
