@@ -126,11 +126,16 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
         doc = std::move(*app);
     } else if (auto location = m_location.dump(what)) {
         doc = std::move(*location);
+    } else if (auto screen = m_screen.dump(what)) {
+        doc = std::move(*screen);
+    } else if (auto tools = m_tools.dump(what)) {
+        doc = std::move(*tools);
     } else {
         *error =
             "unknown dump \"" + what +
             "\" (defaults, log, clock, settings, device, screen, alerts, notices, opened-urls, analytics, "
-            "notifications, page-calls, bridge, bookmarks, map, location, regions, store)";
+            "notifications, page-calls, bridge, bookmarks, map, location, regions, store, table, editor, "
+            "statistics)";
         return false;
     }
     m_out << "dump " << what << ": " << doc.dump() << "\n";
@@ -314,6 +319,13 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
             return false;
         }
         return m_map.execute(command, args, error).value_or(false);
+    }
+    if (ScreenDriver::handles(command)) {
+        return m_screen.execute(command, rest, error).value_or(false);
+    }
+    if (ToolsDriver::handles(command)) {
+        std::vector<std::string> args = words(rest, 16, error);
+        return error->empty() && m_tools.execute(command, args, error).value_or(false);
     }
     if (LocationDriver::handles(command)) {
         std::vector<std::string> args = words(rest, 16, error);

@@ -12,6 +12,8 @@
 #include "host/AppDriver.h"
 #include "host/LocationDriver.h"
 #include "host/MapDriver.h"
+#include "host/ScreenDriver.h"
+#include "host/ToolsDriver.h"
 
 class ScenarioRunner {
 public:
@@ -43,4 +45,6 @@ private:
     AppDriver m_driver;
     LocationDriver m_location;
     MapDriver m_map;
+    ScreenDriver m_screen;
+    ToolsDriver m_tools;
 };
