@@ -39,6 +39,11 @@ public:
     void viewWillAppear(bool animated) override;
 
     long numberOfRowsInSection(UITableView* /*tableView*/, long /*section*/) override { return 0; }
+    // No row can be swiped away unless a subclass says so: in UIKit a table
+    // offers the delete only to a data source that commits edits.
+    bool canEditRowAtIndexPath(UITableView* /*tableView*/, const NSIndexPath& /*indexPath*/) override {
+        return false;
+    }
     // Only asked for rows a subclass says exist; a subclass that has rows answers them.
     std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView* tableView,
                                                            const NSIndexPath& indexPath) override;

@@ -66,6 +66,7 @@ TEST_F(TableViewControllerTest, FirstAppearanceLoadsLaterOnesClearTheSelection) 
     EXPECT_GT(rows->loads, 0);
     EXPECT_EQ(table.visibleCells().size(), 3u);
 
+    EXPECT_FALSE(table.simulateSwipeToDelete({0, 1}));  // nothing commits edits here
     table.simulateTapRow({0, 1});
     ASSERT_TRUE(table.indexPathForSelectedRow());
     navigation->pushViewController(std::make_shared<UIViewController>(), false);
