@@ -73,6 +73,15 @@ UIWindow* runningWindow(const std::string& command, std::string* error) {
     return window;
 }
 
+// The view a query names, or null with "<command>: <why>".
+UIView* findIn(UIWindow& window, const std::string& command, const std::string& query, std::string* error) {
+    UIView* view = AppDriver::findView(window, query, error);
+    if (!view) {
+        *error = command + ": " + *error;
+    }
+    return view;
+}
+
 // Whether a finger at the middle of `view` touches it (or something inside it).
 bool reachable(UIView& view, const std::string& command, std::string* error) {
     UIWindow* window = view.window();
@@ -232,7 +241,7 @@ bool ScreenDriver::toggle(const std::string& rest, std::string* error) {
         return false;
     }
     UIWindow* window = runningWindow("switch", error);
-    UIView* view = window ? AppDriver::findView(*window, query, error) : nullptr;
+    UIView* view = window ? findIn(*window, "switch", query, error) : nullptr;
     if (!view) {
         return false;
     }
@@ -261,7 +270,7 @@ bool ScreenDriver::slide(const std::string& rest, std::string* error) {
         return false;
     }
     UIWindow* window = runningWindow("slide", error);
-    UIView* view = window ? AppDriver::findView(*window, query, error) : nullptr;
+    UIView* view = window ? findIn(*window, "slide", query, error) : nullptr;
     if (!view) {
         return false;
     }
@@ -286,7 +295,7 @@ bool ScreenDriver::scroll(const std::string& rest, std::string* error) {
         return false;
     }
     UIWindow* window = runningWindow("scroll", error);
-    UIView* view = window ? AppDriver::findView(*window, query, error) : nullptr;
+    UIView* view = window ? findIn(*window, "scroll", query, error) : nullptr;
     if (!view) {
         return false;
     }
