@@ -59,6 +59,18 @@ void BM_OpenRouteList(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenRouteList)->Unit(benchmark::kMillisecond);
 
+// The one stored route, fetched without its fixes.
+std::shared_ptr<LXRouteTrackerRoute> onlyRoute() {
+    StoreError error;
+    NSFetchRequest request;
+    request.entityName = LXRouteTrackerRoute::kEntityName;
+    auto found = LXCoreDataManager::sharedManager().managedObjectContext()->executeFetchRequest(request, &error);
+    if (!found || found->size() != 1) {
+        return nullptr;
+    }
+    return std::static_pointer_cast<LXRouteTrackerRoute>(found->front());
+}
+
 void BM_RouteStatistics(benchmark::State& state) {
     const BenchDevice device;
     if (device.dataDir().empty()) {
@@ -87,20 +99,19 @@ void BM_RouteStatistics(benchmark::State& state) {
         // A fresh store: the route is fetched without its fixes, as the list has it.
         state.PauseTiming();
         LXCoreDataManager::resetSharedManager();
-        StoreError error;
-        auto routes = LXCoreDataManager::sharedManager().managedObjectContext()->fetch<LXRouteTrackerRoute>({}, &error);
-        if (!routes || routes->size() != 1) {
+        std::shared_ptr<LXRouteTrackerRoute> route = onlyRoute();
+        if (!route) {
             state.SkipWithError("the route is not stored");
             break;
         }
         state.ResumeTiming();
         {
-            LXRouteTrackerStatisticsViewController statistics(routes->front());
+            LXRouteTrackerStatisticsViewController statistics(route);
+            // Reported below, so the figures can't be left uncomputed.
             distance = statistics.pathDistance();
-            benchmark::DoNotOptimize(distance);
         }
         state.PauseTiming();
-        routes.reset();
+        route.reset();
         state.ResumeTiming();
     }
     state.counters["fixes"] = kFixes;

@@ -98,8 +98,13 @@ TEST_F(AlarmEditorTest, SavingPostsANoticeForEachMissingItemLocationFirst) {
                                         NSLocalizedString("GEO_ALARMS_VALIDATION_ERROR_NO_MESSAGE"),
                                         NSLocalizedString("GEO_ALARMS_VALIDATION_ERROR_NO_TITLE")}));
     EXPECT_TRUE(LXAlarmViewController::orderedAlarms().empty());
+    // While they show, the rows make room under them.
+    loop().advance(1);
+    ASSERT_TRUE(editor->tableView()->tableHeaderView());
+    EXPECT_EQ(editor->tableView()->tableHeaderView()->frame().size.height, noticeHeight(*editor));
     loop().advance(20);  // they take turns and leave
     ASSERT_TRUE(banners(*editor).empty());
+    EXPECT_FALSE(editor->tableView()->tableHeaderView());
 
     tapMap(*editor, kSavoy);
     type(field(*editor, LXEditAlarmFenceViewController::kMessageField), "Time to meet Ada");
