@@ -145,9 +145,10 @@ void LXBookmarkManager::readBookmarksFromFile() {
                 LXLog("{} holds values nested too deeply to write back; copied it to {}", path.string(),
                       copy.string());
             } else {
-                LXLog("{} holds values nested too deeply to write back, and no copy could be kept ({}); "
-                      "bookmarks will not be saved",
-                      path.string(), kept.message());
+                LXLog(
+                    "{} holds values nested too deeply to write back, and no copy could be kept ({}); "
+                    "bookmarks will not be saved",
+                    path.string(), kept.message());
             }
         }
         return;
@@ -160,8 +161,8 @@ void LXBookmarkManager::readBookmarksFromFile() {
     FileStatus moved = FileSystem::current().moveAside(path, kAsideSuffix, &aside);
     if (!moved) {
         m_writesHeld = true;
-        LXLog("could not read {} ({}) nor move it aside: {}; bookmarks will not be saved", path.string(), error,
-              moved.message());
+        LXLog("could not read {} ({}) nor move it aside: {}; bookmarks will not be saved", path.string(),
+              error, moved.message());
         return;
     }
     LXLog("could not read {} ({}); moved it to {}", path.string(), error, aside.string());

@@ -144,9 +144,10 @@ bool DeviceProfile::apply(const nlohmann::json& json, std::string* error) {
     if (!(next.screenWidth > 0 && next.screenWidth <= kMaxScreenPoints && next.screenHeight > 0 &&
           next.screenHeight <= kMaxScreenPoints && next.scale > 0 && next.scale <= kMaxScale)) {
         if (error) {
-            *error = fmt::format("device screen size must be positive and at most {} points, and scale "
-                                 "positive and at most {}",
-                                 kMaxScreenPoints, kMaxScale);
+            *error = fmt::format(
+                "device screen size must be positive and at most {} points, and scale "
+                "positive and at most {}",
+                kMaxScreenPoints, kMaxScale);
         }
         return false;
     }

@@ -50,7 +50,8 @@ private:
 
 FaultInjectingFileSystem::FaultInjectingFileSystem(FileSystem& target) : FileSystemWrapper(target) {}
 
-void FaultInjectingFileSystem::failNth(FileOperation operation, int nth, int error, std::filesystem::path file) {
+void FaultInjectingFileSystem::failNth(FileOperation operation, int nth, int error,
+                                       std::filesystem::path file) {
     std::lock_guard lock(m_mutex);
     m_faults.push_back({operation, nth < 1 ? 1 : nth, error, std::move(file)});
 }
@@ -110,7 +111,8 @@ FileStatus FaultInjectingFileSystem::check(FileOperation operation, const std::f
     }
     ++m_failures;
     return FileStatus::failure(error, std::string(stepName(operation)) + " " + path.string() + ": " +
-                                          std::error_code(error, std::generic_category()).message() + " (injected)");
+                                          std::error_code(error, std::generic_category()).message() +
+                                          " (injected)");
 }
 
 std::unique_ptr<WritableFile> FaultInjectingFileSystem::wrap(std::unique_ptr<WritableFile> file) {
@@ -151,7 +153,8 @@ FileStatus FaultInjectingFileSystem::openForAppend(const std::filesystem::path& 
     return status;
 }
 
-FileStatus FaultInjectingFileSystem::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+FileStatus FaultInjectingFileSystem::rename(const std::filesystem::path& from,
+                                            const std::filesystem::path& to) {
     FileStatus fault = check(FileOperation::Rename, to, from);
     return fault ? FileSystemWrapper::rename(from, to) : fault;
 }

@@ -101,8 +101,9 @@ FileStatus FileSystem::writeAtomically(const std::filesystem::path& file, std::s
     return FileStatus::success();
 }
 
-FileStatus FileSystem::renameToUniqueName(const std::filesystem::path& from, const std::filesystem::path& file,
-                                          std::string_view suffix, std::filesystem::path* aside) {
+FileStatus FileSystem::renameToUniqueName(const std::filesystem::path& from,
+                                          const std::filesystem::path& file, std::string_view suffix,
+                                          std::filesystem::path* aside) {
     for (int n = 1; n <= kMaxAsideNames; ++n) {
         std::filesystem::path candidate = asideName(file, suffix, n);
         FileStatus status = renameNoReplace(from, candidate);

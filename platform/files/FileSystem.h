@@ -17,8 +17,8 @@
 //   name no earlier file holds (<name>.<suffix>, then <name>.<suffix>-2,
 //   -3...). An earlier file kept aside is never overwritten, even by another
 //   process racing for the same name.
-// - read and readFile read regular files only: a folder, a device or a pipe at the
-//   path is an error, never a hang or an exception.
+// - read and readFile take regular files only: a folder, a device or a pipe
+//   at the path is an error, never a hang or an exception.
 //
 // Failures come back as a FileStatus; nothing here throws or logs. A caller
 // logs one line that says what it keeps doing (usually: carry on with what it
@@ -29,14 +29,14 @@
 // use is swapped only by ScopedFileSystem, while no other thread is touching
 // files (at the start and end of a test).
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/types.h>
 
 #include "platform/files/FileStatus.h"
 #include "platform/files/WritableFile.h"
@@ -87,7 +87,8 @@ public:
     // Replaces `to` when it exists.
     virtual FileStatus rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
     // Fails with EEXIST when `to` exists; never replaces it.
-    virtual FileStatus renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    virtual FileStatus renameNoReplace(const std::filesystem::path& from,
+                                       const std::filesystem::path& to) = 0;
     virtual FileStatus syncFolder(const std::filesystem::path& folder) = 0;
     // A file or an empty folder; a path that is already gone counts as removed.
     virtual FileStatus remove(const std::filesystem::path& path) = 0;

@@ -29,7 +29,9 @@ public:
     FileStatus renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) override {
         return m_target.renameNoReplace(from, to);
     }
-    FileStatus syncFolder(const std::filesystem::path& folder) override { return m_target.syncFolder(folder); }
+    FileStatus syncFolder(const std::filesystem::path& folder) override {
+        return m_target.syncFolder(folder);
+    }
     FileStatus remove(const std::filesystem::path& path) override { return m_target.remove(path); }
     FileStatus createFolders(const std::filesystem::path& folder) override {
         return m_target.createFolders(folder);

@@ -159,7 +159,8 @@ FileStatus PosixFileSystem::rename(const std::filesystem::path& from, const std:
     return FileStatus::success();
 }
 
-FileStatus PosixFileSystem::renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+FileStatus PosixFileSystem::renameNoReplace(const std::filesystem::path& from,
+                                            const std::filesystem::path& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return FileStatus::success();
     }
@@ -215,7 +216,8 @@ FileStatus PosixFileSystem::createFolders(const std::filesystem::path& folder) {
     return FileStatus::success();
 }
 
-FileStatus PosixFileSystem::listFolder(const std::filesystem::path& folder, std::vector<FolderEntry>* entries) {
+FileStatus PosixFileSystem::listFolder(const std::filesystem::path& folder,
+                                       std::vector<FolderEntry>* entries) {
     entries->clear();
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) {

@@ -4,7 +4,7 @@ std::string jsonText(const nlohmann::json& value, int indent) {
     return value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string jsonTextOf(std::string_view text) {
+std::string repairedUTF8(std::string_view text) {
     nlohmann::json value = std::string(text);
     // Only the replacement nlohmann's dump makes decides what is valid, so the
     // text goes out and back in the same way a file's does.

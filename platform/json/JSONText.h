@@ -20,7 +20,7 @@ std::string jsonText(const nlohmann::json& value, int indent = -1);
 // `text` as jsonText writes it: U+FFFD for each byte that is not part of
 // valid UTF-8. A key made of outside text goes through this before it is
 // kept, so that it matches itself again once read back from a file.
-std::string jsonTextOf(std::string_view text);
+std::string repairedUTF8(std::string_view text);
 
 // `value` as T when it is a number that T holds: for an integer type, a whole
 // number within T's range (3.0 reads as 3; 3.5, 1e20 and -1 for an unsigned
@@ -28,8 +28,8 @@ std::string jsonTextOf(std::string_view text);
 // nullopt for anything else, texts and Booleans included. Narrowing without
 // this check is undefined behaviour for values out of range.
 template <class T>
-    requires(std::integral<T> || std::floating_point<T>) && (!std::same_as<T, bool>)
-std::optional<T> jsonNumber(const nlohmann::json& value) {
+requires(std::integral<T> || std::floating_point<T>) &&
+    (!std::same_as<T, bool>)std::optional<T> jsonNumber(const nlohmann::json& value) {
     if (value.is_number_unsigned()) {
         auto n = value.get<uint64_t>();
         if constexpr (std::integral<T>) {

@@ -6,8 +6,8 @@
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/files/FileSystem.h"
-#include "platform/json/JSONText.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/json/JSONText.h"
 #include "platform/log/Log.h"
 
 namespace {

@@ -1,7 +1,6 @@
 #include "platform/location/LocationKeptState.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/device/DeviceProfile.h"
 #include "platform/files/FileSystem.h"

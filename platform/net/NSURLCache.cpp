@@ -108,7 +108,8 @@ constexpr uint64_t kDescriptionReadSize = 64 * 1024;
 std::optional<CacheFile> readCacheFile(const std::filesystem::path& file, bool withBody, std::string* why) {
     FileSystem& files = FileSystem::current();
     std::string bytes;
-    FileStatus read = withBody ? files.readFile(file, &bytes) : files.read(file, kDescriptionReadSize, &bytes);
+    FileStatus read =
+        withBody ? files.readFile(file, &bytes) : files.read(file, kDescriptionReadSize, &bytes);
     if (read && !withBody && bytes.find('\n') == std::string::npos) {
         read = files.readFile(file, &bytes);
     }
@@ -131,9 +132,8 @@ std::optional<CacheFile> readCacheFile(const std::filesystem::path& file, bool w
         return true;
     };
     CacheFile out;
-    std::optional<int> status = jsonNumber<int>(meta.is_object() ? meta.value("statusCode", nlohmann::json())
-                                                                   : nlohmann::json(),
-                                                100, 999);
+    std::optional<int> status = jsonNumber<int>(
+        meta.is_object() ? meta.value("statusCode", nlohmann::json()) : nlohmann::json(), 100, 999);
     std::optional<double> storedAt =
         jsonNumber<double>(meta.is_object() ? meta.value("storedAt", nlohmann::json()) : nlohmann::json());
     auto headers = meta.is_object() ? meta.find("headers") : meta.end();
@@ -339,7 +339,8 @@ void NSURLCache::indexDisk() {
         }
         FileInfo info;
         std::string why;
-        std::optional<CacheFile> read = files.info(file, &info) ? readCacheFile(file, false, &why) : std::nullopt;
+        std::optional<CacheFile> read =
+            files.info(file, &info) ? readCacheFile(file, false, &why) : std::nullopt;
         if (!read || file.filename() != fileNameFor(read->key)) {
             // A cache file is only a copy of what the server sends: dropped, not kept aside.
             LXLog("dropping unreadable URL cache file {}: {}", file.string(), why.empty() ? "misnamed" : why);

@@ -25,10 +25,10 @@ std::string lowered(std::string text) {
 // written, but as the file keeps them (a server's Latin-1 realm has U+FFFD
 // there), so that a space matches itself after a relaunch.
 NSURLProtectionSpace normalised(NSURLProtectionSpace space) {
-    space.host = lowered(jsonTextOf(space.host));
-    space.protocol = lowered(jsonTextOf(space.protocol));
-    space.realm = jsonTextOf(space.realm);
-    space.authenticationMethod = jsonTextOf(space.authenticationMethod);
+    space.host = lowered(repairedUTF8(space.host));
+    space.protocol = lowered(repairedUTF8(space.protocol));
+    space.realm = repairedUTF8(space.realm);
+    space.authenticationMethod = repairedUTF8(space.authenticationMethod);
     return space;
 }
 
@@ -89,7 +89,8 @@ void NSURLCredentialStorage::load() {
         return;
     }
     nlohmann::json document = nlohmann::json::parse(bytes, nullptr, false);
-    if (!document.is_object() || jsonNumber<int>(document.value("version", nlohmann::json())) != kFileVersion ||
+    if (!document.is_object() ||
+        jsonNumber<int>(document.value("version", nlohmann::json())) != kFileVersion ||
         !document.contains("spaces") || !document["spaces"].is_array()) {
         moveAside(document.is_discarded() ? "not JSON" : "not a credentials document");
         return;
@@ -106,8 +107,8 @@ void NSURLCredentialStorage::load() {
     m_spaces = std::move(spaces);
 }
 
-bool NSURLCredentialStorage::readSpace(const nlohmann::json& item, std::map<NSURLProtectionSpace, Space>& spaces,
-                                       std::string* why) {
+bool NSURLCredentialStorage::readSpace(const nlohmann::json& item,
+                                       std::map<NSURLProtectionSpace, Space>& spaces, std::string* why) {
     auto text = [&](const nlohmann::json& object, const char* key, std::string* out) {
         auto it = object.is_object() ? object.find(key) : object.end();
         if (!object.is_object() || it == object.end() || !it->is_string()) {
@@ -119,7 +120,8 @@ bool NSURLCredentialStorage::readSpace(const nlohmann::json& item, std::map<NSUR
     };
     NSURLProtectionSpace space;
     if (!text(item, "host", &space.host) || !text(item, "protocol", &space.protocol) ||
-        !text(item, "realm", &space.realm) || !text(item, "authenticationMethod", &space.authenticationMethod)) {
+        !text(item, "realm", &space.realm) ||
+        !text(item, "authenticationMethod", &space.authenticationMethod)) {
         return false;
     }
     std::optional<int> port = jsonNumber<int>(item.value("port", nlohmann::json()), 0, 65535);

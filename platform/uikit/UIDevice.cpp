@@ -110,9 +110,10 @@ std::string UIDevice::identifierForVendor() {
         FileStatus moved = files.moveAside(path, "corrupt", &aside);
         if (!moved) {
             // Stable for this process at least; the file stays for whoever can read it.
-            LXLog("unreadable vendor identifier ({}) that could not be moved aside ({}); using a new one "
-                  "until quit",
-                  read ? "malformed" : read.message(), moved.message());
+            LXLog(
+                "unreadable vendor identifier ({}) that could not be moved aside ({}); using a new one "
+                "until quit",
+                read ? "malformed" : read.message(), moved.message());
             m_vendorIdentifier = makeUUID();
             return m_vendorIdentifier;
         }

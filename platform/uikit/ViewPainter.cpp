@@ -712,7 +712,8 @@ bool paintViewToPNG(const UIView& view, const std::filesystem::path& file, doubl
     }
     // Readable by others: a snapshot is made to be looked at.
     FileStatus written = FileSystem::current().writeAtomically(
-        file, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), WriteOptions{.mode = 0644, .createFolder = false});
+        file, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
+        WriteOptions{.mode = 0644, .createFolder = false});
     if (!written) {
         setError(error, written.message());
         LXLog("could not write a screen image: {}", written.message());

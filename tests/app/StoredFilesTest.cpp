@@ -72,7 +72,9 @@ const std::vector<StoredFile>& storedFiles() {
          [](int n) { return NSUserDefaults::standardUserDefaults().integerForKey("version") == n; },
          [] { NSUserDefaults::standardUserDefaults().objectForKey("version"); }},
         {"bookmarks", [] { return LXBookmarkManager::sharedManager().bookmarksPath(); },
-         [](int n) { LXBookmarkManager::sharedManager().addBookmarkWithTitle("Home", fmt::format("51.5,{}", n)); },
+         [](int n) {
+             LXBookmarkManager::sharedManager().addBookmarkWithTitle("Home", fmt::format("51.5,{}", n));
+         },
          [](int n) {
              const auto& bookmarks = LXBookmarkManager::sharedManager().bookmarks();
              return bookmarks.count("Home") && bookmarks.at("Home") == fmt::format("51.5,{}", n);
@@ -84,14 +86,16 @@ const std::vector<StoredFile>& storedFiles() {
                  {"ada", fmt::format("pw{}", n), NSURLCredentialPersistence::Permanent}, kSpace);
          },
          [](int n) {
-             auto kept = NSURLCredentialStorage::sharedCredentialStorage().defaultCredentialForProtectionSpace(kSpace);
+             auto kept =
+                 NSURLCredentialStorage::sharedCredentialStorage().defaultCredentialForProtectionSpace(
+                     kSpace);
              return kept && kept->password == fmt::format("pw{}", n);
          },
          [] { NSURLCredentialStorage::sharedCredentialStorage().allCredentials(); }},
         {"location state", [] { return LocationKeptState::path(); },
          [](int n) {
-             LocationSimulator::shared().setAuthorizationStatus(n % 2 ? CLAuthorizationStatus::AuthorizedAlways
-                                                                      : CLAuthorizationStatus::Denied);
+             LocationSimulator::shared().setAuthorizationStatus(
+                 n % 2 ? CLAuthorizationStatus::AuthorizedAlways : CLAuthorizationStatus::Denied);
              RunLoop::main().runUntilIdle();
          },
          [](int n) {
@@ -106,7 +110,8 @@ const std::vector<StoredFile>& storedFiles() {
              g_identifier = UIDevice::currentDevice().identifierForVendor();
          },
          [](int) {
-             return g_identifier.size() == 36 && UIDevice::currentDevice().identifierForVendor() == g_identifier;
+             return g_identifier.size() == 36 &&
+                    UIDevice::currentDevice().identifierForVendor() == g_identifier;
          },
          [] { UIDevice::currentDevice().identifierForVendor(); }, true, true},
         {"URL cache", [] { return onlyFileEndingIn(NSURLCache::sharedURLCache()->diskFolder(), ".cache"); },

@@ -1,10 +1,8 @@
-#include "platform/files/FileSystem.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <gtest/gtest.h>
-
 #include "platform/files/FaultInjectingFileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/json/JSONText.h"
-
 #include <cstdint>
 
 #include <gtest/gtest.h>
+
+#include "platform/json/JSONText.h"
 
 namespace {
 
@@ -12,11 +12,13 @@ TEST(JSONTextTest, BytesThatAreNotUTF8BecomeReplacementCharacters) {
     json value = {{"X-Evil", "caf\xe9 \xff"}, {"bad \xff key", {"ok", "\xc3\x28"}}};
     EXPECT_THROW(value.dump(), json::type_error) << "what this helper is for";
     std::string text = jsonText(value);
-    EXPECT_EQ(text, "{\"X-Evil\":\"caf\xEF\xBF\xBD \xEF\xBF\xBD\",\"bad \xEF\xBF\xBD key\":[\"ok\",\"\xEF\xBF\xBD(\"]}");
+    EXPECT_EQ(
+        text,
+        "{\"X-Evil\":\"caf\xEF\xBF\xBD \xEF\xBF\xBD\",\"bad \xEF\xBF\xBD key\":[\"ok\",\"\xEF\xBF\xBD(\"]}");
     EXPECT_FALSE(json::parse(text, nullptr, false).is_discarded());
     EXPECT_EQ(jsonText(json{{"a", 1}}, 2), "{\n  \"a\": 1\n}");
-    EXPECT_EQ(jsonTextOf("caf\xe9 \xff"), "caf\xEF\xBF\xBD \xEF\xBF\xBD");
-    EXPECT_EQ(jsonTextOf("caf\u00e9 \"\n"), "caf\u00e9 \"\n");
+    EXPECT_EQ(repairedUTF8("caf\xe9 \xff"), "caf\xEF\xBF\xBD \xEF\xBF\xBD");
+    EXPECT_EQ(repairedUTF8("caf\u00e9 \"\n"), "caf\u00e9 \"\n");
 }
 
 TEST(JSONTextTest, NumbersNarrowOnlyWhenTheyFit) {

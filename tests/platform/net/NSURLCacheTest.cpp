@@ -173,7 +173,8 @@ TEST_F(NSURLCacheTest, OutsideBytesInHeadersAndFilesAreKeptSafely) {
     }
     std::filesystem::path folder = NSURLCache(0, 0, "outside").diskFolder();
     for (const auto& item : std::filesystem::directory_iterator(folder)) {
-        EXPECT_EQ(item.status().permissions(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        EXPECT_EQ(item.status().permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
             << "the files hold request URLs with keys";
     }
     const char* descriptions[] = {
