@@ -26,9 +26,11 @@ const char* stepName(FileOperation operation) {
     return "use";
 }
 
-class FaultyWritableFile : public WritableFile {
+}  // namespace
+
+class FaultInjectingFileSystem::FaultyFile : public WritableFile {
 public:
-    FaultyWritableFile(std::unique_ptr<WritableFile> file, FaultInjectingFileSystem& owner)
+    FaultyFile(std::unique_ptr<WritableFile> file, FaultInjectingFileSystem& owner)
         : WritableFile(file->path()), m_file(std::move(file)), m_owner(owner) {}
 
     FileStatus append(std::string_view bytes) override {
@@ -45,8 +47,6 @@ private:
     std::unique_ptr<WritableFile> m_file;
     FaultInjectingFileSystem& m_owner;
 };
-
-}  // namespace
 
 FaultInjectingFileSystem::FaultInjectingFileSystem(FileSystem& target) : FileSystemWrapper(target) {}
 
@@ -116,7 +116,7 @@ FileStatus FaultInjectingFileSystem::check(FileOperation operation, const std::f
 }
 
 std::unique_ptr<WritableFile> FaultInjectingFileSystem::wrap(std::unique_ptr<WritableFile> file) {
-    return std::make_unique<FaultyWritableFile>(std::move(file), *this);
+    return std::make_unique<FaultyFile>(std::move(file), *this);
 }
 
 FileStatus FaultInjectingFileSystem::read(const std::filesystem::path& file, uint64_t maxBytes,

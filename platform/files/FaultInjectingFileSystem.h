@@ -53,12 +53,13 @@ public:
     FileStatus remove(const std::filesystem::path& path) override;
     FileStatus listFolder(const std::filesystem::path& folder, std::vector<FolderEntry>* entries) override;
 
-    // For the files it hands out: the fault due for this call, if any
-    // (a FileStatus that is ok() when the call may go ahead).
+private:
+    class FaultyFile;  // what createTemporary and openForAppend hand out
+
+    // The fault due for this call, if any (ok() when the call may go ahead).
     FileStatus check(FileOperation operation, const std::filesystem::path& path,
                      const std::filesystem::path& other = {});
 
-private:
     struct Fault {
         FileOperation operation;
         int countdown;  // 0: every call
