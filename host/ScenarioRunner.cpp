@@ -126,14 +126,18 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
         doc = std::move(*app);
     } else if (auto location = m_location.dump(what)) {
         doc = std::move(*location);
+    } else if (auto bridge = m_bridge.dump(what)) {
+        doc = std::move(*bridge);
     } else {
         *error =
             "unknown dump \"" + what +
             "\" (defaults, log, clock, settings, device, screen, alerts, notices, opened-urls, analytics, "
-            "notifications, page-calls, bridge, bookmarks, map, location, regions, store)";
+            "notifications, page-calls, bridge, bookmarks, map, location, regions, store, standin-requests)";
         return false;
     }
-    m_out << "dump " << what << ": " << doc.dump() << "\n";
+    // Dumps carry outside bytes (names, replies, requests): invalid UTF-8 is replaced, never fatal.
+    m_out << "dump " << what << ": " << doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+          << "\n";
     m_out.flush();
     return true;
 }
@@ -289,14 +293,6 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
         m_out << "snapshot: " << file->string() << "\n";
         return true;
     }
-    if (command == "ask") {
-        std::vector<std::string> args = words(rest, 2, error);
-        if (args.size() != 2) {
-            *error = "usage: ask search TEXT | ask streetview LAT,LNG";
-            return false;
-        }
-        return m_driver.ask(args[0], args[1], m_out, error);
-    }
     if (command == "open-url") {
         auto taken = m_driver.openURL(rest, error);
         if (!taken) {
@@ -314,6 +310,12 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
             return false;
         }
         return m_map.execute(command, args, error).value_or(false);
+    }
+    if (BridgeDriver::handles(command)) {
+        return m_bridge.execute(command, rest, error).value_or(false);
+    }
+    if (SystemDriver::handles(command)) {
+        return m_system.execute(command, rest, error).value_or(false);
     }
     if (LocationDriver::handles(command)) {
         std::vector<std::string> args = words(rest, 16, error);
