@@ -352,7 +352,7 @@ bool BridgeDriver::pageReply(const std::string& rest, std::string* error) {
         code = *latest;
     }
     // Escaped as the page escapes its payloads, so any text travels whole.
-    const std::string payload = args.size() > 2 ? textArgument(args[2]) : "";
+    const std::string payload = args.size() > 2 ? args[2] : "";
     return pageNavigate("wayfel+://runBlock/" + code + "/" + args[1] + "/" + urlEncodeUsingEncoding(payload),
                         error);
 }
