@@ -19,6 +19,7 @@
 #include "map/LXMapViewController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/intl/ISO8601.h"
+#include "platform/json/JSONText.h"
 #include "platform/mapview/CoordinateBounds.h"
 #include "platform/settings/Settings.h"
 #include "platform/uikit/UIApplication.h"
@@ -144,8 +145,7 @@ void printAnswer(std::ostream& out, const std::string& kind, const char* nameKey
     } else {
         doc = {{"error", message ? nlohmann::json(*message) : nlohmann::json(nullptr)}};
     }
-    out << "answer " << kind << ": " << doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-        << "\n";
+    out << "answer " << kind << ": " << jsonText(doc) << "\n";
 }
 
 // The query with every secret value masked: parameters named like a key,
