@@ -15,6 +15,7 @@
 #include "host/HostArguments.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/intl/ISO8601.h"
 #include "platform/location/LocationSimulator.h"
 #include "platform/uikit/UIApplication.h"

@@ -127,6 +127,8 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
         doc = std::move(*app);
     } else if (auto location = m_location.dump(what)) {
         doc = std::move(*location);
+    } else if (auto bridge = m_bridge.dump(what)) {
+        doc = std::move(*bridge);
     } else if (auto screen = m_screen.dump(what)) {
         doc = std::move(*screen);
     } else if (auto tools = m_tools.dump(what)) {
@@ -135,8 +137,8 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
         *error =
             "unknown dump \"" + what +
             "\" (defaults, log, clock, settings, device, screen, alerts, notices, opened-urls, analytics, "
-            "notifications, page-calls, bridge, bookmarks, map, location, regions, store, table, editor, "
-            "statistics)";
+            "notifications, page-calls, bridge, bookmarks, map, location, regions, store, standin-requests, "
+            "table, editor, statistics)";
         return false;
     }
     m_out << "dump " << what << ": " << jsonText(doc) << "\n";
@@ -295,14 +297,6 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
         m_out << "snapshot: " << file->string() << "\n";
         return true;
     }
-    if (command == "ask") {
-        std::vector<std::string> args = words(rest, 2, error);
-        if (args.size() != 2) {
-            *error = "usage: ask search TEXT | ask streetview LAT,LNG";
-            return false;
-        }
-        return m_driver.ask(args[0], args[1], m_out, error);
-    }
     if (command == "open-url") {
         auto taken = m_driver.openURL(rest, error);
         if (!taken) {
@@ -320,6 +314,12 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
             return false;
         }
         return m_map.execute(command, args, error).value_or(false);
+    }
+    if (BridgeDriver::handles(command)) {
+        return m_bridge.execute(command, rest, error).value_or(false);
+    }
+    if (SystemDriver::handles(command)) {
+        return m_system.execute(command, rest, error).value_or(false);
     }
     if (ScreenDriver::handles(command)) {
         return m_screen.execute(command, rest, error).value_or(false);
