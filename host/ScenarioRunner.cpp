@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "app/LXProcess.h"
-#include "app/LXProjectSettings.h"
+#include "core/settings/LXProjectSettings.h"
 #include "core/web/NSString_LX_CoordinateBounds.h"
 #include "core/web/NSString_LX_Coordinates.h"
 #include "platform/device/DeviceProfile.h"

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/LXAppDelegate.h"
-#include "app/LXProjectSettings.h"
 #include "core/location/LXLocationManager.h"
 #include "core/managers/LXAlarmManager.h"
 #include "core/managers/LXDirectionsManager.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXMarker.h"
 #include "core/managers/LXRouteTrackerManager.h"
+#include "core/settings/LXProjectSettings.h"
 #include "core/store/LXCoreDataManager.h"
 #include "core/store/LXRouteTrackerRoute.h"
 #include "core/ui/LXBarButtonItem.h"
@@ -398,6 +399,29 @@ void LXMapViewController::willTransitionToTraitCollection(const UITraitCollectio
     }
 }
 
+// --- The main map, for the services ---
+
+void LXMapViewController::animateMainMapToFitBounds(const CoordinateBounds& bounds) {
+    if (m_mapView) {
+        m_mapView->animateWithCameraUpdateToFitBounds(bounds);
+    }
+}
+
+double LXMapViewController::zoomLevelRequiredForBounds(const CoordinateBounds& bounds) const {
+    return m_mapView ? m_mapView->zoomLevelRequiredForBounds(bounds)
+                     : std::numeric_limits<double>::infinity();
+}
+
+std::shared_ptr<LXDirectionsStrip> LXMapViewController::directionsStrip() const {
+    return m_directionsOverlay;
+}
+
+void LXMapViewController::renderInfoWindow() {
+    if (m_mapView) {
+        m_mapView->renderInfoWindow();
+    }
+}
+
 // --- Place-details panel ---
 
 void LXMapViewController::updateDetailViewPresentationStyleForTraitCollection(
@@ -762,6 +786,12 @@ void LXMapViewController::streetViewLoadDidFailWithErrorMessage(const std::strin
 }
 
 // --- Marker taps ---
+
+void LXMapViewController::mainMapDidTapMarker(LXMarker& marker) {
+    if (m_mapView) {
+        mapViewDidTapMarker(*m_mapView, marker);
+    }
+}
 
 bool LXMapViewController::mapViewDidTapMarker(LXMapView& mapView, LXMarker& marker) {
     auto shared = std::dynamic_pointer_cast<LXMarker>(marker.shared_from_this());

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/managers/LXMapScreen.h"
 #include "map/LXMapView.h"
 #include "map/LXMapViewDelegate.h"
 #include "map/LXStreetViewViewControllerDelegate.h"
@@ -40,7 +41,8 @@ class UIToolbar;
 
 class LXMapViewController : public UIViewController,
                             public LXMapViewDelegate,
-                            public LXStreetViewViewControllerDelegate {
+                            public LXStreetViewViewControllerDelegate,
+                            public LXMapScreen {
 public:
     static constexpr double kToolbarHeight = 44;
     static constexpr CGSize kDetailPanelSize{320, 568};
@@ -101,11 +103,20 @@ public:
     const std::shared_ptr<LXBarButtonItem>& bookmarksItem() const { return m_bookmarksItem; }
     const std::shared_ptr<LXBarButtonItem>& helpItem() const { return m_helpItem; }
 
+    // --- What the services ask of the map screen (LXMapScreen) ---
+    std::shared_ptr<MapView> mainMapView() const override { return m_mapView; }
+    void animateMainMapToFitBounds(const CoordinateBounds& bounds) override;
+    double zoomLevelRequiredForBounds(const CoordinateBounds& bounds) const override;
+    void renderInfoWindow() override;
+    void mainMapDidTapMarker(LXMarker& marker) override;
+    double screenWidth() override { return view()->bounds().size.width; }
+    std::shared_ptr<LXDirectionsStrip> directionsStrip() const override;
+
     // --- Place-details panel ---
-    bool detailViewShown() const;
-    bool detailViewIsChild() const;
+    bool detailViewShown() const override;
+    bool detailViewIsChild() const override;
     void showDetailView();
-    void hideDetailViewAnimated(bool animated);
+    void hideDetailViewAnimated(bool animated) override;
     void reloadDetailViewIfVisible();
     void updateDetailViewPresentationStyleForTraitCollection(const UITraitCollection& collection);
     void positionDetailViewIfChild();
@@ -152,7 +163,7 @@ public:
 
     void currentLocationMarkerTapped();
     bool currentLocationGeocodeIsRequired() const;
-    void updateDetailsForCurrentLocationMarker();
+    void updateDetailsForCurrentLocationMarker() override;
     std::optional<double> lastGeocodedCurrentLocationTimestamp() const {
         return m_lastGeocodedCurrentLocationTimestamp;
     }

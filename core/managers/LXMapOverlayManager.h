@@ -2,8 +2,8 @@
 // The one owner of what the services draw on the main map: search markers,
 // directions lines with the step dots and end pin, the recorded track, alarm
 // circles and the current-location arrow, with the camera rules that go with
-// them. It draws on the map screen's map view, or on one set with setMapView
-// (tests, tools). Main thread only.
+// them. It draws on the map screen's main map (LXMapScreen), or on one set
+// with setMapView (tests, tools). Main thread only.
 
 #include <cstdint>
 #include <limits>
@@ -22,7 +22,7 @@
 #include "platform/mapview/MapMutablePath.h"
 #include "platform/mapview/MapPolyline.h"
 
-class LXMapViewController;
+class LXMapScreen;
 class LXRouteTrackerRoute;
 class MapCameraUpdate;
 class MapView;
@@ -130,8 +130,8 @@ public:
                                                             CLLocationCoordinate2D coordinate, double width);
 
 private:
-    // The application's map screen, when there is one.
-    static LXMapViewController* mapScreen();
+    // The map screen, when `map` is its main map (which has the screen's own rules).
+    static std::shared_ptr<LXMapScreen> screenOf(const MapView* map);
     static bool isPad();
     // Animates to `camera` unless the map is there or already on its way there at our request.
     void followWithCamera(MapView& map, const MapCameraPosition& camera);

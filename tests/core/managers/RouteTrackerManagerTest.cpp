@@ -6,7 +6,6 @@
 
 #include <sqlite3.h>
 
-#include "app/LXProcess.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXRouteTrackerManager.h"
 #include "core/store/LXCoreDataManager.h"
@@ -19,7 +18,7 @@
 #include "platform/mapview/MapPolyline.h"
 #include "platform/mapview/MapView.h"
 #include "platform/uikit/UIApplication.h"
-#include "tests/support/WayfelTest.h"
+#include "tests/support/CoreTest.h"
 
 namespace {
 
@@ -33,10 +32,10 @@ double latitudeNorthBy(double metres) {
 
 }  // namespace
 
-class RouteTrackerManagerTest : public WayfelTest {
+class RouteTrackerManagerTest : public CoreTest {
 protected:
     void SetUp() override {
-        WayfelTest::SetUp();
+        CoreTest::SetUp();
         resetProcess();
         map = std::make_shared<MapView>(CGRectMake(0, 0, 320, 480));
         overlays().setMapView(map);
@@ -50,12 +49,11 @@ protected:
     }
     void TearDown() override {
         resetProcess();
-        WayfelTest::TearDown();
+        CoreTest::TearDown();
     }
     // As if the process ended: the services go, the store is closed.
     static void resetProcess() {
-        LXResetProcessState();
-        LXCoreDataManager::resetSharedManager();
+        endProcess();
         LocationSimulator::reset();
     }
 
