@@ -1,6 +1,7 @@
 #include "platform/process/PlatformProcess.h"
 
 #include "platform/analytics/AnalyticsClient.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/mapview/MapViewServices.h"
@@ -8,6 +9,9 @@
 #include "platform/reachability/Reachability.h"
 #include "platform/uikit/AlertCenter.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UIGestureEnvironment.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIResponder.h"
 #include "platform/uikit/UIView.h"
 
@@ -23,4 +27,11 @@ void resetPlatformProcessState() {
     // Writes what is pending before forgetting it.
     NSUserDefaults::resetStandardUserDefaults();
     NSNotificationCenter::resetDefaultCenter();
+}
+
+void resetPlatformDeviceState() {
+    UIDevice::resetCurrentDevice();
+    UIImage::resetImageCache();
+    UIGestureEnvironment::reset();
+    NSBundle::resetMainBundle();
 }

@@ -6,5 +6,10 @@
 // as if the process had quit. What the device keeps stays: files, the
 // location platform's kept state, the host map. The one list of them:
 // LXResetCoreProcessState (core) and the test fixture call it. Main thread only.
-
 void resetPlatformProcessState();
+
+// What the platform reads from the device profile and keeps (the device's
+// orientation and vendor identifier, images, touches in play, the main
+// bundle's tables): dropped after the profile changes. The host's device
+// change and the test fixture call it. Main thread only.
+void resetPlatformDeviceState();

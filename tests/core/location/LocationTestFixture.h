@@ -29,15 +29,12 @@ protected:
 
     void SetUp() override {
         CoreTest::SetUp();
-        LocationSimulator::reset();
         simulator().setAuthorizationStatus(CLAuthorizationStatus::AuthorizedAlways);
         m_start = loop().now();
     }
     void TearDown() override {
         m_services.reset();
         m_screen.reset();
-        endProcess();
-        LocationSimulator::reset();
         CoreTest::TearDown();
     }
 

@@ -12,6 +12,7 @@
 #include "core/store/LXRouteTrackerLocation.h"
 #include "core/store/LXRouteTrackerRoute.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/intl/NSDate.h"
 #include "platform/intl/NSDateFormatter.h"
 #include "platform/location/LocationSimulator.h"
 #include "platform/log/Log.h"
@@ -52,7 +53,7 @@ protected:
         CoreTest::TearDown();
     }
     // As if the process ended: the services go, the store is closed.
-    static void resetProcess() {
+    void resetProcess() {
         endProcess();
         LocationSimulator::reset();
     }
@@ -76,7 +77,7 @@ protected:
         for (const auto& location : route->locations()) {
             // To the millisecond: the stored time went through seconds since 2001.
             seconds.push_back(
-                std::round((location->timestamp() + kCFAbsoluteTimeIntervalSince1970 - start) * 1000) / 1000);
+                std::round((location->timestamp() + NSDate::kTimeIntervalSince1970 - start) * 1000) / 1000);
         }
         std::sort(seconds.begin(), seconds.end());
         return seconds;
@@ -107,7 +108,7 @@ TEST_F(RouteTrackerManagerTest, StartAndStopCreateOneRouteAndAnnounceEachChangeO
     ASSERT_TRUE(route);
     EXPECT_TRUE(recorder().isTracking());
     EXPECT_EQ(recorder().currentRoute(), route);
-    EXPECT_EQ(route->timestamp(), start - kCFAbsoluteTimeIntervalSince1970);
+    EXPECT_EQ(route->timestamp(), start - NSDate::kTimeIntervalSince1970);
     NSDateFormatter formatter;
     formatter.setDateStyle(NSDateFormatterStyle::Short);
     formatter.setTimeStyle(NSDateFormatterStyle::Medium);

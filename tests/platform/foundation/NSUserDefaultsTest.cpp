@@ -11,6 +11,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/log/Log.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -25,9 +26,6 @@ protected:
                (DeviceProfile::current().bundleIdentifier + ".plist");
     }
     std::optional<json> onDisk() const { return PropertyList::readFile(prefsFile(), nullptr); }
-    static void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
 };
 
 TEST_F(NSUserDefaultsTest, ChangesAreWrittenOnceByTheRunLoopAndSurviveARelaunch) {

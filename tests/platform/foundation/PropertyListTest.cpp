@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 
 #include "platform/foundation/PropertyList.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -21,13 +22,6 @@ class PropertyListTest : public WayfelTest {
 protected:
     std::filesystem::path file(const std::string& name) { return dataDir() / name; }
 
-    static void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    static std::string readBytes(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     static size_t entriesIn(const std::filesystem::path& folder) {
         return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
     }
