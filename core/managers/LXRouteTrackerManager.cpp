@@ -70,7 +70,7 @@ void LXRouteTrackerManager::startTracking() {
         return;
     }
     const double now = RunLoop::main().now();
-    route->setTimestamp(now - kCFAbsoluteTimeIntervalSince1970);
+    route->setTimestamp(now - NSDate::kTimeIntervalSince1970);
     route->setSummary(dateTextForTimestamp(route->timestamp()));
     // A route that could not be saved has left the context again (the save
     // rolls back): fixes added to it would never reach the store.

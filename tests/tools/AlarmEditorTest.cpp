@@ -233,7 +233,7 @@ TEST_F(AlarmEditorTest, LayoutMatchesItsGolden) {
     tapMap(*editor, kSavoy);
     loop().advance(1);
     settle();
-    expectMatchesGoldenFile(layoutOf(*editor), testData() / "alarm-editor.txt");
+    expectMatchesGolden(layoutOf(*editor), testData() / "alarm-editor.txt");
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ TEST_F(AlarmListTest, LayoutMatchesItsGolden) {
     addAlarm("Home", "451000001");
     addAlarm("Work", "451000002", false);
     presentInSheet(list);
-    expectMatchesGoldenFile(layoutOf(*list), testData() / "alarm-list.txt");
+    expectMatchesGolden(layoutOf(*list), testData() / "alarm-list.txt");
 }
 
 }  // namespace

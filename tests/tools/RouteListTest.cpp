@@ -86,7 +86,7 @@ TEST_F(RouteListTest, NewestFirstWithOneLineForAnUnnamedRoute) {
     EXPECT_EQ(named->textLabel()->text(), "Evening walk");
     EXPECT_EQ(named->detailTextLabel()->text(), LXRouteTrackerManager::dateTextForTimestamp(kTenOClock));
     EXPECT_EQ(named->accessoryType(), UITableViewCellAccessoryDisclosureIndicator);
-    expectMatchesGoldenFile(layoutOf(*list), testData() / "route-list.txt");
+    expectMatchesGolden(layoutOf(*list), testData() / "route-list.txt");
 
     // A route opens its statistics.
     table().simulateTapRow({1, 1});

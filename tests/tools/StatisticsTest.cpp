@@ -149,7 +149,7 @@ TEST_F(StatisticsTest, TheRouteOnTheMapCanBeHiddenOrDeletedFromItsSheet) {
     UITableView& table = *statistics->tableView();
     EXPECT_EQ(table.cellForRowAtIndexPath({2, 0})->textLabel()->text(),
               NSLocalizedString("ROUTE_RECORDER_DETAILS_HIDE_FROM_MAP"));
-    expectMatchesGoldenFile(layoutOf(*statistics), testData() / "statistics.txt");
+    expectMatchesGolden(layoutOf(*statistics), testData() / "statistics.txt");
     table.simulateTapRow({2, 0});
     finishTransitions();
     EXPECT_EQ(LXMapOverlayManager::sharedManager().trackedRoutePolyline(), nullptr);

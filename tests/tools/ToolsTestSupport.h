@@ -25,7 +25,7 @@
 #include "platform/uikit/UIViewTreeDump.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/map/MapScreenTest.h"
-#include "tests/support/GoldenText.h"
+#include "tests/support/TestFiles.h"
 
 struct FixSpec {
     double seconds;  // after the route's start
