@@ -131,12 +131,14 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
         doc = std::move(*screen);
     } else if (auto tools = m_tools.dump(what)) {
         doc = std::move(*tools);
+    } else if (auto directions = m_directions.dump(what)) {
+        doc = std::move(*directions);
     } else {
         *error =
             "unknown dump \"" + what +
             "\" (defaults, log, clock, settings, device, screen, alerts, notices, opened-urls, analytics, "
             "notifications, page-calls, bridge, bookmarks, map, location, regions, store, standin-requests, "
-            "table, editor, statistics)";
+            "table, editor, statistics, directions, strip)";
         return false;
     }
     m_out << "dump " << what << ": " << jsonText(doc) << "\n";
@@ -325,6 +327,10 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
     if (ToolsDriver::handles(command)) {
         std::vector<std::string> args = words(rest, 16, error);
         return error->empty() && m_tools.execute(command, args, error).value_or(false);
+    }
+    if (DirectionsDriver::handles(command)) {
+        std::vector<std::string> args = words(rest, 16, error);
+        return error->empty() && m_directions.execute(command, args, error).value_or(false);
     }
     if (LocationDriver::handles(command)) {
         std::vector<std::string> args = words(rest, 16, error);

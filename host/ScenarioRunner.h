@@ -11,6 +11,7 @@
 
 #include "host/AppDriver.h"
 #include "host/BridgeDriver.h"
+#include "host/DirectionsDriver.h"
 #include "host/LocationDriver.h"
 #include "host/MapDriver.h"
 #include "host/ScreenDriver.h"
@@ -53,4 +54,5 @@ private:
     SystemDriver m_system;
     ScreenDriver m_screen;
     ToolsDriver m_tools;
+    DirectionsDriver m_directions;
 };

@@ -9,6 +9,7 @@
 #include "core/companion/Ratewick.h"
 #include "core/managers/LXBookmarkManager.h"
 #include "core/managers/LXDirectionsManager.h"
+#include "core/managers/LXDirectionsRecord.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXMarker.h"
 #include "core/settings/LXProjectSettings.h"
@@ -19,6 +20,7 @@
 #include "map/LXExpandedInfoWindowButton.h"
 #include "map/LXMapView.h"
 #include "map/LXMapViewController.h"
+#include "map/UIButton_directions.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSStringFormat.h"
@@ -60,66 +62,12 @@ std::string L(const std::string& key) {
     return NSLocalizedString(key);
 }
 
-// A field of a step or route record as text: texts as they are, numbers as
-// "%@" prints them; absent, null and other values give nothing.
-std::optional<std::string> recordText(const nlohmann::json* record, const char* key) {
-    if (!record || !record->is_object()) {
-        return std::nullopt;
-    }
-    auto it = record->find(key);
-    if (it == record->end()) {
-        return std::nullopt;
-    }
-    if (it->is_string()) {
-        return it->get<std::string>();
-    }
-    if (it->is_number_integer()) {
-        return naturalText(FormatArg(it->get<int64_t>()));
-    }
-    if (it->is_number()) {
-        return naturalText(FormatArg(it->get<double>()));
-    }
-    return std::nullopt;
-}
-
-bool recordHas(const nlohmann::json* record, const char* key) {
-    return recordText(record, key).has_value();
-}
-
-// A whole number of the page's: beyond int64_t it saturates (a plain cast
-// of such a double is undefined), and NaN is 0.
-int64_t saturatedInteger(double value) {
-    constexpr double kLimit = 9223372036854775808.0;  // 2^63
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= kLimit) {
-        return std::numeric_limits<int64_t>::max();
-    }
-    if (value < -kLimit) {
-        return std::numeric_limits<int64_t>::min();
-    }
-    return static_cast<int64_t>(value);
-}
-
-// The integer value of a number or of the leading digits of a text ("3 stops" is 3).
-int64_t recordInteger(const nlohmann::json* record, const char* key) {
-    const auto& value = record->at(key);
-    if (value.is_number_unsigned()) {
-        return static_cast<int64_t>(
-            std::min<uint64_t>(value.get<uint64_t>(), std::numeric_limits<int64_t>::max()));
-    }
-    if (value.is_number_integer()) {
-        return value.get<int64_t>();
-    }
-    if (value.is_number()) {
-        return saturatedInteger(value.get<double>());
-    }
-    return saturatedInteger(coordinateNumberValue(value.get<std::string>()));
-}
-
 std::string escapedText(const std::optional<std::string>& text) {
     return escapedForHTML(text.value_or(""));
+}
+
+std::optional<std::string> recordText(const nlohmann::json* record, const char* key) {
+    return record ? directionsRecordText(*record, key) : std::nullopt;
 }
 
 bool isRouteKind(LXMarkerType type) {
@@ -500,44 +448,8 @@ std::string LXInfoWindow::stringForCurrentMarker() const {
                                                      escapedText(recordText(record, "destination")),
                                                      escapedText(recordText(record, "distance")),
                                                      escapedText(recordText(record, "duration"))));
-        case LXMarkerTypeDirectionsStep: {
-            const bool transit = recordHas(record, "transitName");
-            std::string departure;
-            if (transit && recordHas(record, "departureTime")) {
-                departure = stringWithFormat("<b>%@</b> ", escapedText(recordText(record, "departureTime")));
-            }
-            // The page sends instructions as HTML.
-            const std::string instructions = recordText(record, "instructions").value_or("");
-            std::string disembark;
-            if (transit && recordHas(record, "arrivalStop")) {
-                disembark = stringWithFormat(escapedForHTML(L("DIRECTIONS_STEP_STRING_DISEMBARK_AT_FORMAT")),
-                                             escapedText(recordText(record, "arrivalStop")));
-            }
-            std::string line;
-            if (transit) {
-                std::string shortName;
-                if (recordHas(record, "transitShortName")) {
-                    shortName =
-                        stringWithFormat(" [%@]", escapedText(recordText(record, "transitShortName")));
-                }
-                line = stringWithFormat("%@%@, ", escapedText(recordText(record, "transitName")), shortName);
-            }
-            std::string count;
-            if (transit && recordHas(record, "numStops")) {
-                const int64_t stops = recordInteger(record, "numStops");
-                count = stops == 1 ? escapedForHTML(L("DIRECTIONS_STEP_STRING_SINGLE_STOP")) + ", "
-                                   : stringWithFormat(
-                                         escapedForHTML(L("DIRECTIONS_STEP_STRING_MULTI_STOP_FORMAT")) + ", ",
-                                         stops);
-            } else if (recordHas(record, "numStops")) {
-                count = stringWithFormat("%@, ", escapedText(recordText(record, "numStops")));
-            } else {
-                count = stringWithFormat("%@, ", escapedText(recordText(record, "distance")));
-            }
-            return stringWithFormat(
-                kCentredFormat, stringWithFormat("%@%@%@ (%@%@%@)", departure, instructions, disembark, line,
-                                                 count, escapedText(recordText(record, "duration"))));
-        }
+        case LXMarkerTypeDirectionsStep:
+            return stringForDirectionsStep(record ? *record : nlohmann::json());
         default:
             return escapedForHTML(L("PIN_TITLE_MAP_PIN"));
     }

@@ -109,6 +109,8 @@ public:
     void showDetailView();
     // Opens the directions screen and returns it.
     std::shared_ptr<LXDirectionsViewController> directionsTapped(const void* sender);
+    // On a tablet, the directions popover takes its screen's size again.
+    void updateDirectionsPopoverSizeAnimated(bool animated);
     const std::shared_ptr<LXMarker>& droppedMarker() const { return m_droppedMarker; }
     void removeDroppedMarker();
     void removeBookmarkMarker();

@@ -5,14 +5,20 @@
 
 #include "app/LXAppDelegate.h"
 #include "core/location/LXLocationManager.h"
+#include "core/managers/LXDirectionsManager.h"
 #include "core/settings/LXProjectSettings.h"
 #include "core/ui/LXBarButtonItem.h"
 #include "core/ui/LXModalNavigationController.h"
+#include "core/ui/UINavigationBar_additions.h"
+#include "core/ui/UIPopoverPresentationController_LX_PopoverAdditions.h"
 #include "core/ui/UIViewController_additions.h"
+#include "core/web/LXJavascriptBridge.h"
 #include "map/LXMapViewController.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIPopoverPresentationController.h"
 #include "platform/uikit/UIView.h"
 #include "screens/LXDirectionsViewController.h"
 #include "screens/LXSearchTextField.h"
@@ -82,10 +88,26 @@ void LXMapViewController::addButtonsToNavigationBar() {
 }
 
 std::shared_ptr<LXDirectionsViewController> LXMapViewController::directionsTapped(const void*) {
-    auto directions = std::make_shared<LXDirectionsViewController>();
+    LXJavascriptBridge::sharedBridge().forceLoad();
+    auto directions =
+        LXDirectionsViewController::withDestinations(LXDirectionsManager::sharedManager().destinations(), sharedSelf());
     auto navigation = std::make_shared<LXModalNavigationController>(directions);
+    configureColourSchemeWithTranslucency(navigation->navigationBar(), false);
     ::presentViewController(*this, navigation, true, true, nullptr);
+    updateDirectionsPopoverSizeAnimated(false);
     return directions;
+}
+
+void LXMapViewController::updateDirectionsPopoverSizeAnimated(bool) {
+    if (!isPad()) {
+        return;
+    }
+    UIViewController* presented = presentedViewController();
+    if (presented && presented->modalPresentationStyle() == UIModalPresentationStyle::Popover) {
+        if (UIPopoverPresentationController* popover = presented->popoverPresentationController()) {
+            updatePopoverSize(*popover);
+        }
+    }
 }
 
 void LXMapViewController::updateCurrentLocationButtonUI() {

@@ -180,6 +180,18 @@ def folded_map(x, y, w, h, thickness):
     return union(*edges, line(*corners[1], *corners[6], thickness), line(*corners[2], *corners[5], thickness))
 
 
+def gear(cx, cy, teeth=8):
+    """A cog: a ring with square teeth around it."""
+    spokes = [line(cx + 5.2 * math.cos(2 * math.pi * i / teeth), cy + 5.2 * math.sin(2 * math.pi * i / teeth),
+                   cx + 8.6 * math.cos(2 * math.pi * i / teeth), cy + 8.6 * math.sin(2 * math.pi * i / teeth), 3.0)
+              for i in range(teeth)]
+    return minus(union(circle(cx, cy, 6.4), *spokes), circle(cx, cy, 2.8))
+
+
+def wheel(cx, cy, r):
+    return ring(cx, cy, r, 1.6)
+
+
 ICONS = {
     # A road sign's turn: up the stem, then right to the arrowhead.
     "directions_arrow": union(
@@ -323,6 +335,48 @@ ICONS = {
     ),
     "more_dots": union(circle(4.5, 11, 2.2), circle(11, 11, 2.2), circle(17.5, 11, 2.2)),
     "help_info": union(ring(11, 11, 9, 1.6), rect(10, 9.5, 2, 6.5), circle(11, 6.3, 1.4)),
+    # Directions: the screen's transport modes, options and swap button are
+    # drawn dark for its white form; the strip's side buttons are white on
+    # its dark bar.
+    "driving": Icon(SIZE, (DARK, minus(
+        union(polygon((2, 10.5), (5.5, 10), (8, 5.5), (14.5, 5.5), (17.5, 10), (20, 10.8), (20, 15.5), (2, 15.5)),
+              circle(6.5, 16, 2.6), circle(15.5, 16, 2.6)),
+        polygon((9, 7), (11, 7), (11, 9.8), (7.4, 9.8)),
+        polygon((12.2, 7), (14, 7), (15.8, 9.8), (12.2, 9.8)),
+        circle(6.5, 16, 1.1), circle(15.5, 16, 1.1),
+    ))),
+    "cycling": Icon(SIZE, (DARK, union(
+        wheel(5, 14.5, 4), wheel(17, 14.5, 4),
+        line(5, 14.5, 9.5, 14.5, 1.5), line(9.5, 14.5, 14, 8.5, 1.5), line(14, 8.5, 17, 14.5, 1.5),
+        line(9.5, 14.5, 7.5, 8.5, 1.5), line(7.5, 8.5, 14, 8.5, 1.5),
+        line(6, 7.2, 9, 7.2, 1.6), line(14, 8.5, 13.2, 5.5, 1.5), line(13.2, 5.5, 15.8, 5.5, 1.6),
+    ))),
+    "walking": Icon(SIZE, (DARK, union(
+        circle(12.2, 3.4, 2.2),
+        line(11.6, 7, 10.2, 13, 2.6),
+        line(11.4, 8, 7.6, 11.2, 1.8), line(11.4, 8, 14.8, 11, 1.8),
+        line(10.2, 13, 7.4, 20, 2.2), line(10.2, 13, 13.6, 16, 2.2), line(13.6, 16, 13.2, 20, 2.2),
+    ))),
+    "public_transit": Icon(SIZE, (DARK, union(
+        minus(polygon((5, 3), (17, 3), (18, 5), (18, 17), (4, 17), (4, 5)),
+              rect(6, 5, 10, 5.5), circle(7.5, 14, 1.3), circle(14.5, 14, 1.3)),
+        line(6.5, 17, 5, 20.5, 1.8), line(15.5, 17, 17, 20.5, 1.8),
+    ))),
+    "settings_gear": Icon(SIZE, (DARK, gear(11, 11))),
+    "swap_destinations": Icon(SIZE, (DARK, union(
+        arrow(7.5, 18.5, 7.5, 3.5, 1.8, 4), arrow(14.5, 3.5, 14.5, 18.5, 1.8, 4),
+    ))),
+    "bullet_list": union(
+        circle(4.5, 5.5, 1.7), circle(4.5, 11, 1.7), circle(4.5, 16.5, 1.7),
+        line(8.5, 5.5, 19, 5.5, 1.8), line(8.5, 11, 19, 11, 1.8), line(8.5, 16.5, 19, 16.5, 1.8),
+    ),
+    "play": polygon((6, 3.5), (18.5, 11), (6, 18.5)),
+    "mid_cross": union(line(5, 5, 17, 17, 1.7), line(17, 5, 5, 17, 1.7)),
+    "alternate_routes": union(
+        line(11, 20, 11, 12, 1.8),
+        arrow(11, 12.5, 4.5, 3.5, 1.8, 3.6),
+        arrow(11, 12.5, 17.5, 3.5, 1.8, 3.6),
+    ),
 }
 
 

@@ -7,6 +7,7 @@
 #include "platform/mapview/MapViewServices.h"
 #include "platform/net/NSURLCache.h"
 #include "platform/reachability/Reachability.h"
+#include "platform/storekit/SKStoreProductViewController.h"
 #include "platform/uikit/AlertCenter.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIDevice.h"
@@ -21,6 +22,7 @@ void resetPlatformProcessState() {
     Reachability::resetShared();
     AnalyticsClient::resetSharedClient();
     MapViewServices::reset();
+    SKStoreProductViewController::resetStore();
     NSURLCache::setSharedURLCache(nullptr);
     UIResponder::resetFirstResponder();
     UIView::resetAnimationState();

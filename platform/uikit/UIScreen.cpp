@@ -72,6 +72,14 @@ CGRect UIScreen::bounds() const {
     return {{0, 0}, m_portraitSize};
 }
 
+CGRect UIScreen::applicationFrame() const {
+    CGRect frame = bounds();
+    const double bar = statusBarHeight();
+    frame.origin.y += bar;
+    frame.size.height -= bar;
+    return frame;
+}
+
 double UIScreen::nativeScale() const {
     if (!m_pad && m_scale == 3 && m_portraitSize.width == kPlusPointsWide) {
         return kPlusPanelPixelsWide / kPlusPointsWide;

@@ -50,6 +50,9 @@ public:
 
     // (0, 0, width, height) in points for the current orientation.
     CGRect bounds() const;
+    // The part of the bounds an app's window content may use: the bounds
+    // below the status bar while it shows (the whole bounds while it doesn't).
+    CGRect applicationFrame() const;
     // The screen's size held upright.
     CGSize portraitSize() const { return m_portraitSize; }
     double scale() const { return m_scale; }

@@ -40,6 +40,8 @@ private:
 }  // namespace
 
 UIScrollView::UIScrollView(const CGRect& frame) : UIView(frame) {
+    // Content past the edges is not drawn, as UIKit's scroll views clip by default.
+    setClipsToBounds(true);
     m_pan = std::make_shared<UIPanGestureRecognizer>([this](UIGestureRecognizer& recognizer) {
         // A recognizer that outlives its scroll view mid-gesture has no view left to move.
         if (recognizer.view() == this) {

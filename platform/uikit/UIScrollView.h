@@ -15,6 +15,8 @@
 // default not from controls). A touch that ends without a drag is a tap
 // (a table selects its row).
 //
+// A scroll view clips its content to its bounds unless told otherwise.
+//
 // Animated offset changes apply the final offset at once (one didScroll) and
 // report scrollViewDidEndScrollingAnimation 0.3 s later on the run loop.
 //

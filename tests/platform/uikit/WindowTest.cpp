@@ -34,10 +34,12 @@ TEST_F(WindowTest, ScreenComesFromTheDeviceAndStartsUprightForEachDevice) {
     EXPECT_EQ(screen.scale(), 2);
     EXPECT_EQ(screen.nativeScale(), 2);
     EXPECT_EQ(screen.statusBarHeight(), 20);
+    EXPECT_EQ(screen.applicationFrame(), CGRectMake(0, 20, 375, 647)) << "what the status bar leaves";
 
     screen.setInterfaceOrientation(UIInterfaceOrientation::LandscapeRight);
     EXPECT_EQ(screen.bounds(), CGRectMake(0, 0, 667, 375));
     EXPECT_EQ(screen.statusBarHeight(), 0) << "iOS 8 hides the status bar on a phone held sideways";
+    EXPECT_EQ(screen.applicationFrame(), screen.bounds());
 
     usePlus();
     EXPECT_EQ(UIScreen::mainScreen().interfaceOrientation(), UIInterfaceOrientation::Portrait);
