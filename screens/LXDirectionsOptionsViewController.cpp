@@ -174,40 +174,57 @@ void LXDirectionsOptionsViewController::setUpForTransit() {
 
 void LXDirectionsOptionsViewController::setUpForDriving() {
     UIView& root = *view();
-    const double width = root.bounds().size.width;
-    const double guide = topLayoutGuide().length;
     LXDirectionsManager& manager = LXDirectionsManager::sharedManager();
-
-    auto makeSwitch = [&](double top, bool on) {
+    auto makeSwitch = [&](bool on) {
         auto toggle = std::make_shared<UISwitch>(CGRectZero);
-        const CGSize size = toggle->frame().size;
-        toggle->setFrame({width - size.width - kSwitchMargin, top, size.width, size.height});
         toggle->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
         toggle->setOnTintColor(UIColor::colorWithWhite(0.3, 1.0));
         toggle->setOn(on);
         root.addSubview(toggle);
         return toggle;
     };
-    auto makeLabel = [&](double top, double height, const char* key) {
-        auto label = std::make_shared<UILabel>(CGRect{kSwitchMargin, top, kLabelWidth, height});
+    auto makeLabel = [&](const char* key) {
+        auto label = std::make_shared<UILabel>(CGRectZero);
         label->setText(NSLocalizedString(key));
         label->setFont(appWideDefaultFontWithSize(kLabelFontSize));
         root.addSubview(label);
+        return label;
     };
-    m_avoidHighwaysSwitch = makeSwitch(guide + kSwitchMargin, manager.avoidHighways());
-    const CGRect highways = m_avoidHighwaysSwitch->frame();
-    const double secondTop = CGRectGetMaxY(highways) + kSwitchMargin + guide;
-    m_avoidTollsSwitch = makeSwitch(secondTop, manager.avoidTolls());
-    makeLabel(guide + kSwitchMargin, highways.size.height, "DIRECTIONS_DRIVING_OPTIONS_AVOID_HIGHWAYS");
-    makeLabel(secondTop, highways.size.height, "DIRECTIONS_DRIVING_OPTIONS_AVOID_TOLLS");
-
+    m_avoidHighwaysSwitch = makeSwitch(manager.avoidHighways());
+    m_avoidTollsSwitch = makeSwitch(manager.avoidTolls());
+    m_avoidHighwaysLabel = makeLabel("DIRECTIONS_DRIVING_OPTIONS_AVOID_HIGHWAYS");
+    m_avoidTollsLabel = makeLabel("DIRECTIONS_DRIVING_OPTIONS_AVOID_TOLLS");
     if (isPhone()) {
-        auto line = std::make_shared<UIView>(CGRect{0, CGRectGetMaxY(m_avoidTollsSwitch->frame()) + kSwitchMargin,
-                                                    width, pixelWidthInPoints(UIScreen::mainScreen())});
-        line->setBackgroundColor(UIColor::lightGrayColor());
-        line->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleBottomMargin);
-        root.addSubview(line);
+        m_separator = std::make_shared<UIView>(CGRectZero);
+        m_separator->setBackgroundColor(UIColor::lightGrayColor());
+        m_separator->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleBottomMargin);
+        root.addSubview(m_separator);
     }
+    placeDrivingForm();
+}
+
+void LXDirectionsOptionsViewController::placeDrivingForm() {
+    if (!m_avoidHighwaysSwitch) {
+        return;
+    }
+    // Measured from the top layout guide, which is known only once the view is in its place.
+    const double width = view()->bounds().size.width;
+    const double guide = topLayoutGuide().length;
+    const CGSize size = m_avoidHighwaysSwitch->frame().size;
+    m_avoidHighwaysSwitch->setFrame({width - size.width - kSwitchMargin, guide + kSwitchMargin, size.width, size.height});
+    const double secondTop = CGRectGetMaxY(m_avoidHighwaysSwitch->frame()) + kSwitchMargin + guide;
+    m_avoidTollsSwitch->setFrame({width - size.width - kSwitchMargin, secondTop, size.width, size.height});
+    m_avoidHighwaysLabel->setFrame({kSwitchMargin, guide + kSwitchMargin, kLabelWidth, size.height});
+    m_avoidTollsLabel->setFrame({kSwitchMargin, secondTop, kLabelWidth, size.height});
+    if (m_separator) {
+        m_separator->setFrame({0, CGRectGetMaxY(m_avoidTollsSwitch->frame()) + kSwitchMargin, width,
+                               pixelWidthInPoints(UIScreen::mainScreen())});
+    }
+}
+
+void LXDirectionsOptionsViewController::viewDidLayoutSubviews() {
+    UIViewController::viewDidLayoutSubviews();
+    placeDrivingForm();
 }
 
 void LXDirectionsOptionsViewController::timeChanged() {

@@ -21,7 +21,9 @@ class LXDirectionsViewController;
 class LXMapViewController;
 class SlidingSegmentedControl;
 class UIDatePicker;
+class UILabel;
 class UISwitch;
+class UIView;
 
 class LXDirectionsOptionsViewController : public UIViewController {
 public:
@@ -43,6 +45,7 @@ public:
     void loadView() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
     // Transit: 320 x 286; driving: 320 x (two switch heights + 74).
     CGSize preferredContentSize() const override;
 
@@ -61,6 +64,7 @@ public:
 private:
     void setUpForTransit();
     void setUpForDriving();
+    void placeDrivingForm();
     bool closeTransit();
     bool closeDriving();
     bool isPhone() const;
@@ -73,4 +77,7 @@ private:
     std::shared_ptr<UIDatePicker> m_datePicker;
     std::shared_ptr<UISwitch> m_avoidHighwaysSwitch;
     std::shared_ptr<UISwitch> m_avoidTollsSwitch;
+    std::shared_ptr<UILabel> m_avoidHighwaysLabel;
+    std::shared_ptr<UILabel> m_avoidTollsLabel;
+    std::shared_ptr<UIView> m_separator;
 };

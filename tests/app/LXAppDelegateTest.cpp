@@ -353,7 +353,10 @@ TEST_F(LXAppDelegateTest, DirectionsHandOverFillsTheManagerAndAsksAtOnce) {
     ASSERT_NE(presented, nullptr);
     auto* screen = dynamic_cast<LXDirectionsViewController*>(presented->topViewController());
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->requestCount(), 1);
+    // Asked at once: with no known position the answer is the unknown-location message.
+    auto events = AnalyticsClient::sharedClient().eventNames();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Directions Fetched"), 1);
+    EXPECT_FALSE(screen->isLoadingRoute());
 
     // An unnamed place travels as its coordinate in parentheses.
     EXPECT_TRUE(application.handleOpenURL(
