@@ -12,6 +12,7 @@
 #include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
+#include "platform/uikit/SlidingSegmentedControl.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UISlider.h"
 #include "platform/uikit/UISwitch.h"
@@ -333,6 +334,47 @@ TEST_F(ControlsTest, SegmentWidthsShareTheRoomAndFingersPickTheSegmentUnderThem)
     touch(control, {{20, 10}, {250, 10}});  // down on A, lifted over C
     EXPECT_EQ(control.selectedSegmentIndex(), 2);
     EXPECT_EQ(log, (Log{"down+", "value", "upIn"}));
+}
+
+TEST_F(ControlsTest, SlidingThumbFollowsTapsAndDragsAndOnlyTheUserWakesTheHandler) {
+    auto owned = std::make_shared<SlidingSegmentedControl>(std::vector<std::string>{"Arrive", "Depart", "Now"});
+    SlidingSegmentedControl& control = *owned;
+    control.setFont(UIFont::systemFontOfSize(15));
+    control.sizeToFit();
+    const double section = std::ceil(TextMetrics::widthOfText("Depart", UIFont::systemFontOfSize(15))) +
+                           2 * SlidingSegmentedControl::kSectionPadding;
+    EXPECT_EQ(control.frame().size, (CGSize{3 * section, SlidingSegmentedControl::kHeight}));
+    control.layoutIfNeeded();
+    EXPECT_EQ(control.thumb().frame(), CGRectInset(control.rectForSection(0), 2, 2));
+    std::vector<size_t> handled;
+    control.setChangeHandler([&](size_t index) { handled.push_back(index); });
+    Log log;
+    record(control, log);
+
+    control.moveThumbToIndex(2, false);
+    control.moveThumbToIndex(7, false);
+    EXPECT_EQ(control.selectedIndex(), 2u);
+    EXPECT_EQ(control.debugText(), "Arrive|Depart|[Now]");
+    EXPECT_EQ(control.thumb().debugText(), "Now");
+    EXPECT_TRUE(handled.empty() && log.empty()) << "moving in code tells nobody";
+
+    control.simulateSelectSection(1);
+    control.simulateSelectSection(1);
+    EXPECT_EQ(handled, std::vector<size_t>{1});
+    EXPECT_EQ(log, (Log{"down+", "value", "upIn", "down+", "upIn"})) << "choosing the chosen one tells nobody";
+    EXPECT_EQ(control.thumb().frame(), CGRectInset(control.rectForSection(1), 2, 2));
+
+    // A finger takes the thumb from Depart and lets it go over Arrive.
+    log.clear();
+    const double y = control.bounds().size.height / 2;
+    touch(control, {{section * 1.5, y}, {section * 1.2, y}, {section * 0.4, y}, {section * 0.4, y}});
+    EXPECT_EQ(handled, (std::vector<size_t>{1, 0}));
+    EXPECT_EQ(control.selectedIndex(), 0u);
+    EXPECT_EQ(control.thumb().frame(), CGRectInset(control.rectForSection(0), 2, 2));
+
+    control.setEnabled(false);
+    control.simulateSelectSection(2);
+    EXPECT_EQ(control.selectedIndex(), 0u);
 }
 
 // --- UIDatePicker ---
