@@ -64,9 +64,12 @@ public:
     // ones come back, changed values return to their saved ones.
     void rollback();
 
+    // The inside, split by job over the layer's own files
+    // (NSManagedObjectContextImpl.h); nothing outside the layer uses it.
+    class Impl;
+
 private:
     friend class NSManagedObject;
-    struct Impl;
 
     // Called by the objects: a value changed; a relationship is read or changed.
     void didChangeValue(NSManagedObject& object);
