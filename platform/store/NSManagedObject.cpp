@@ -13,7 +13,6 @@ NSManagedObject::NSManagedObject(const NSEntityDescription& entity)
         m_values.push_back(
             store_value::coerce(attribute.defaultValue, attribute.type).value_or(StoreValue()));
     }
-    m_savedValues = m_values;
     for (const auto& relationship : entity.relationships) {
         if (relationship.toMany) {
             m_relations->toMany.emplace_back();
@@ -23,7 +22,12 @@ NSManagedObject::NSManagedObject(const NSEntityDescription& entity)
     }
 }
 
-NSManagedObject::~NSManagedObject() = default;
+NSManagedObject::~NSManagedObject() {
+    // The context's registry would otherwise hold on to a dead row's entry.
+    if (m_context && m_rowID != 0) {
+        m_context->objectWillGo(*this);
+    }
+}
 
 bool NSManagedObject::isInserted() const {
     return m_inserted;
@@ -59,6 +63,9 @@ void NSManagedObject::setValue(StoreValue value, const std::string& key) {
     StoreValue& slot = m_values[static_cast<size_t>(index)];
     if (slot.index() == converted->index() && store_value::compare(slot, *converted) == 0) {
         return;
+    }
+    if (m_context) {
+        m_context->willChangeValue(*this);
     }
     slot = std::move(*converted);
     if (m_context) {
@@ -116,19 +123,47 @@ std::shared_ptr<NSManagedObject> NSManagedObject::objectForKey(const std::string
     return m_context->relatedObject(*this, static_cast<size_t>(position));
 }
 
-const std::vector<std::shared_ptr<NSManagedObject>>& NSManagedObject::objectsForKey(
+std::vector<std::shared_ptr<NSManagedObject>> NSManagedObject::objectsForKey(
     const std::string& toManyKey) const {
-    static const std::vector<std::shared_ptr<NSManagedObject>> kNone;
     const int position = Relations::position(*m_entity, toManyKey, true);
     if (position < 0) {
         LXLog("{} has no to-many relationship {}", m_entity->name, toManyKey);
-        return kNone;
+        return {};
     }
     auto& list = m_relations->toMany[static_cast<size_t>(position)];
     if (!list.loaded && m_context) {
         m_context->loadRelated(*this, static_cast<size_t>(position));
     }
-    return list.objects;
+    if (m_context) {
+        return m_context->relatedObjects(*this, static_cast<size_t>(position));
+    }
+    std::vector<std::shared_ptr<NSManagedObject>> unsaved;
+    for (const auto& member : list.members) {
+        if (member.pending) {
+            unsaved.push_back(member.pending);
+        }
+    }
+    return unsaved;
+}
+
+std::shared_ptr<NSManagedObject> NSManagedObject::objectAtIndexForKey(size_t index,
+                                                                      const std::string& toManyKey) const {
+    const int position = Relations::position(*m_entity, toManyKey, true);
+    if (position < 0) {
+        LXLog("{} has no to-many relationship {}", m_entity->name, toManyKey);
+        return nullptr;
+    }
+    auto& list = m_relations->toMany[static_cast<size_t>(position)];
+    if (!list.loaded && m_context) {
+        m_context->loadRelated(*this, static_cast<size_t>(position));
+    }
+    if (index >= list.members.size()) {
+        return nullptr;
+    }
+    if (!m_context) {
+        return list.members[index].pending;
+    }
+    return m_context->relatedObjectAtIndex(*this, static_cast<size_t>(position), index);
 }
 
 size_t NSManagedObject::countForKey(const std::string& toManyKey) const {
@@ -139,7 +174,7 @@ size_t NSManagedObject::countForKey(const std::string& toManyKey) const {
     }
     const auto& list = m_relations->toMany[static_cast<size_t>(position)];
     if (list.loaded || !m_context) {
-        return list.objects.size();
+        return list.members.size();
     }
     return m_context->countRelated(*this, static_cast<size_t>(position));
 }

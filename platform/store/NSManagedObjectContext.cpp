@@ -86,8 +86,16 @@ void NSManagedObjectContext::rollback() {
     m_impl->rollback();
 }
 
+void NSManagedObjectContext::willChangeValue(NSManagedObject& object) {
+    m_impl->willChange(object);
+}
+
 void NSManagedObjectContext::didChangeValue(NSManagedObject& object) {
     m_impl->markUpdated(object);
+}
+
+void NSManagedObjectContext::objectWillGo(const NSManagedObject& object) {
+    m_impl->forget(object);
 }
 
 std::shared_ptr<NSManagedObject> NSManagedObjectContext::relatedObject(const NSManagedObject& object,
@@ -97,6 +105,17 @@ std::shared_ptr<NSManagedObject> NSManagedObjectContext::relatedObject(const NSM
 
 void NSManagedObjectContext::loadRelated(const NSManagedObject& owner, size_t toManyPosition) {
     m_impl->load(const_cast<NSManagedObject&>(owner), toManyPosition);
+}
+
+std::vector<std::shared_ptr<NSManagedObject>> NSManagedObjectContext::relatedObjects(
+    const NSManagedObject& owner, size_t toManyPosition) {
+    return m_impl->memberObjects(owner, toManyPosition);
+}
+
+std::shared_ptr<NSManagedObject> NSManagedObjectContext::relatedObjectAtIndex(const NSManagedObject& owner,
+                                                                              size_t toManyPosition,
+                                                                              size_t index) {
+    return m_impl->memberObject(owner, toManyPosition, index);
 }
 
 size_t NSManagedObjectContext::countRelated(const NSManagedObject& owner, size_t toManyPosition) {

@@ -81,12 +81,16 @@ public:
     bool hasPending() const { return !inserted.empty() || !updated.empty() || !deleted.empty(); }
     void registerObject(const ObjectPtr& object);
     ObjectPtr registered(const NSEntityDescription& entity, int64_t rowID) const;
+    // A stored object is being destroyed: its row's entry goes.
+    void forget(const NSManagedObject& object);
     static ObjectPtr strong(const NSManagedObject& object);
     // Joins a new or fetched object to this context.
     void prepare(const ObjectPtr& object);
     // The object of the current row of `s` (key, attributes, to-one keys):
     // the live one when there is one, so unsaved values are never overwritten.
     ObjectPtr materialize(const NSEntityDescription& entity, const SQLiteStatement& s);
+    // Keeps the stored values of an object about to get its first unsaved change.
+    void willChange(NSManagedObject& object);
     void markUpdated(NSManagedObject& object);
     void noteListEdit(const NSManagedObject& owner, size_t position, const NSManagedObject& object,
                       size_t index, bool added);
@@ -105,7 +109,15 @@ public:
     ObjectPtr liveTarget(const NSManagedObject& object, size_t position) const;
     // The to-one target, read from the store when it is not alive.
     ObjectPtr relatedObject(const NSManagedObject& object, size_t position);
+    // The row's object, read from the store; null when the row is gone.
+    ObjectPtr readRow(const NSEntityDescription& entity, int64_t rowID);
+    // Reads the list's row keys (not its objects).
     void load(NSManagedObject& owner, size_t position);
+    // The objects of a loaded list's members: unsaved ones, live ones, and the
+    // rest read from the store (together, when there are more than a few).
+    std::vector<ObjectPtr> memberObjects(const NSManagedObject& owner, size_t position);
+    ObjectPtr memberObject(const NSManagedObject& owner, size_t position, size_t index);
+    const NSEntityDescription* listDestination(const NSManagedObject& owner, size_t position) const;
     size_t count(const NSManagedObject& owner, size_t position);
     void relate(NSManagedObject& owner, size_t position, const ObjectPtr& object);
     // Marks the object deleted and takes along what cascades from it.
@@ -122,6 +134,8 @@ public:
     // --- Saving and rollback (NSManagedObjectContextSaving.cpp)
 
     bool save(StoreError* error);
+    // After a save: list members that were unsaved objects are held by row key from now on.
+    void settleListMembers();
     void rollback();
     bool writeChanges(std::vector<ObjectPtr>* assigned, std::string* why);
     // Deletes what hangs on a deleted row: cascading lists go with one
@@ -136,9 +150,9 @@ public:
     NSManagedObjectContext& context;
     std::unordered_map<const NSEntityDescription*, std::unique_ptr<StoreEntityTable>> tables;
     std::unordered_map<std::string, std::unique_ptr<SQLiteStatement>> statements;
-    // One object per row while it is alive; pending objects are also held below.
+    // One object per row while it is alive (an object leaves it as it is
+    // destroyed); pending objects are also held below.
     std::unordered_map<RowKey, std::weak_ptr<NSManagedObject>, RowKeyHash> registry;
-    size_t sweepAt = 1024;
     std::vector<ObjectPtr> inserted;
     std::vector<ObjectPtr> updated;
     std::vector<ObjectPtr> deleted;

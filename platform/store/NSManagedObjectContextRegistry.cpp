@@ -57,9 +57,12 @@ bool Impl::exec(const std::string& sql, std::string* error) {
 
 void Impl::registerObject(const ObjectPtr& object) {
     registry[{object->m_entity, object->m_rowID}] = object;
-    if (registry.size() >= sweepAt) {
-        std::erase_if(registry, [](const auto& entry) { return entry.second.expired(); });
-        sweepAt = std::max<size_t>(1024, registry.size() * 2);
+}
+
+void Impl::forget(const NSManagedObject& object) {
+    auto found = registry.find({object.m_entity, object.m_rowID});
+    if (found != registry.end() && found->second.expired()) {
+        registry.erase(found);
     }
 }
 
@@ -91,7 +94,6 @@ Impl::ObjectPtr Impl::materialize(const NSEntityDescription& entity, const SQLit
     for (size_t i = 0; i < entity.attributes.size(); ++i) {
         object->m_values[i] = s.column(column++, entity.attributes[i].type);
     }
-    object->m_savedValues = object->m_values;
     for (auto& link : object->m_relations->toOne) {
         link.rowID = link.savedRowID = s.columnIsNull(column) ? 0 : s.columnInt64(column);
         ++column;
@@ -100,6 +102,13 @@ Impl::ObjectPtr Impl::materialize(const NSEntityDescription& entity, const SQLit
     prepare(object);
     registerObject(object);
     return object;
+}
+
+void Impl::willChange(NSManagedObject& object) {
+    if (object.m_context == &context && !object.m_inserted && !object.m_updated && !object.m_deleted &&
+        object.m_savedValues.empty()) {
+        object.m_savedValues = object.m_values;
+    }
 }
 
 void Impl::markUpdated(NSManagedObject& object) {

@@ -28,30 +28,32 @@ Impl::ObjectPtr Impl::relatedObject(const NSManagedObject& object, size_t positi
     }
     const auto* relationship = Relations::at(*object.m_entity, position, false);
     const NSEntityDescription* destination = entityNamed(relationship->destinationEntity);
-    if (link.rowID == 0 || !destination || !db()) {
+    if (link.rowID == 0 || !destination) {
         return nullptr;
     }
-    const StoreEntityTable& t = table(*destination);
-    std::string why;
-    SQLiteStatement* s = statement(
-        t.selectSQL() + " WHERE " + StoreEntityTable::quote(StoreEntityTable::kKeyColumn) + " = ?", &why);
-    if (!s) {
-        LXLog("{}.{} not read: {}", object.m_entity->name, relationship->name, why);
-        return nullptr;
-    }
-    ObjectPtr target;
-    {
-        StatementUse use(*s);
-        s->bind(1, link.rowID);
-        if (s->step() == SQLITE_ROW) {
-            target = materialize(*destination, *s);
-        }
-    }
+    ObjectPtr target = readRow(*destination, link.rowID);
     if (target && !target->m_deleted) {
         link.object = target;
         return target;
     }
     return nullptr;
+}
+
+Impl::ObjectPtr Impl::readRow(const NSEntityDescription& entity, int64_t rowID) {
+    if (!db()) {
+        return nullptr;
+    }
+    std::string why;
+    SQLiteStatement* s = statement(table(entity).selectSQL() + " WHERE " +
+                                       StoreEntityTable::quote(StoreEntityTable::kKeyColumn) + " = ?",
+                                   &why);
+    if (!s) {
+        LXLog("{} not read: {}", entity.name, why);
+        return nullptr;
+    }
+    StatementUse use(*s);
+    s->bind(1, rowID);
+    return s->step() == SQLITE_ROW ? materialize(entity, *s) : nullptr;
 }
 
 int Impl::inverseListPosition(const NSManagedObject& owner, const NSManagedObject& object, size_t position) {
@@ -73,11 +75,11 @@ void Impl::leaveInverseLists(NSManagedObject& object) {
         if (!list.loaded) {
             continue;
         }
-        auto found = std::find_if(list.objects.begin(), list.objects.end(),
-                                  [&](const ObjectPtr& item) { return item.get() == &object; });
-        if (found != list.objects.end()) {
-            const auto index = static_cast<size_t>(found - list.objects.begin());
-            list.objects.erase(found);
+        auto found = std::find_if(list.members.begin(), list.members.end(),
+                                  [&](const Relations::Member& member) { return member.is(object); });
+        if (found != list.members.end()) {
+            const auto index = static_cast<size_t>(found - list.members.begin());
+            list.members.erase(found);
             noteListEdit(*target, static_cast<size_t>(position), object, index, false);
         }
     }
@@ -91,12 +93,17 @@ std::vector<Impl::ObjectPtr> Impl::liveRelated(const NSManagedObject& owner,
     if (inversePosition < 0) {
         return {};
     }
+    std::vector<ObjectPtr> found;
     const int listPosition = Relations::position(*owner.m_entity, relationship.name, true);
     const auto& list = owner.m_relations->toMany[static_cast<size_t>(listPosition)];
     if (list.loaded) {
-        return list.objects;
+        for (const auto& member : list.members) {
+            if (ObjectPtr object = member.pending ? member.pending : registered(*destination, member.rowID)) {
+                found.push_back(std::move(object));
+            }
+        }
+        return found;
     }
-    std::vector<ObjectPtr> found;
     const auto consider = [&](const ObjectPtr& object) {
         if (object && object->m_entity == destination && !object->m_deleted &&
             Relations::pointsTo(object->m_relations->toOne[static_cast<size_t>(inversePosition)], owner)) {
@@ -165,13 +172,14 @@ void Impl::load(NSManagedObject& owner, size_t position) {
         return;
     }
     const auto inversePosition = static_cast<size_t>(inverse);
-    std::vector<ObjectPtr> objects;
+    std::vector<Relations::Member> members;
     if (owner.m_rowID != 0) {
         if (!db()) {
             LXLog("{}.{} not read: no store is open", owner.m_entity->name, relationship->name);
             return;
         }
-        const std::string sql = table(*destination).selectSQL() + " WHERE " +
+        const std::string sql = "SELECT " + StoreEntityTable::quote(StoreEntityTable::kKeyColumn) + " FROM " +
+                                table(*destination).table() + " WHERE " +
                                 StoreEntityTable::quote(relationship->inverseName) + " = ?";
         std::string why;
         SQLiteStatement* s = statement(sql, &why);
@@ -183,11 +191,12 @@ void Impl::load(NSManagedObject& owner, size_t position) {
         s->bind(1, owner.m_rowID);
         int rc = SQLITE_ROW;
         while ((rc = s->step()) == SQLITE_ROW) {
-            ObjectPtr object = materialize(*destination, *s);
+            const int64_t rowID = s->columnInt64(0);
             // A live object may have moved or gone since it was saved.
-            if (object && !object->m_deleted &&
-                Relations::pointsTo(object->m_relations->toOne[inversePosition], owner)) {
-                objects.push_back(std::move(object));
+            ObjectPtr live = registered(*destination, rowID);
+            if (!live ||
+                (!live->m_deleted && Relations::pointsTo(live->m_relations->toOne[inversePosition], owner))) {
+                members.push_back({rowID, nullptr});
             }
         }
         if (rc != SQLITE_DONE) {
@@ -196,12 +205,14 @@ void Impl::load(NSManagedObject& owner, size_t position) {
         }
     }
     if (hasPending()) {
+        auto self = owner.weak_from_this();
         for (const auto* pending : {&updated, &inserted}) {
             for (const auto& object : *pending) {
-                const auto& link = object->m_relations->toOne[inversePosition];
+                auto& link = object->m_relations->toOne[inversePosition];
                 if (object->m_entity == destination && Relations::pointsTo(link, owner) &&
                     (object->m_inserted || link.savedRowID != owner.m_rowID || owner.m_rowID == 0)) {
-                    objects.push_back(object);
+                    link.object = self;
+                    members.push_back(Relations::Member::of(object));
                 }
             }
         }
@@ -209,12 +220,75 @@ void Impl::load(NSManagedObject& owner, size_t position) {
             listsLoadedWithChanges.push_back(std::move(owning));
         }
     }
-    auto self = owner.weak_from_this();
-    for (const auto& object : objects) {
-        object->m_relations->toOne[inversePosition].object = self;
-    }
-    list.objects = std::move(objects);
+    list.members = std::move(members);
     list.loaded = true;
+}
+
+const NSEntityDescription* Impl::listDestination(const NSManagedObject& owner, size_t position) const {
+    const auto* relationship = Relations::at(*owner.m_entity, position, true);
+    return relationship ? entityNamed(relationship->destinationEntity) : nullptr;
+}
+
+std::vector<Impl::ObjectPtr> Impl::memberObjects(const NSManagedObject& owner, size_t position) {
+    // Below this many missing objects, reading them one by one beats reading the whole list.
+    constexpr size_t kReadOneByOne = 16;
+    const auto& members = owner.m_relations->toMany[position].members;
+    const NSEntityDescription* destination = listDestination(owner, position);
+    if (!destination) {
+        return {};
+    }
+    std::vector<ObjectPtr> objects(members.size());
+    size_t missing = 0;
+    for (size_t i = 0; i < members.size(); ++i) {
+        objects[i] = members[i].pending ? members[i].pending : registered(*destination, members[i].rowID);
+        missing += objects[i] ? 0 : 1;
+    }
+    if (missing > kReadOneByOne && owner.m_rowID != 0 && db()) {
+        // One pass over the owner's rows brings them all back; `read` keeps
+        // them alive until they are picked out by key.
+        const auto* relationship = Relations::at(*owner.m_entity, position, true);
+        std::string why;
+        SQLiteStatement* s = statement(table(*destination).selectSQL() + " WHERE " +
+                                           StoreEntityTable::quote(relationship->inverseName) + " = ?",
+                                       &why);
+        std::vector<ObjectPtr> read;
+        if (s) {
+            StatementUse use(*s);
+            s->bind(1, owner.m_rowID);
+            while (s->step() == SQLITE_ROW) {
+                read.push_back(materialize(*destination, *s));
+            }
+        }
+        for (size_t i = 0; i < members.size(); ++i) {
+            if (!objects[i]) {
+                objects[i] = registered(*destination, members[i].rowID);
+            }
+        }
+    } else if (missing > 0) {
+        for (size_t i = 0; i < members.size(); ++i) {
+            if (!objects[i]) {
+                objects[i] = readRow(*destination, members[i].rowID);
+            }
+        }
+    }
+    std::erase(objects, nullptr);
+    return objects;
+}
+
+Impl::ObjectPtr Impl::memberObject(const NSManagedObject& owner, size_t position, size_t index) {
+    const auto& members = owner.m_relations->toMany[position].members;
+    const NSEntityDescription* destination = listDestination(owner, position);
+    if (index >= members.size() || !destination) {
+        return nullptr;
+    }
+    const Relations::Member& member = members[index];
+    if (member.pending) {
+        return member.pending;
+    }
+    if (ObjectPtr live = registered(*destination, member.rowID)) {
+        return live;
+    }
+    return readRow(*destination, member.rowID);
 }
 
 size_t Impl::count(const NSManagedObject& owner, size_t position) {
@@ -281,7 +355,7 @@ void Impl::relate(NSManagedObject& owner, size_t position, const ObjectPtr& obje
     markUpdated(*object);
     auto& list = owner.m_relations->toMany[position];
     if (list.loaded) {
-        list.objects.push_back(object);
-        noteListEdit(owner, position, *object, list.objects.size() - 1, true);
+        list.members.push_back(Relations::Member::of(object));
+        noteListEdit(owner, position, *object, list.members.size() - 1, true);
     }
 }

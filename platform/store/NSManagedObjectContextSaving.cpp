@@ -183,7 +183,7 @@ bool Impl::save(StoreError* error) {
         return false;
     }
     const auto settle = [](NSManagedObject& object) {
-        object.m_savedValues = object.m_values;
+        object.m_savedValues.clear();
         for (auto& link : object.m_relations->toOne) {
             link.rowID = link.savedRowID = targetRowID(link);
         }
@@ -202,7 +202,9 @@ bool Impl::save(StoreError* error) {
         object->m_deleted = false;
         object->m_context = nullptr;
         object->m_rowID = 0;
+        object->m_savedValues.clear();
     }
+    settleListMembers();
     inserted.clear();
     updated.clear();
     deleted.clear();
@@ -211,9 +213,50 @@ bool Impl::save(StoreError* error) {
     return true;
 }
 
+void Impl::settleListMembers() {
+    const auto settle = [](Relations::Member& member) {
+        member.rowID = member.pending->m_rowID;
+        member.pending.reset();
+    };
+    for (const auto& edit : listEdits) {
+        const ObjectPtr& object = edit.object;
+        if (!edit.added || object->m_rowID == 0 || object->m_context != &context ||
+            edit.owner->m_context != &context) {
+            continue;
+        }
+        // Still on this list?
+        const auto* relationship = Relations::at(*edit.owner->m_entity, edit.position, true);
+        const int inverse = Relations::position(*object->m_entity, relationship->inverseName, false);
+        if (inverse < 0 ||
+            !Relations::pointsTo(object->m_relations->toOne[static_cast<size_t>(inverse)], *edit.owner)) {
+            continue;
+        }
+        // Where it was put, unless earlier members left the list after it came.
+        auto& members = edit.owner->m_relations->toMany[edit.position].members;
+        for (size_t i = std::min(edit.index + 1, members.size()); i-- > 0;) {
+            if (members[i].pending == object) {
+                settle(members[i]);
+                break;
+            }
+        }
+    }
+    for (const auto& owner : listsLoadedWithChanges) {
+        for (auto& list : owner->m_relations->toMany) {
+            for (auto& member : list.members) {
+                if (member.pending && member.pending->m_rowID != 0) {
+                    settle(member);
+                }
+            }
+        }
+    }
+}
+
 void Impl::rollback() {
     const auto restore = [](NSManagedObject& object) {
-        object.m_values = object.m_savedValues;
+        if (!object.m_savedValues.empty()) {
+            object.m_values = std::move(object.m_savedValues);
+            object.m_savedValues.clear();
+        }
         for (auto& link : object.m_relations->toOne) {
             link.rowID = link.savedRowID;
             link.object.reset();
@@ -232,23 +275,23 @@ void Impl::rollback() {
         restore(*object);
     }
     for (auto edit = listEdits.rbegin(); edit != listEdits.rend(); ++edit) {
-        auto& objects = edit->owner->m_relations->toMany[edit->position].objects;
+        auto& members = edit->owner->m_relations->toMany[edit->position].members;
         if (edit->added) {
             // Undone newest first, so it stands where it was put.
-            if (edit->index < objects.size() && objects[edit->index] == edit->object) {
-                objects.erase(objects.begin() + static_cast<std::ptrdiff_t>(edit->index));
+            if (edit->index < members.size() && members[edit->index].is(*edit->object)) {
+                members.erase(members.begin() + static_cast<std::ptrdiff_t>(edit->index));
             }
         } else {
-            objects.insert(
-                objects.begin() + static_cast<std::ptrdiff_t>(std::min(edit->index, objects.size())),
-                edit->object);
+            members.insert(
+                members.begin() + static_cast<std::ptrdiff_t>(std::min(edit->index, members.size())),
+                Relations::Member::of(edit->object));
         }
     }
     // Lists read with unsaved changes in them are read again from the store when next used.
     for (const auto& owner : listsLoadedWithChanges) {
         for (auto& list : owner->m_relations->toMany) {
             list.loaded = false;
-            list.objects.clear();
+            list.members.clear();
         }
     }
     inserted.clear();
