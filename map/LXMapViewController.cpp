@@ -109,6 +109,25 @@ void LXMapViewController::registerForNotifications() {
     m_observers.push_back(
         center.addObserverForName(LXMapView::kTrafficLayerVisibilityDidChangeNotification, nullptr,
                                   [this](const NSNotification&) { updateTrafficButtonUI(); }));
+    // A recording whose fixes the store refuses (a full disk) is told once,
+    // when the app is next in front.
+    m_observers.push_back(center.addObserverForName(
+        LXRouteTrackerManager::kDidFailToStoreLocationsNotification, nullptr, [this](const NSNotification&) {
+            m_routeNotStoredNoticePending = true;
+            showPendingRouteNotStoredNotice();
+        }));
+    m_observers.push_back(
+        center.addObserverForName(UIApplicationDidBecomeActiveNotification, nullptr,
+                                  [this](const NSNotification&) { showPendingRouteNotStoredNotice(); }));
+}
+
+void LXMapViewController::showPendingRouteNotStoredNotice() {
+    if (!m_routeNotStoredNoticePending || !isViewLoaded() ||
+        UIApplication::sharedApplication().applicationState() != UIApplicationState::Active) {
+        return;
+    }
+    m_routeNotStoredNoticePending = false;
+    presentErrorWithTitle(*this, NSLocalizedString("ERROR_NOTICE_TEXT_ROUTE_NOT_STORED"));
 }
 
 std::shared_ptr<LXMapViewController> LXMapViewController::sharedSelf() {

@@ -173,6 +173,8 @@ private:
     enum class NoPanorama { ZeroResultsOnly, ZeroResultsOrUnknownError };
 
     void registerForNotifications();
+    // The error notice of a recording the store refused, once it has come and the app is in front.
+    void showPendingRouteNotStoredNotice();
     void createDetailView();
     std::shared_ptr<LXMapViewController> sharedSelf();
     bool isPad() const;
@@ -209,4 +211,5 @@ private:
     // Bumped by each current-location refresh: an older check's answers are dropped.
     uint64_t m_currentLocationGeneration = 0;
     std::vector<NSNotificationCenter::ObserverToken> m_observers;
+    bool m_routeNotStoredNoticePending = false;
 };
