@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/store/StoreValue.h"
@@ -47,8 +48,8 @@ public:
     // Makes the object of the entity's class (a plain NSManagedObject when empty).
     Factory factory;
 
-    const NSAttributeDescription* attribute(const std::string& key) const;
-    const NSRelationshipDescription* relationship(const std::string& key) const;
+    const NSAttributeDescription* attribute(std::string_view key) const;
+    const NSRelationshipDescription* relationship(std::string_view key) const;
     // Position of an attribute in `attributes`, or -1.
-    int attributeIndex(const std::string& key) const;
+    int attributeIndex(std::string_view key) const;
 };

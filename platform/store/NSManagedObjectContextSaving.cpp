@@ -95,11 +95,17 @@ bool Impl::bindRow(SQLiteStatement& s, const NSManagedObject& object, bool* unsa
 
 bool Impl::writeChanges(std::vector<ObjectPtr>* assigned, std::string* why) {
     std::vector<ObjectPtr> later;
+    // A batch of fixes is many rows of one entity: its statement is looked up once.
+    const NSEntityDescription* entity = nullptr;
+    SQLiteStatement* insert = nullptr;
     for (const auto& object : inserted) {
-        SQLiteStatement* s = statement(table(*object->m_entity).insertSQL(), why);
+        if (object->m_entity != entity) {
+            entity = object->m_entity;
+            insert = statement(table(*entity).insertSQL(), why);
+        }
         bool unsavedTarget = false;
-        if (!s || !bindRow(*s, *object, &unsavedTarget) || !s->run()) {
-            *why = s ? object->m_entity->name + ": " + s->error() : *why;
+        if (!insert || !bindRow(*insert, *object, &unsavedTarget) || !insert->run()) {
+            *why = insert ? object->m_entity->name + ": " + insert->error() : *why;
             return false;
         }
         object->m_rowID = sqlite3_last_insert_rowid(db());
