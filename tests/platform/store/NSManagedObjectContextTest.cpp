@@ -6,6 +6,7 @@
 
 #include "platform/store/NSManagedObjectContext.h"
 #include "platform/store/NSPersistentStoreCoordinator.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -48,11 +49,6 @@ bool execRaw(const std::filesystem::path& file, const std::string& sql) {
                     sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
-}
-
-std::string readBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 class NSManagedObjectContextTest : public WayfelTest {
