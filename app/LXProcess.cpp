@@ -23,6 +23,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIResponder.h"
 #include "platform/uikit/UIView.h"
+#include "platform/watch/WCSession.h"
 
 void LXResetProcessState() {
     // What a running app would have written reaches the disk first.
@@ -39,6 +40,7 @@ void LXResetProcessState() {
     LXMapOverlayManager::resetSharedManager();
     LXCoreDataManager::resetSharedManager();
     LXPhoneWatchCommunicationManager::resetSharedManager();
+    WCSession::resetDefaultSession();
     Ratewick::reset();
     LXMapViewController::resetFirstAppearance();
     Reachability::resetShared();

@@ -16,6 +16,7 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSProcessInfo.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/intl/ISO8601.h"
 #include "platform/location/LocationSimulator.h"
@@ -131,6 +132,10 @@ bool Host::boot(const HostOptions& options, std::string* error) {
         start = RunLoop::wallClockNow();
     }
     RunLoop::resetMain(m_realTime ? RunLoop::ClockMode::Real : RunLoop::ClockMode::Virtual, start);
+    if (!m_realTime) {
+        // A scripted run hands out the same unique texts (the watch's identifiers) every time.
+        NSProcessInfo::setSeed(static_cast<uint64_t>(start));
+    }
 
     Settings& settings = Settings::shared();
     if (!options.scenario && !options.interactive) {

@@ -126,11 +126,15 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
         doc = std::move(*app);
     } else if (auto location = m_location.dump(what)) {
         doc = std::move(*location);
+    } else if (auto street = m_street.dump(what)) {
+        doc = std::move(*street);
+    } else if (auto watch = m_watch.dump(what)) {
+        doc = std::move(*watch);
     } else {
         *error =
             "unknown dump \"" + what +
             "\" (defaults, log, clock, settings, device, screen, alerts, notices, opened-urls, analytics, "
-            "notifications, page-calls, bridge, bookmarks, map, location, regions, store)";
+            "notifications, page-calls, bridge, bookmarks, map, location, regions, store, panorama, watch)";
         return false;
     }
     m_out << "dump " << what << ": " << doc.dump() << "\n";
@@ -314,6 +318,14 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
             return false;
         }
         return m_map.execute(command, args, error).value_or(false);
+    }
+    if (StreetViewDriver::handles(command)) {
+        std::vector<std::string> args = words(rest, 16, error);
+        return error->empty() && m_street.execute(command, args, error).value_or(false);
+    }
+    if (WatchDriver::handles(command)) {
+        std::vector<std::string> args = words(rest, 2, error);  // "send" keeps its JSON whole
+        return error->empty() && m_watch.execute(args, error);
     }
     if (LocationDriver::handles(command)) {
         std::vector<std::string> args = words(rest, 16, error);

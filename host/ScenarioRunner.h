@@ -12,10 +12,12 @@
 #include "host/AppDriver.h"
 #include "host/LocationDriver.h"
 #include "host/MapDriver.h"
+#include "host/StreetViewDriver.h"
+#include "host/WatchDriver.h"
 
 class ScenarioRunner {
 public:
-    ScenarioRunner(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
+    ScenarioRunner(std::ostream& out, std::ostream& err) : m_out(out), m_err(err), m_watch(out) {}
 
     AppDriver& driver() { return m_driver; }
 
@@ -43,4 +45,6 @@ private:
     AppDriver m_driver;
     LocationDriver m_location;
     MapDriver m_map;
+    StreetViewDriver m_street;
+    WatchDriver m_watch;
 };

@@ -736,12 +736,9 @@ void LXMapViewController::mapViewDidDropStreetViewManAtCoordinate(LXMapView& map
 void LXMapViewController::openStreetViewFromAnswer(const std::optional<nlohmann::json>& result,
                                                    const std::optional<std::string>& error, NoPanorama rule) {
     if (result && result->is_string() && !error) {
-        auto streetView = std::make_shared<LXStreetViewViewController>(
-            result->get<std::string>(), std::weak_ptr<LXStreetViewViewControllerDelegate>(sharedSelf()));
-        auto container = std::make_shared<LXModalNavigationController>(streetView);
-        configureColourSchemeWithTranslucency(container->navigationBar(), true);
-        container->setModalPresentationStyle(UIModalPresentationStyle::FullScreen);
-        ::presentViewController(*this, container, true, true, nullptr);
+        LXStreetViewViewController::presentStreetView(
+            *this, std::make_shared<LXStreetViewViewController>(
+                       result->get<std::string>(), std::weak_ptr<LXStreetViewViewControllerDelegate>(sharedSelf())));
         return;
     }
     const std::string text = error.value_or("");

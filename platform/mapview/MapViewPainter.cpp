@@ -13,6 +13,8 @@
 #include "platform/mapview/MapPolyline.h"
 #include "platform/mapview/MapURLTileLayer.h"
 #include "platform/mapview/MapView.h"
+#include "platform/mapview/PanoramaView.h"
+#include "platform/mapview/PanoramaViewPainter.h"
 #include "platform/uikit/UIImage.h"
 
 namespace {
@@ -306,11 +308,14 @@ void registerMapViewPainter() {
     }
     registered = true;
     registerViewPainter([](cairo_t* cr, const UIView& view) {
-        const auto* map = dynamic_cast<const MapView*>(&view);
-        if (!map) {
-            return false;
+        if (const auto* map = dynamic_cast<const MapView*>(&view)) {
+            paintMapView(cr, *map);
+            return true;
         }
-        paintMapView(cr, *map);
-        return true;
+        if (const auto* panorama = dynamic_cast<const PanoramaView*>(&view)) {
+            paintPanoramaView(cr, *panorama);
+            return true;
+        }
+        return false;
     });
 }
