@@ -37,7 +37,9 @@ public:
     void stopLoading() override {}
     bool isLoading() const override { return false; }
     std::optional<NSURLRequest> request() const override { return m_request; }
-    std::string stringByEvaluatingJavaScriptFromString(const std::string&) override { return "[object Object]"; }
+    std::string stringByEvaluatingJavaScriptFromString(const std::string&) override {
+        return "[object Object]";
+    }
     std::shared_ptr<UIView> view() const override { return nullptr; }
 
 private:
@@ -106,7 +108,8 @@ void checkParts(std::string_view text) {
     for (const std::string& part : Manager::dataPartsOfText(std::string(text))) {
         check(!part.empty(), "no part is empty");
         check(isValidUTF8(part), "a part never splits a character");
-        check(utf16Length(part) <= Manager::kDataPartLength, "a part holds at most its length in UTF-16 units");
+        check(utf16Length(part) <= Manager::kDataPartLength,
+              "a part holds at most its length in UTF-16 units");
         joined += part;
     }
     check(joined == expected, "the parts join back to the text");
@@ -134,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     RunLoop::main().advance(LXJavascriptBridge::kAnswerTimeout + LXJavascriptBridge::kRetention + 1);
     check(replies == 1, "every request is answered exactly once");
-    check(reply.is_object() && WCSession::isPropertyListValue(reply), "replies are property-list dictionaries");
+    check(reply.is_object() && WCSession::isPropertyListValue(reply),
+          "replies are property-list dictionaries");
     return 0;
 }

@@ -43,7 +43,8 @@ bool fingerReaches(UIView& view, const std::string& what, std::string* error) {
         return false;
     }
     CGRect b = view.bounds();
-    CGPoint middle = view.convertPointToView({b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2}, window);
+    CGPoint middle =
+        view.convertPointToView({b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2}, window);
     UIView* hit = window->hitTest(middle, nullptr);
     if (hit == nullptr || (hit != &view && !hit->isDescendantOfView(&view))) {
         *error = fmt::format("{} is covered by {}", what, hit ? hit->className() : "nothing on screen");
@@ -70,8 +71,8 @@ bool StreetViewDriver::handles(const std::string& command) {
     return command == "open-streetview" || command == "panorama" || command == "minimap";
 }
 
-std::optional<bool> StreetViewDriver::execute(const std::string& command, const std::vector<std::string>& args,
-                                              std::string* error) {
+std::optional<bool> StreetViewDriver::execute(const std::string& command,
+                                              const std::vector<std::string>& args, std::string* error) {
     bool ok = false;
     if (command == "open-streetview") {
         ok = open(args, error);
@@ -94,8 +95,10 @@ LXStreetViewViewController* StreetViewDriver::shownScreen(const std::string& com
         *error = command + ": the app is not running (launch first)";
         return nullptr;
     }
-    auto* container = dynamic_cast<UINavigationController*>(app->navigationController()->presentedViewController());
-    auto* screen = container ? dynamic_cast<LXStreetViewViewController*>(container->topViewController()) : nullptr;
+    auto* container =
+        dynamic_cast<UINavigationController*>(app->navigationController()->presentedViewController());
+    auto* screen =
+        container ? dynamic_cast<LXStreetViewViewController*>(container->topViewController()) : nullptr;
     if (screen == nullptr || !screen->isViewLoaded()) {
         *error = command + ": no street-level screen is shown (open one first)";
     }
@@ -106,7 +109,8 @@ bool StreetViewDriver::open(const std::vector<std::string>& args, std::string* e
     const char* usage = "usage: open-streetview LAT,LNG RANGE (metres, 0 or more)";
     std::optional<double> range = args.size() == 2 ? finiteNumber(args[1]) : std::nullopt;
     CLLocationCoordinate2D where = args.size() == 2 ? coordinateValue(args[0]) : CLLocationCoordinate2D{};
-    if (!range || *range < 0 || args[0].find(',') == std::string::npos || !CLLocationCoordinate2DIsValid(where)) {
+    if (!range || *range < 0 || args[0].find(',') == std::string::npos ||
+        !CLLocationCoordinate2DIsValid(where)) {
         *error = usage;
         return false;
     }
@@ -125,7 +129,11 @@ bool StreetViewDriver::open(const std::vector<std::string>& args, std::string* e
 
 bool StreetViewDriver::panorama(const std::vector<std::string>& args, std::string* error) {
     const char* usage = "usage: panorama look HEADING [PITCH] | panorama zoom in|out | panorama step";
-    if (args.empty()) {
+    const bool look = !args.empty() && args[0] == "look" && (args.size() == 2 || args.size() == 3) &&
+                      finiteNumber(args[1]) && (args.size() == 2 || finiteNumber(args[2]));
+    const bool zoom = args.size() == 2 && args[0] == "zoom" && (args[1] == "in" || args[1] == "out");
+    const bool step = args.size() == 1 && args[0] == "step";
+    if (!look && !zoom && !step) {
         *error = usage;
         return false;
     }
@@ -134,14 +142,15 @@ bool StreetViewDriver::panorama(const std::vector<std::string>& args, std::strin
         return false;
     }
     PanoramaView& view = *screen->panoramaView();
-    if (args[0] == "zoom" && args.size() == 2 && (args[1] == "in" || args[1] == "out")) {
+    if (zoom) {
         UIButton& button = args[1] == "in" ? *screen->zoomInButton() : *screen->zoomOutButton();
         if (!fingerReaches(button, "panorama zoom: the zoom " + args[1] + " button", error)) {
             return false;
         }
         CGRect b = button.bounds();
         UIWindow* window = button.window();
-        UIGestureEnvironment::tap(*window, button.convertPointToView({b.size.width / 2, b.size.height / 2}, window));
+        UIGestureEnvironment::tap(*window,
+                                  button.convertPointToView({b.size.width / 2, b.size.height / 2}, window));
         return true;
     }
     if (!view.panorama()) {
@@ -151,35 +160,27 @@ bool StreetViewDriver::panorama(const std::vector<std::string>& args, std::strin
     if (!fingerReaches(view, "panorama: the middle of the panorama", error)) {
         return false;
     }
-    if (args[0] == "look" && (args.size() == 2 || args.size() == 3)) {
+    if (look) {
         std::optional<double> heading = finiteNumber(args[1]);
         std::optional<double> pitch = args.size() == 3 ? finiteNumber(args[2]) : view.camera().pitch;
-        if (!heading || !pitch) {
-            *error = usage;
-            return false;
-        }
         // A drag that turns the camera there: the picture follows the finger.
         const double pointsPerDegree = view.bounds().size.width / view.camera().fieldOfView();
         const double dx = -turn(view.camera().heading, *heading) * pointsPerDegree;
-        const double dy = (std::clamp(*pitch, PanoramaCamera::kMinPitch, PanoramaCamera::kMaxPitch) -
-                           view.camera().pitch) *
-                          pointsPerDegree;
+        const double dy =
+            (std::clamp(*pitch, PanoramaCamera::kMinPitch, PanoramaCamera::kMaxPitch) - view.camera().pitch) *
+            pointsPerDegree;
         if (!view.simulatePan(dx, dy)) {
             *error = "panorama look: the panorama does not turn (its gestures are off)";
             return false;
         }
         return true;
     }
-    if (args[0] == "step" && args.size() == 1) {
-        CGRect b = view.bounds();
-        if (!view.simulateTapAtPoint({b.size.width / 2, b.size.height / 2})) {
-            *error = fmt::format("panorama step: no way on at heading {:.0f}", view.camera().heading);
-            return false;
-        }
-        return true;
+    CGRect b = view.bounds();
+    if (!view.simulateTapAtPoint({b.size.width / 2, b.size.height / 2})) {
+        *error = fmt::format("panorama step: no way on at heading {:.0f}", view.camera().heading);
+        return false;
     }
-    *error = usage;
-    return false;
+    return true;
 }
 
 bool StreetViewDriver::miniMap(const std::vector<std::string>& args, std::string* error) {
@@ -225,16 +226,15 @@ std::optional<nlohmann::json> StreetViewDriver::dump(const std::string& what) {
     }
     const PanoramaView& view = *screen->panoramaView();
     const MapView& map = *screen->miniMap();
-    nlohmann::json doc = {{"shown", true},
-                          {"identifier", view.panorama() ? nlohmann::json(view.panorama()->panoramaID) : nullptr},
-                          {"position", view.panorama() ? coordinateJSON(view.panorama()->coordinate) : nullptr},
-                          {"camera",
-                           {{"heading", view.camera().heading},
-                            {"pitch", view.camera().pitch},
-                            {"zoom", view.camera().zoom}}},
-                          {"frame", frameJSON(view.frame())},
-                          {"fullScreen", screen->isFullScreen()},
-                          {"miniMapHidden", screen->isMiniMapHidden()}};
+    nlohmann::json doc = {
+        {"shown", true},
+        {"identifier", view.panorama() ? nlohmann::json(view.panorama()->panoramaID) : nullptr},
+        {"position", view.panorama() ? coordinateJSON(view.panorama()->coordinate) : nullptr},
+        {"camera",
+         {{"heading", view.camera().heading}, {"pitch", view.camera().pitch}, {"zoom", view.camera().zoom}}},
+        {"frame", frameJSON(view.frame())},
+        {"fullScreen", screen->isFullScreen()},
+        {"miniMapHidden", screen->isMiniMapHidden()}};
     doc["miniMap"] = {{"frame", frameJSON(map.frame())},
                       {"camera",
                        {{"target", coordinateJSON(map.camera().target)},

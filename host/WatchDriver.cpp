@@ -23,7 +23,8 @@ std::string dumped(const nlohmann::json& value) {
 // A received piece of message data as the host shows it.
 nlohmann::json partSummary(const std::string& data, bool withContent) {
     nlohmann::json part = nlohmann::json::parse(data, nullptr, false);
-    if (!part.is_object() || !part.contains(Manager::kContentKey) || !part[Manager::kContentKey].is_string()) {
+    if (!part.is_object() || !part.contains(Manager::kContentKey) ||
+        !part[Manager::kContentKey].is_string()) {
         return {{"bytes", data.size()}, {"readable", false}};
     }
     const std::string& content = part[Manager::kContentKey].get_ref<const std::string&>();
@@ -87,8 +88,9 @@ bool WatchDriver::execute(const std::vector<std::string>& args, std::string* err
         nlohmann::json message =
             args.size() == 2 ? nlohmann::json::parse(args[1], nullptr, false) : nlohmann::json();
         if (!message.is_object()) {
-            *error = "watch send: the message must be a JSON object, e.g. "
-                     "{\"LXWCCRequestType\":\"LXWCCRequestTypePing\"}";
+            *error =
+                "watch send: the message must be a JSON object, e.g. "
+                "{\"LXWCCRequestType\":\"LXWCCRequestTypePing\"}";
             return false;
         }
         return send(message, error);
@@ -99,8 +101,9 @@ bool WatchDriver::execute(const std::vector<std::string>& args, std::string* err
             *error = "watch fetch: no identifier (the phone has not replied with one yet; give UID)";
             return false;
         }
-        return send({{Manager::kRequestTypeKey, Manager::kRequestTypeDataRetrieval}, {Manager::kRequestUIDKey, *uid}},
-                    error);
+        return send(
+            {{Manager::kRequestTypeKey, Manager::kRequestTypeDataRetrieval}, {Manager::kRequestUIDKey, *uid}},
+            error);
     }
     *error = usage;
     return false;
@@ -162,7 +165,8 @@ std::optional<nlohmann::json> WatchDriver::dump(const std::string& what) {
             part.value(Manager::kTotalPartsKey, nlohmann::json()).is_number_integer() &&
             part.value(Manager::kContentKey, nlohmann::json()).is_string()) {
             std::string uid = part[Manager::kRequestUIDKey].get<std::string>();
-            pieces[uid][part[Manager::kPartNumberKey].get<int64_t>()] = part[Manager::kContentKey].get<std::string>();
+            pieces[uid][part[Manager::kPartNumberKey].get<int64_t>()] =
+                part[Manager::kContentKey].get<std::string>();
             totals[uid] = part[Manager::kTotalPartsKey].get<int64_t>();
         }
     }

@@ -32,14 +32,15 @@ bool sameCoordinate(CLLocationCoordinate2D a, CLLocationCoordinate2D b) {
 
 }  // namespace
 
-LXStreetViewViewController::LXStreetViewViewController(std::string panoID,
-                                                       std::weak_ptr<LXStreetViewViewControllerDelegate> delegate)
+LXStreetViewViewController::LXStreetViewViewController(
+    std::string panoID, std::weak_ptr<LXStreetViewViewControllerDelegate> delegate)
     : m_delegate(std::move(delegate)), m_initialPanoID(std::move(panoID)) {
     setTitle(NSLocalizedString("GENERIC_STREET_VIEW"));
 }
 
-LXStreetViewViewController::LXStreetViewViewController(CLLocationCoordinate2D coordinate, double range,
-                                                       std::weak_ptr<LXStreetViewViewControllerDelegate> delegate)
+LXStreetViewViewController::LXStreetViewViewController(
+    CLLocationCoordinate2D coordinate, double range,
+    std::weak_ptr<LXStreetViewViewControllerDelegate> delegate)
     : m_delegate(std::move(delegate)), m_initialRange(range), m_initialCoordinate(coordinate) {
     // Where a failed later move returns to, until a panorama is shown: never an unset position.
     m_originPosition = coordinate;
@@ -75,8 +76,8 @@ int LXStreetViewViewController::initialSearchRadius() const {
 
 // --- Loading ---
 
-std::shared_ptr<UIButton> LXStreetViewViewController::makeButton(const std::string& image, int tag,
-                                                                 void (LXStreetViewViewController::*action)()) {
+std::shared_ptr<UIButton> LXStreetViewViewController::makeButton(
+    const std::string& image, int tag, void (LXStreetViewViewController::*action)()) {
     auto button = UIButton::buttonWithType(UIButtonType::Custom);
     button->setTag(tag);
     button->setBackgroundImage(imageWithColor(UIColor::colorWithWhite(1.0, 0.82)), UIControlStateNormal);
@@ -115,10 +116,10 @@ void LXStreetViewViewController::viewDidLoad() {
         m_panoramaView->moveNearCoordinate(m_initialCoordinate, initialSearchRadius());
     }
 
-    m_shrinkMiniMapButton =
-        makeButton("shrink_mini_map", kShrinkMiniMapButtonTag, &LXStreetViewViewController::shrinkMiniMapButtonTapped);
-    m_fullScreenButton =
-        makeButton("go_full_screen", kFullScreenButtonTag, &LXStreetViewViewController::fullScreenButtonTapped);
+    m_shrinkMiniMapButton = makeButton("shrink_mini_map", kShrinkMiniMapButtonTag,
+                                       &LXStreetViewViewController::shrinkMiniMapButtonTapped);
+    m_fullScreenButton = makeButton("go_full_screen", kFullScreenButtonTag,
+                                    &LXStreetViewViewController::fullScreenButtonTapped);
     m_zoomInButton = makeButton("zoom_in", kZoomInButtonTag, &LXStreetViewViewController::zoomIn);
     m_zoomOutButton = makeButton("zoom_out", kZoomOutButtonTag, &LXStreetViewViewController::zoomOut);
     const double s = kButtonSide;
@@ -234,7 +235,8 @@ void LXStreetViewViewController::dismiss() {
 }
 
 void LXStreetViewViewController::leave() {
-    UIViewController* outer = navigationController() ? static_cast<UIViewController*>(navigationController()) : this;
+    UIViewController* outer =
+        navigationController() ? static_cast<UIViewController*>(navigationController()) : this;
     if (outer->isBeingPresented()) {
         // UIKit refuses to dismiss what is still coming in: leave once it is in.
         m_dismissWhenShown = true;

@@ -53,7 +53,8 @@ public:
     static constexpr int kPanoramaTag = 46;
 
     // Opens on a panorama the hosted page has found.
-    LXStreetViewViewController(std::string panoID, std::weak_ptr<LXStreetViewViewControllerDelegate> delegate);
+    LXStreetViewViewController(std::string panoID,
+                               std::weak_ptr<LXStreetViewViewControllerDelegate> delegate);
     // Opens on the panorama nearest `coordinate` within `range` metres (at least kMinimumRange).
     LXStreetViewViewController(CLLocationCoordinate2D coordinate, double range,
                                std::weak_ptr<LXStreetViewViewControllerDelegate> delegate);
@@ -62,7 +63,8 @@ public:
     // Shows `screen` as every opener does: the root of a modal navigation
     // controller with the translucent bar scheme, full screen, presented
     // animated over `presenter` (whatever it presents is dismissed first).
-    static void presentStreetView(UIViewController& presenter, std::shared_ptr<LXStreetViewViewController> screen);
+    static void presentStreetView(UIViewController& presenter,
+                                  std::shared_ptr<LXStreetViewViewController> screen);
 
     std::string className() const override { return "LXStreetViewViewController"; }
 
@@ -121,7 +123,8 @@ public:
     bool isFullScreen() const;
 
 private:
-    std::shared_ptr<UIButton> makeButton(const std::string& image, int tag, void (LXStreetViewViewController::*action)());
+    std::shared_ptr<UIButton> makeButton(const std::string& image, int tag,
+                                         void (LXStreetViewViewController::*action)());
     void setButtonImage(UIButton& button, const std::string& image);
     // Asks the presenter to dismiss the screen (once it has come in, if it is still coming).
     void leave();

@@ -244,7 +244,8 @@ void Manager::directionsRequest(const json& message, const ReplyHandler& reply) 
         return;
     }
     LXJavascriptBridge::sharedBridge().requestDirectionsFrom(
-        *stringRepresentationOfCurrentLocation(), *destination, *mode, false, false, std::nullopt, std::nullopt,
+        *stringRepresentationOfCurrentLocation(), *destination, *mode, false, false, std::nullopt,
+        std::nullopt,
         [weak = weak_from_this(), reply](std::optional<json> result, std::optional<std::string> error) {
             if (error) {
                 reply(errorReply(*error));
@@ -297,7 +298,8 @@ void Manager::dataRetrieval(const json& message, const ReplyHandler& reply) {
     // The watch may ask again for a part that went missing, until the first retrieval's time is up.
     if (!kept->second.purge) {
         std::string id = *identifier;
-        kept->second.purge = RunLoop::main().postAfter(kRetrievalPurgeDelay, [this, id] { forget(id); }, this);
+        kept->second.purge = RunLoop::main().postAfter(
+            kRetrievalPurgeDelay, [this, id] { forget(id); }, this);
     }
     reply(json::object());
 }
@@ -306,8 +308,8 @@ void Manager::keep(const std::string& identifier, json routes) {
     forget(identifier);
     Kept kept;
     kept.routes = std::move(routes);
-    kept.expiry =
-        RunLoop::main().postAfter(kUnfetchedLifetime, [this, identifier] { forget(identifier); }, this);
+    kept.expiry = RunLoop::main().postAfter(
+        kUnfetchedLifetime, [this, identifier] { forget(identifier); }, this);
     m_retrievableObjects.emplace(identifier, std::move(kept));
 }
 
@@ -356,7 +358,8 @@ std::optional<std::string> Manager::stringRepresentationOfCurrentLocation() cons
 bool Manager::errorIfLocationIsUnknown(const ReplyHandler& reply) {
     switch (CLLocationManager::authorizationStatus()) {
         case CLAuthorizationStatus::NotDetermined: {
-            json answer = errorReply(NSLocalizedString("ERROR_NOTICE_TEXT_LOCATION_ACCESS_NOT_DETERMINED_FROM_WATCH"));
+            json answer =
+                errorReply(NSLocalizedString("ERROR_NOTICE_TEXT_LOCATION_ACCESS_NOT_DETERMINED_FROM_WATCH"));
             answer[kLocationAccessNotDeterminedKey] = true;
             reply(answer);
             return false;

@@ -35,8 +35,9 @@
 #include "platform/mapview/CoordinateBounds.h"
 #include "platform/watch/WCSession.h"
 
-class LXPhoneWatchCommunicationManager : public WCSessionDelegate,
-                                         public std::enable_shared_from_this<LXPhoneWatchCommunicationManager> {
+class LXPhoneWatchCommunicationManager
+    : public WCSessionDelegate,
+      public std::enable_shared_from_this<LXPhoneWatchCommunicationManager> {
 public:
     using ReplyHandler = std::function<void(const nlohmann::json&)>;
 

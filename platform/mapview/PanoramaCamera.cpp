@@ -33,7 +33,8 @@ PanoramaCamera PanoramaCameraUpdate::apply(const PanoramaCamera& current) const 
             break;
         case Kind::Zoom:
             // Narrowed within float's range: the view clamps it to its own later.
-            next.zoom = std::isnan(m_value) ? current.zoom : static_cast<float>(std::clamp(m_value, -1e9, 1e9));
+            next.zoom =
+                std::isnan(m_value) ? current.zoom : static_cast<float>(std::clamp(m_value, -1e9, 1e9));
             break;
         case Kind::Rotate:
             next.heading = current.heading + m_value;

@@ -77,7 +77,8 @@ Loaded readCoverage(const std::filesystem::path& file) {
     coverage->stepLatitude = step["lat"].get<double>();
     coverage->stepLongitude = step["lng"].get<double>();
     for (const nlohmann::json& entry : doc["areas"]) {
-        const nlohmann::json* bounds = entry.is_object() && entry.contains("bounds") ? &entry["bounds"] : nullptr;
+        const nlohmann::json* bounds =
+            entry.is_object() && entry.contains("bounds") ? &entry["bounds"] : nullptr;
         bool usable = bounds && entry.contains("id") && entry["id"].is_string() && bounds->is_array() &&
                       bounds->size() == 4;
         for (size_t i = 0; usable && i < 4; ++i) {
@@ -140,7 +141,8 @@ double normalisedHeading(double heading) {
 
 Panorama panoramaAt(const Coverage& coverage, const Area& area, int row, int column) {
     auto at = [&](int r, int c) {
-        return CLLocationCoordinate2D{area.south + r * coverage.stepLatitude, area.west + c * coverage.stepLongitude};
+        return CLLocationCoordinate2D{area.south + r * coverage.stepLatitude,
+                                      area.west + c * coverage.stepLongitude};
     };
     Panorama panorama{identifier(area, row, column), at(row, column), {}};
     // North, east, south, west: the neighbours a user can walk to.
@@ -214,7 +216,7 @@ PanoramaService::Result PanoramaService::panoramaWithID(const std::string& panor
 }
 
 PanoramaService::Result PanoramaService::panoramaNearCoordinate(CLLocationCoordinate2D coordinate,
-                                                               double radius) const {
+                                                                double radius) const {
     if (m_failure) {
         return {std::nullopt, m_failure};
     }

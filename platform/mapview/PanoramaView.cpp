@@ -57,7 +57,8 @@ void PanoramaView::startLookup(Lookup lookup) {
     if (m_lookup) {
         RunLoop::main().cancel(m_lookup->item);
     }
-    lookup.item = RunLoop::main().postAfter(kLookupDelay, [this] { finishLookup(); }, this, "panorama");
+    lookup.item = RunLoop::main().postAfter(
+        kLookupDelay, [this] { finishLookup(); }, this, "panorama");
     m_lookup = std::move(lookup);
 }
 
@@ -124,7 +125,8 @@ void PanoramaView::animateToCamera(const PanoramaCamera& camera, double duration
     animation.steps = std::max(1, static_cast<int>(std::ceil(std::min(duration, 60.0) / kAnimationFrame)));
     animation.frame = std::min(duration, 60.0) / animation.steps;
     m_animation = animation;
-    m_animationItem = RunLoop::main().postAfter(animation.frame, [this] { animationStep(); }, this, "camera");
+    m_animationItem = RunLoop::main().postAfter(
+        animation.frame, [this] { animationStep(); }, this, "camera");
 }
 
 void PanoramaView::updateCamera(const PanoramaCameraUpdate& update, double duration) {
@@ -145,8 +147,8 @@ void PanoramaView::animationStep() {
     if (last) {
         m_animation.reset();
     } else {
-        m_animationItem =
-            RunLoop::main().postAfter(m_animation->frame, [this] { animationStep(); }, this, "camera");
+        m_animationItem = RunLoop::main().postAfter(
+            m_animation->frame, [this] { animationStep(); }, this, "camera");
     }
     changeCamera(next);
 }

@@ -78,21 +78,21 @@ void WCSession::sendMessageData(const std::string& data, DataReplyHandler replyH
     } else if (data.size() > kMaximumPayloadSize) {
         refusal = WCError{WCErrorCodePayloadTooLarge, "The data is too large to send."};
     }
-    RunLoop::main().post([data, refusal, replyHandler = std::move(replyHandler),
-                          errorHandler = std::move(errorHandler)] {
-        std::optional<WCError> error = refusal;
-        // The watch may have gone out of reach since the data was handed over.
-        if (!error && !WatchSimulator::shared().deliverMessageData(data)) {
-            error = WCError{WCErrorCodeNotReachable, "The watch is not reachable."};
-        }
-        if (error) {
-            if (errorHandler) {
-                errorHandler(*error);
+    RunLoop::main().post(
+        [data, refusal, replyHandler = std::move(replyHandler), errorHandler = std::move(errorHandler)] {
+            std::optional<WCError> error = refusal;
+            // The watch may have gone out of reach since the data was handed over.
+            if (!error && !WatchSimulator::shared().deliverMessageData(data)) {
+                error = WCError{WCErrorCodeNotReachable, "The watch is not reachable."};
             }
-        } else if (replyHandler) {
-            replyHandler(std::string());
-        }
-    });
+            if (error) {
+                if (errorHandler) {
+                    errorHandler(*error);
+                }
+            } else if (replyHandler) {
+                replyHandler(std::string());
+            }
+        });
 }
 
 bool WCSession::isPropertyListValue(const nlohmann::json& value) {

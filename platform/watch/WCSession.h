@@ -43,7 +43,8 @@ class WCSession;
 class WCSessionDelegate {
 public:
     virtual ~WCSessionDelegate() = default;
-    virtual void sessionActivationDidCompleteWithState(WCSession& /*session*/, WCSessionActivationState /*state*/,
+    virtual void sessionActivationDidCompleteWithState(WCSession& /*session*/,
+                                                       WCSessionActivationState /*state*/,
                                                        const std::optional<WCError>& /*error*/) {}
     // A message from the watch. `replyHandler` takes the reply dictionary;
     // only its first call counts.

@@ -120,7 +120,8 @@ bool WatchSimulator::sendMessage(const nlohmann::json& message,
     pending->reply = std::move(replyHandler);
     pending->error = std::move(errorHandler);
     if (!message.is_object() || !WCSession::isPropertyListValue(message)) {
-        failLater(pending, {WCErrorCodePayloadUnsupportedTypes, "The message is not a property-list dictionary."});
+        failLater(pending,
+                  {WCErrorCodePayloadUnsupportedTypes, "The message is not a property-list dictionary."});
         return false;
     }
     if (message.dump().size() > WCSession::kMaximumPayloadSize) {
@@ -151,7 +152,8 @@ bool WatchSimulator::sendMessage(const nlohmann::json& message,
             pending->replied = true;
             if (!reply.is_object() || !WCSession::isPropertyListValue(reply)) {
                 LXLog("watch session: a reply that is not a property-list dictionary is not sent");
-                failLater(pending, {WCErrorCodePayloadUnsupportedTypes, "The reply is not a property-list dictionary."});
+                failLater(pending, {WCErrorCodePayloadUnsupportedTypes,
+                                    "The reply is not a property-list dictionary."});
                 return;
             }
             if (reply.dump().size() > WCSession::kMaximumPayloadSize) {

@@ -6,8 +6,8 @@
 #include "map/LXStreetViewViewController.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/mapview/PanoramaService.h"
-#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIGestureEnvironment.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIViewTreeDump.h"
 #include "platform/uikit/UIWindow.h"
@@ -41,7 +41,8 @@ protected:
     // Opens the screen as place details does, and lets it come in and find its panorama.
     LXStreetViewViewController& open(CLLocationCoordinate2D where, double range = 100) {
         m_streetView = std::make_shared<LXStreetViewViewController>(
-            where, range, std::weak_ptr<LXStreetViewViewControllerDelegate>(LXAppDelegate::shared()->viewController()));
+            where, range,
+            std::weak_ptr<LXStreetViewViewControllerDelegate>(LXAppDelegate::shared()->viewController()));
         LXStreetViewViewController::presentStreetView(screen(), m_streetView);
         loop().advance(1);
         settle();
@@ -49,11 +50,13 @@ protected:
     }
     LXStreetViewViewController* shown() {
         auto* container = dynamic_cast<UINavigationController*>(navigation().presentedViewController());
-        return container ? dynamic_cast<LXStreetViewViewController*>(container->topViewController()) : nullptr;
+        return container ? dynamic_cast<LXStreetViewViewController*>(container->topViewController())
+                         : nullptr;
     }
     void tap(UIView& view) {
         CGRect b = view.bounds();
-        UIGestureEnvironment::tap(window(), view.convertPointToView({b.size.width / 2, b.size.height / 2}, &window()));
+        UIGestureEnvironment::tap(window(),
+                                  view.convertPointToView({b.size.width / 2, b.size.height / 2}, &window()));
         loop().advance(1);
         settle();
     }
@@ -102,7 +105,8 @@ TEST_F(StreetViewViewControllerTest, LayoutForEachSizeClassAndMiniMapChoiceMatch
         SCOPED_TRACE(c.golden);
         LXResetProcessState();
         useDevice(c.device);
-        NSUserDefaults::standardUserDefaults().setBool(c.miniMapHidden, LXStreetViewViewController::kMiniMapHiddenKey);
+        NSUserDefaults::standardUserDefaults().setBool(c.miniMapHidden,
+                                                       LXStreetViewViewController::kMiniMapHiddenKey);
         launch();
         pageReady();
         if (c.landscape) {
@@ -119,13 +123,13 @@ TEST_F(StreetViewViewControllerTest, LayoutForEachSizeClassAndMiniMapChoiceMatch
         }
         std::string dump = dumpViewTree(*streetView.view(), {.skipHidden = true, .maxDepth = 1});
         const UIEdgeInsets padding = streetView.miniMap()->padding();
-        dump += "mini map padding " + formatDumpNumber(padding.top) + " " + formatDumpNumber(padding.left) + " " +
-                formatDumpNumber(padding.bottom) + " " + formatDumpNumber(padding.right) + "\n";
+        dump += "mini map padding " + formatDumpNumber(padding.top) + " " + formatDumpNumber(padding.left) +
+                " " + formatDumpNumber(padding.bottom) + " " + formatDumpNumber(padding.right) + "\n";
         for (UIButton* button : {streetView.fullScreenButton().get(), streetView.zoomInButton().get(),
                                  streetView.zoomOutButton().get()}) {
             CGRect f = button->frame();
-            dump += "panorama button " + std::to_string(button->tag()) + " at " + formatDumpNumber(f.origin.x) + "," +
-                    formatDumpNumber(f.origin.y) + "\n";
+            dump += "panorama button " + std::to_string(button->tag()) + " at " +
+                    formatDumpNumber(f.origin.x) + "," + formatDumpNumber(f.origin.y) + "\n";
         }
         expectMatchesGoldenFile(dump, testData() / c.golden);
     }
@@ -170,7 +174,8 @@ TEST_F(StreetViewViewControllerTest, TheOpeningRangeIsAtLeast100MetresAndEachZoo
     for (int i = 0; i < 5; ++i) {
         tap(*streetView.zoomInButton());
     }
-    EXPECT_FLOAT_EQ(panorama.camera().zoom, PanoramaCamera::kMaxZoom) << "the platform's range bounds the zoom";
+    EXPECT_FLOAT_EQ(panorama.camera().zoom, PanoramaCamera::kMaxZoom)
+        << "the platform's range bounds the zoom";
 }
 
 TEST_F(StreetViewViewControllerTest, WithoutAPanoramaToShowTheScreenClosesAndTheOpenerSaysWhy) {
@@ -188,10 +193,12 @@ TEST_F(StreetViewViewControllerTest, WithoutAPanoramaToShowTheScreenClosesAndThe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LXResetProcessState();
-        PanoramaService::shared().setFailure(c.serviceDown ? std::optional<std::string>("offline") : std::nullopt);
+        PanoramaService::shared().setFailure(c.serviceDown ? std::optional<std::string>("offline")
+                                                           : std::nullopt);
         launch();
         pageReady();
-        auto delegate = std::weak_ptr<LXStreetViewViewControllerDelegate>(LXAppDelegate::shared()->viewController());
+        auto delegate =
+            std::weak_ptr<LXStreetViewViewControllerDelegate>(LXAppDelegate::shared()->viewController());
         auto streetView = c.panoID ? std::make_shared<LXStreetViewViewController>(*c.panoID, delegate)
                                    : std::make_shared<LXStreetViewViewController>(c.where, 100, delegate);
         LXStreetViewViewController::presentStreetView(screen(), streetView);

@@ -31,7 +31,8 @@ json request(const char* type, json fields = json::object()) {
 json places(size_t count) {
     json out = json::array();
     for (size_t i = 0; i < count; ++i) {
-        out.push_back({{"title", "Place " + std::to_string(i)}, {"position", "51.5,-0.12"}, {"bounds", nullptr}});
+        out.push_back(
+            {{"title", "Place " + std::to_string(i)}, {"position", "51.5,-0.12"}, {"bounds", nullptr}});
     }
     return out;
 }
@@ -118,19 +119,19 @@ TEST_F(WatchLinkTest, EachRequestTypeIsAnsweredOnceAndValuesOfTheWrongTypeGetThe
         {"a type that is no text", {{Manager::kRequestTypeKey, 3}}, unknownError()},
         {"an unknown type", request("LXWCCRequestTypeTeleport"), unknownError()},
         {"not a dictionary", json::array({Manager::kRequestTypePing}), unknownError()},
-        {"nearby search for a number", request(Manager::kRequestTypeNearbySearch, {{Manager::kSearchQueryKey, 5}}),
-         unknownError()},
+        {"nearby search for a number",
+         request(Manager::kRequestTypeNearbySearch, {{Manager::kSearchQueryKey, 5}}), unknownError()},
         {"voice search without text", request(Manager::kRequestTypeVoiceSearch), unknownError()},
-        {"details for a null key", request(Manager::kRequestTypePlaceDetails, {{Manager::kSearchQueryKey, nullptr}}),
-         unknownError()},
+        {"details for a null key",
+         request(Manager::kRequestTypePlaceDetails, {{Manager::kSearchQueryKey, nullptr}}), unknownError()},
         {"directions in a list of modes",
-         request(Manager::kRequestTypeDirectionsRequest,
-                 {{Manager::kDirectionsDestinationKey, "Quillgate"}, {Manager::kDirectionsModeKey, {"WALKING"}}}),
+         request(Manager::kRequestTypeDirectionsRequest, {{Manager::kDirectionsDestinationKey, "Quillgate"},
+                                                          {Manager::kDirectionsModeKey, {"WALKING"}}}),
          unknownError()},
         {"retrieval by number", request(Manager::kRequestTypeDataRetrieval, {{Manager::kRequestUIDKey, 4}}),
          unknownError()},
-        {"retrieval of nothing kept", request(Manager::kRequestTypeDataRetrieval, {{Manager::kRequestUIDKey, "A-1-1"}}),
-         json::object()},
+        {"retrieval of nothing kept",
+         request(Manager::kRequestTypeDataRetrieval, {{Manager::kRequestUIDKey, "A-1-1"}}), json::object()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -149,8 +150,8 @@ TEST_F(WatchLinkTest, WithoutAUsablePositionEveryLocalRequestSaysWhyAndTheSpoken
         bool notDetermined;
     };
     const Case cases[] = {
-        {CLAuthorizationStatus::NotDetermined, false, "ERROR_NOTICE_TEXT_LOCATION_ACCESS_NOT_DETERMINED_FROM_WATCH",
-         true},
+        {CLAuthorizationStatus::NotDetermined, false,
+         "ERROR_NOTICE_TEXT_LOCATION_ACCESS_NOT_DETERMINED_FROM_WATCH", true},
         {CLAuthorizationStatus::Restricted, true, "ERROR_NOTICE_TEXT_LOCATION_RESTRICTED_FROM_WATCH", false},
         {CLAuthorizationStatus::Denied, true, "ERROR_NOTICE_TEXT_LOCATION_DENIED_FROM_WATCH", false},
         {CLAuthorizationStatus::AuthorizedAlways, false, "ERROR_NOTICE_TEXT_LOCATION_UNKNOWN", false},
@@ -159,15 +160,16 @@ TEST_F(WatchLinkTest, WithoutAUsablePositionEveryLocalRequestSaysWhyAndTheSpoken
     const json requests[] = {
         request(Manager::kRequestTypeNearbySearch, {{Manager::kSearchQueryKey, "cafe"}}),
         request(Manager::kRequestTypeVoiceSearch, {{Manager::kSearchQueryKey, "coffee"}}),
-        request(Manager::kRequestTypeDirectionsRequest,
-                {{Manager::kDirectionsDestinationKey, "Quillgate"}, {Manager::kDirectionsModeKey, "WALKING"}}),
+        request(Manager::kRequestTypeDirectionsRequest, {{Manager::kDirectionsDestinationKey, "Quillgate"},
+                                                         {Manager::kDirectionsModeKey, "WALKING"}}),
     };
     for (const Case& c : cases) {
         LocationSimulator::reset();
         locate(c.status, c.fix);
         for (const json& message : requests) {
             SCOPED_TRACE(std::string(c.text) + " " + message.dump());
-            json expected = {{Manager::kSuccessKey, false}, {Manager::kLocalisedErrorStringKey, NSLocalizedString(c.text)}};
+            json expected = {{Manager::kSuccessKey, false},
+                             {Manager::kLocalisedErrorStringKey, NSLocalizedString(c.text)}};
             if (c.notDetermined) {
                 expected[Manager::kLocationAccessNotDeterminedKey] = true;
             }
@@ -192,7 +194,8 @@ TEST_F(WatchLinkTest, ANearbySearchSendsTheFirstEightPlacesASpokenSearchAllOfThe
     ASSERT_EQ(voice->size(), 1u);
     EXPECT_EQ(nearby->front()[Manager::kSearchResultsKey].size(), 8u);
     EXPECT_EQ(voice->front()[Manager::kSearchResultsKey].size(), 20u);
-    EXPECT_EQ(nearby->front()[Manager::kSearchResultsKey][7], (json{{"title", "Place 7"}, {"position", "51.5,-0.12"}}));
+    EXPECT_EQ(nearby->front()[Manager::kSearchResultsKey][7],
+              (json{{"title", "Place 7"}, {"position", "51.5,-0.12"}}));
     EXPECT_TRUE(nearby->front()[Manager::kSuccessKey].get<bool>());
 
     // Square bounds: 2000 m (nearby) and 1000 m (spoken) each way from the position.
@@ -217,13 +220,15 @@ TEST_F(WatchLinkTest, DataPartsHoldAtMost3000UTF16UnitsAndNeverSplitACharacter) 
         {"6500", std::string(6500, 'a'), {3000, 3000, 500}},
         {"a pair across 3000", std::string(2999, 'a') + grin + "b", {2999, 3}},
         {"a pair ending at 3000", std::string(2998, 'a') + grin + "b", {3000, 1}},
-        {"two-byte characters count once", [] {
+        {"two-byte characters count once",
+         [] {
              std::string s;
              for (int i = 0; i < 3001; ++i) {
                  s += "\xC3\xA9";
              }
              return s;
-         }(), {3000, 1}},
+         }(),
+         {3000, 1}},
         {"a stray byte is replaced", std::string("a\xFF"), {2}},
     };
     for (const Case& c : cases) {
@@ -249,19 +254,22 @@ TEST_F(WatchLinkTest, DirectionsAreKeptFetchedInNumberedPartsAndGoneSoonAfterThe
     loop().runUntilIdle();
     std::vector<json> replies;
     auto send = [&](const json& message) {
-        watch.sendMessage(message, [&](const json& r) { replies.push_back(r); }, nullptr);
+        watch.sendMessage(
+            message, [&](const json& r) { replies.push_back(r); }, nullptr);
         loop().runUntilIdle();
     };
-    send(request(Manager::kRequestTypeDirectionsRequest,
-                 {{Manager::kDirectionsDestinationKey, "Quillgate"}, {Manager::kDirectionsModeKey, "WALKING"}}));
-    EXPECT_EQ(page().scripts.back().rfind(R"(requestDirections("51.511300,-0.117100", "Quillgate", "WALKING", )"
-                                          R"(false, false, null, null, )",
-                                          0),
-              0u)
+    send(request(Manager::kRequestTypeDirectionsRequest, {{Manager::kDirectionsDestinationKey, "Quillgate"},
+                                                          {Manager::kDirectionsModeKey, "WALKING"}}));
+    EXPECT_EQ(
+        page().scripts.back().rfind(R"(requestDirections("51.511300,-0.117100", "Quillgate", "WALKING", )"
+                                    R"(false, false, null, null, )",
+                                    0),
+        0u)
         << page().scripts.back();
     // One route whose text is long enough for three parts, with a character on a part's edge.
-    json routes = json::array({{{"summary", std::string(2986, 's') + "\xF0\x9F\x98\x80" + std::string(4000, 't')},
-                                {"warnings", json::array()}}});
+    json routes =
+        json::array({{{"summary", std::string(2986, 's') + "\xF0\x9F\x98\x80" + std::string(4000, 't')},
+                      {"warnings", json::array()}}});
     answerJSON(codeOfLatest("requestDirections"), routes);
     ASSERT_EQ(replies.size(), 1u);
     ASSERT_TRUE(replies[0][Manager::kSuccessKey].get<bool>());
@@ -293,8 +301,9 @@ TEST_F(WatchLinkTest, DirectionsAreKeptFetchedInNumberedPartsAndGoneSoonAfterThe
 
 TEST_F(WatchLinkTest, AnswersTheWatchNeverFetchesExpireAndDirectionsWithoutRoutesAreAnError) {
     locate(CLAuthorizationStatus::AuthorizedAlways, true);
-    const json directions = request(Manager::kRequestTypeDirectionsRequest,
-                                    {{Manager::kDirectionsDestinationKey, "Quillgate"}, {Manager::kDirectionsModeKey, "DRIVING"}});
+    const json directions = request(
+        Manager::kRequestTypeDirectionsRequest,
+        {{Manager::kDirectionsDestinationKey, "Quillgate"}, {Manager::kDirectionsModeKey, "DRIVING"}});
     auto first = ask(directions);
     answerJSON(codeOfLatest("requestDirections"), json::array({{{"summary", "A1"}}}));
     ASSERT_EQ(first->size(), 1u);
@@ -320,15 +329,18 @@ TEST_F(WatchLinkTest, AWatchRequestAndAPhoneRequestOfTheSameKindAreBothAnswered)
     };
     const CoordinateBounds bounds({51.5, -0.13}, {51.52, -0.11});
     const Case cases[] = {
-        {"radarSearchWithBounds", request(Manager::kRequestTypeNearbySearch, {{Manager::kSearchQueryKey, "bar"}}),
+        {"radarSearchWithBounds",
+         request(Manager::kRequestTypeNearbySearch, {{Manager::kSearchQueryKey, "bar"}}),
          [&](LXBridgeCompletion done) { bridge().radarSearchWithType("cafe", bounds, done); }, places(2)},
-        {"textSearchWithBounds", request(Manager::kRequestTypeVoiceSearch, {{Manager::kSearchQueryKey, "tea"}}),
+        {"textSearchWithBounds",
+         request(Manager::kRequestTypeVoiceSearch, {{Manager::kSearchQueryKey, "tea"}}),
          [&](LXBridgeCompletion done) { bridge().searchWithQuery("coffee", bounds, done); }, places(2)},
         {"requestDirections",
-         request(Manager::kRequestTypeDirectionsRequest,
-                 {{Manager::kDirectionsDestinationKey, "Quillgate"}, {Manager::kDirectionsModeKey, "WALKING"}}),
+         request(Manager::kRequestTypeDirectionsRequest, {{Manager::kDirectionsDestinationKey, "Quillgate"},
+                                                          {Manager::kDirectionsModeKey, "WALKING"}}),
          [&](LXBridgeCompletion done) {
-             bridge().requestDirectionsFrom("a", "b", "DRIVING", false, false, std::nullopt, std::nullopt, done);
+             bridge().requestDirectionsFrom("a", "b", "DRIVING", false, false, std::nullopt, std::nullopt,
+                                            done);
          },
          json::array({{{"summary", "A1"}}})},
     };

@@ -1,16 +1,19 @@
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include "platform/foundation/NSBundle.h"
 #include "platform/mapview/PanoramaService.h"
 #include "platform/mapview/PanoramaView.h"
 #include "platform/mapview/PanoramaViewDelegate.h"
+#include "platform/mapview/PanoramaViewPainter.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -117,7 +120,8 @@ TEST_F(PanoramaViewTest, FailedMovesAndMovesThatFindNothingAreReportedByKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         delegate->events.clear();
-        PanoramaService::shared().setFailure(c.serviceDown ? std::optional<std::string>("offline") : std::nullopt);
+        PanoramaService::shared().setFailure(c.serviceDown ? std::optional<std::string>("offline")
+                                                           : std::nullopt);
         if (c.id) {
             view->moveToPanoramaID(c.id);
         } else {
@@ -126,8 +130,8 @@ TEST_F(PanoramaViewTest, FailedMovesAndMovesThatFindNothingAreReportedByKind) {
         answer();
         ASSERT_FALSE(delegate->events.empty());
         // A failure or an empty search leaves the view as it was; a find comes first as the panorama.
-        const std::string& reported = std::string(c.event).rfind("near pano", 0) == 0 ? delegate->events[1]
-                                                                                        : delegate->events[0];
+        const std::string& reported =
+            std::string(c.event).rfind("near pano", 0) == 0 ? delegate->events[1] : delegate->events[0];
         EXPECT_EQ(reported, c.event);
     }
     PanoramaService::shared().setFailure(std::nullopt);
@@ -150,7 +154,8 @@ TEST_F(PanoramaViewTest, ACoverageFileThatCannotBeReadFailsEveryMove) {
         answer();
         view->moveNearCoordinate(kNearGridPanorama);
         answer();
-        EXPECT_EQ(delegate->events, (std::vector<std::string>{"error id pano-tallow-bank-9-12", "error near"}));
+        EXPECT_EQ(delegate->events,
+                  (std::vector<std::string>{"error id pano-tallow-bank-9-12", "error near"}));
     }
     unsetenv("WAYFEL_RESOURCES");
     NSBundle::resetMainBundle();
@@ -223,6 +228,30 @@ TEST_F(PanoramaViewTest, GesturesTurnZoomAndWalkOnlyWhereTheyMay) {
     EXPECT_FALSE(view->simulatePan(10, 0));
     EXPECT_FALSE(view->simulatePinch(2));
     EXPECT_FALSE(view->simulateTapAtPoint({160, 200}));
+}
+
+TEST_F(PanoramaViewTest, ThePlaceholderShowsSkyAboveAHorizonThatSinksAsTheCameraLooksUp) {
+    // Blue sky over grey ground, sampled a little above and below where the horizon should be.
+    auto skyAt = [&](double y) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 320, 400);
+        cairo_t* cr = cairo_create(surface);
+        paintPanoramaView(cr, *view);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        uint32_t pixel;
+        std::memcpy(&pixel,
+                    cairo_image_surface_get_data(surface) +
+                        static_cast<int>(y) * cairo_image_surface_get_stride(surface) + 40 * 4,
+                    4);
+        cairo_surface_destroy(surface);
+        return (pixel & 0xff) > ((pixel >> 16) & 0xff) + 40;  // clearly bluer than red
+    };
+    showGridPanorama();
+    EXPECT_TRUE(skyAt(190));
+    EXPECT_FALSE(skyAt(210));
+    view->setCamera({0, 20, 1});  // 20 degrees up: the horizon sinks by 20 * 320 / 90 points
+    EXPECT_TRUE(skyAt(260));
+    EXPECT_FALSE(skyAt(280));
 }
 
 }  // namespace
