@@ -24,6 +24,7 @@
 #include "platform/mapview/MapViewPainter.h"
 #include "platform/net/HostMap.h"
 #include "platform/settings/Settings.h"
+#include "platform/watch/WatchSimulator.h"
 
 namespace {
 
@@ -117,6 +118,7 @@ bool Host::boot(const HostOptions& options, std::string* error) {
     }
     // The location platform keeps its state in the device's folder: read it now the device is known.
     LocationSimulator::reset();
+    WatchSimulator::reset();
 
     double start = RunLoop::kDefaultStartTime;
     m_realTime = options.interactive;

@@ -19,6 +19,7 @@
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIResponder.h"
 #include "platform/uikit/UIView.h"
+#include "platform/watch/WatchSimulator.h"
 
 void WayfelTest::SetUp() {
     std::string pattern = (std::filesystem::temp_directory_path() / "wayfel-test-XXXXXX").string();
@@ -35,6 +36,7 @@ void WayfelTest::SetUp() {
     Settings::resetShared();
     HostMap::shared().reset();   // part of the machine, so it survives relaunch()
     LocationSimulator::reset();  // the device's, so relaunch() only makes it re-read what it keeps
+    WatchSimulator::reset();     // the device's watch
     resetSingletons();
 }
 

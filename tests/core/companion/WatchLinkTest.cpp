@@ -41,7 +41,6 @@ class WatchLinkTest : public BridgeTestBase {
 protected:
     void SetUp() override {
         BridgeTestBase::SetUp();
-        WatchSimulator::reset();
         WCSession::resetDefaultSession();
         Manager::resetSharedManager();
         NSProcessInfo::setSeed(7);
@@ -51,7 +50,6 @@ protected:
     void TearDown() override {
         Manager::resetSharedManager();
         WCSession::resetDefaultSession();
-        WatchSimulator::reset();
         BridgeTestBase::TearDown();
     }
 

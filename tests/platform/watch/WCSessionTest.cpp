@@ -35,12 +35,10 @@ class WCSessionTest : public WayfelTest {
 protected:
     void SetUp() override {
         WayfelTest::SetUp();
-        WatchSimulator::reset();
         WCSession::resetDefaultSession();
     }
     void TearDown() override {
         WCSession::resetDefaultSession();
-        WatchSimulator::reset();
         WayfelTest::TearDown();
     }
     std::shared_ptr<RecordingDelegate> activate() {
