@@ -97,9 +97,9 @@ void LXStreetViewViewController::viewDidLoad() {
     std::shared_ptr<UIView> root = view();
     root->setBackgroundColor(UIColor::blackColor());
 
-    m_miniMap = std::make_shared<MapView>(CGRect{0, 0, 10, 10});
+    m_miniMap = std::make_shared<MapView>(CGRectMake(0, 0, 10, 10));
     m_miniMap->setTag(kMiniMapTag);
-    m_panoramaView = std::make_shared<PanoramaView>(CGRect{0, 0, 10, 10});
+    m_panoramaView = std::make_shared<PanoramaView>(CGRectMake(0, 0, 10, 10));
     m_panoramaView->setTag(kPanoramaTag);
     auto self = std::static_pointer_cast<LXStreetViewViewController>(weak_from_this().lock());
     if (self) {
@@ -123,12 +123,12 @@ void LXStreetViewViewController::viewDidLoad() {
     m_zoomInButton = makeButton("zoom_in", kZoomInButtonTag, &LXStreetViewViewController::zoomIn);
     m_zoomOutButton = makeButton("zoom_out", kZoomOutButtonTag, &LXStreetViewViewController::zoomOut);
     const double s = kButtonSide;
-    m_shrinkMiniMapButton->setFrame({root->bounds().size.width - s - kMargin, kMargin, s, s});
+    m_shrinkMiniMapButton->setFrame(CGRectMake(root->bounds().size.width - s - kMargin, kMargin, s, s));
     m_shrinkMiniMapButton->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin |
                                                UIViewAutoresizingFlexibleBottomMargin);
-    m_fullScreenButton->setFrame({kMargin, kMargin, s, s});
-    m_zoomInButton->setFrame({kMargin, 46, s, s});
-    m_zoomOutButton->setFrame({kMargin, 82, s, s});
+    m_fullScreenButton->setFrame(CGRectMake(kMargin, kMargin, s, s));
+    m_zoomInButton->setFrame(CGRectMake(kMargin, 46, s, s));
+    m_zoomOutButton->setFrame(CGRectMake(kMargin, 82, s, s));
 
     m_miniMap->layer().borderWidth = kMiniMapBorderWidth;
     m_miniMap->layer().borderColor = UIColor::whiteColor();
@@ -184,38 +184,38 @@ void LXStreetViewViewController::viewDidLayoutSubviews() {
     const double s = m_shrinkMiniMapButton->bounds().size.width;
     const double m = kMargin;
 
-    m_shrinkMiniMapButton->setFrame({w - s - m, t + m, s, s});
-    m_fullScreenButton->setFrame({m, t + m, s, s});
-    m_zoomInButton->setFrame({m, t + s + 10, s, s});
-    m_zoomOutButton->setFrame({m, t + 2 * s + 10, s, s});
+    m_shrinkMiniMapButton->setFrame(CGRectMake(w - s - m, t + m, s, s));
+    m_fullScreenButton->setFrame(CGRectMake(m, t + m, s, s));
+    m_zoomInButton->setFrame(CGRectMake(m, t + s + 10, s, s));
+    m_zoomOutButton->setFrame(CGRectMake(m, t + 2 * s + 10, s, s));
 
     if (isRegularLayout()) {
         const double side = kRegularMiniMapSide;
-        m_miniMap->setFrame(m_miniMapHidden ? CGRect{w, a, 0, 0} : CGRect{w - side, a, side, side});
+        m_miniMap->setFrame(m_miniMapHidden ? CGRectMake(w, a, 0, 0) : CGRectMake(w - side, a, side, side));
         m_miniMap->setPadding({});
-        m_panoramaView->setFrame({0, 0, w, h});
+        m_panoramaView->setFrame(CGRectMake(0, 0, w, h));
         root.sendSubviewToBack(m_panoramaView.get());
         root.insertSubviewAbove(m_miniMap, m_panoramaView.get());
     } else {
         const double strip = kCompactMiniMapSize;
         if (w <= h) {
             if (!m_miniMapHidden) {
-                m_miniMap->setFrame({0, 0, w, a + strip});
-                m_panoramaView->setFrame({0, a + strip, w, h - a - strip});
+                m_miniMap->setFrame(CGRectMake(0, 0, w, a + strip));
+                m_panoramaView->setFrame(CGRectMake(0, a + strip, w, h - a - strip));
                 // The panorama starts below the strip: its buttons need not clear the bars.
-                m_fullScreenButton->setFrame({m, m, s, s});
-                m_zoomInButton->setFrame({m, s + 10, s, s});
-                m_zoomOutButton->setFrame({m, 2 * s + 10, s, s});
+                m_fullScreenButton->setFrame(CGRectMake(m, m, s, s));
+                m_zoomInButton->setFrame(CGRectMake(m, s + 10, s, s));
+                m_zoomOutButton->setFrame(CGRectMake(m, 2 * s + 10, s, s));
             } else {
-                m_miniMap->setFrame({0, -strip, w, strip});
-                m_panoramaView->setFrame({0, 0, w, h});
+                m_miniMap->setFrame(CGRectMake(0, -strip, w, strip));
+                m_panoramaView->setFrame(CGRectMake(0, 0, w, h));
             }
         } else if (!m_miniMapHidden) {
-            m_miniMap->setFrame({w - strip, 0, strip, h});
-            m_panoramaView->setFrame({0, 0, w - strip, h});
+            m_miniMap->setFrame(CGRectMake(w - strip, 0, strip, h));
+            m_panoramaView->setFrame(CGRectMake(0, 0, w - strip, h));
         } else {
-            m_miniMap->setFrame({w, 0, strip, h});
-            m_panoramaView->setFrame({0, 0, w, h});
+            m_miniMap->setFrame(CGRectMake(w, 0, strip, h));
+            m_panoramaView->setFrame(CGRectMake(0, 0, w, h));
         }
         m_miniMap->setPadding({a, 0, 0, 0});
         root.sendSubviewToBack(m_miniMap.get());

@@ -49,7 +49,7 @@ protected:
     void SetUp() override {
         WayfelTest::SetUp();
         PanoramaService::reset();
-        view = std::make_shared<PanoramaView>(CGRect{0, 0, 320, 400});
+        view = std::make_shared<PanoramaView>(CGRectMake(0, 0, 320, 400));
         delegate = std::make_shared<RecordingDelegate>();
         view->setDelegate(delegate);
     }
