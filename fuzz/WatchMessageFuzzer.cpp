@@ -21,6 +21,7 @@
 #include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/UTF8.h"
+#include "platform/json/JSONText.h"
 #include "platform/location/LocationSimulator.h"
 #include "platform/settings/Settings.h"
 #include "platform/uikit/UTF16.h"
@@ -92,18 +93,7 @@ void setLocationState(uint8_t mode) {
 }
 
 void checkParts(std::string_view text) {
-    std::string expected;
-    for (size_t at = 0; at < text.size();) {
-        char32_t c = 0;
-        size_t length = decodeUTF8(text, at, c);
-        if (length == 0) {
-            appendUTF8(expected, U'\uFFFD');
-            ++at;
-        } else {
-            expected.append(text.substr(at, length));
-            at += length;
-        }
-    }
+    const std::string expected = repairedUTF8(text);
     std::string joined;
     for (const std::string& part : Manager::dataPartsOfText(std::string(text))) {
         check(!part.empty(), "no part is empty");

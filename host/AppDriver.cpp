@@ -19,6 +19,7 @@
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/intl/ISO8601.h"
+#include "platform/json/JSONText.h"
 #include "platform/mapview/CoordinateBounds.h"
 #include "platform/mapview/MapCircle.h"
 #include "platform/mapview/MapMarker.h"
@@ -478,7 +479,7 @@ bool AppDriver::ask(const std::string& kind, const std::string& argument, std::o
         } else {
             doc = {{"error", message ? nlohmann::json(*message) : nlohmann::json(nullptr)}};
         }
-        out << "answer " << kind << ": " << doc.dump() << "\n";
+        out << "answer " << kind << ": " << jsonText(doc) << "\n";
     };
     LXJavascriptBridge& bridge = LXJavascriptBridge::sharedBridge();
     if (kind == "search") {

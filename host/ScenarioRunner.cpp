@@ -17,6 +17,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/intl/ISO8601.h"
+#include "platform/json/JSONText.h"
 #include "platform/log/Log.h"
 #include "platform/settings/Settings.h"
 #include "platform/uikit/UIApplication.h"
@@ -137,7 +138,7 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
             "notifications, page-calls, bridge, bookmarks, map, location, regions, store, panorama, watch)";
         return false;
     }
-    m_out << "dump " << what << ": " << doc.dump() << "\n";
+    m_out << "dump " << what << ": " << jsonText(doc) << "\n";
     m_out.flush();
     return true;
 }
@@ -204,7 +205,7 @@ bool ScenarioRunner::execute(std::string_view rawLine, std::string* error) {
         CLLocationCoordinate2D c = coordinateValue(rest);
         nlohmann::json doc = {
             {"text", rest}, {"value", coordinateJSON(c)}, {"written", stringWithCLLocationCoordinate(c)}};
-        m_out << "coordinate: " << doc.dump() << "\n";
+        m_out << "coordinate: " << jsonText(doc) << "\n";
         return true;
     }
     if (command == "bounds") {
@@ -213,7 +214,7 @@ bool ScenarioRunner::execute(std::string_view rawLine, std::string* error) {
                               {"southWest", coordinateJSON(b.southWest())},
                               {"northEast", coordinateJSON(b.northEast())},
                               {"written", stringWithCoordinateBounds(b)}};
-        m_out << "bounds: " << doc.dump() << "\n";
+        m_out << "bounds: " << jsonText(doc) << "\n";
         return true;
     }
     if (command == "streetview-url") {
@@ -229,7 +230,7 @@ bool ScenarioRunner::execute(std::string_view rawLine, std::string* error) {
         std::string url = streetViewURLStringWithSize(CGSize{width, height}, coordinateValue(args[0]),
                                                       LXProjectSettings::googleBrowserKey(),
                                                       LXProjectSettings::googleStreetViewSecret());
-        m_out << "streetview url: " << nlohmann::json(url).dump() << "\n";
+        m_out << "streetview url: " << jsonText(url) << "\n";
         return true;
     }
     *error = "unknown command \"" + command + "\"";

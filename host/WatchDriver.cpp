@@ -4,6 +4,7 @@
 
 #include "core/companion/LXPhoneWatchCommunicationManager.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/json/JSONText.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UTF16.h"
 #include "platform/watch/WCSession.h"
@@ -15,10 +16,6 @@ using Manager = LXPhoneWatchCommunicationManager;
 
 // What a printed or dumped part shows of its content.
 constexpr size_t kContentPreview = 60;
-
-std::string dumped(const nlohmann::json& value) {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 // A received piece of message data as the host shows it.
 nlohmann::json partSummary(const std::string& data, bool withContent) {
@@ -47,7 +44,7 @@ nlohmann::json partSummary(const std::string& data, bool withContent) {
 
 WatchDriver::WatchDriver(std::ostream& out) : m_out(out) {
     WatchSimulator::shared().onMessageData = [this](const std::string& data) {
-        m_out << "watch data: " << dumped(partSummary(data, true)) << "\n";
+        m_out << "watch data: " << jsonText(partSummary(data, true)) << "\n";
         m_out.flush();
     };
 }
@@ -120,7 +117,7 @@ bool WatchDriver::send(const nlohmann::json& message, std::string* error) {
             if (reply.contains(Manager::kRequestUIDKey) && reply[Manager::kRequestUIDKey].is_string()) {
                 m_lastUID = reply[Manager::kRequestUIDKey].get<std::string>();
             }
-            m_out << "watch reply: " << dumped(reply) << "\n";
+            m_out << "watch reply: " << jsonText(reply) << "\n";
             m_out.flush();
         },
         [this](const WCError& e) {

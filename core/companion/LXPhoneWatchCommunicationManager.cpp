@@ -1,5 +1,6 @@
 #include "core/companion/LXPhoneWatchCommunicationManager.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/location/LXLocationManager.h"
@@ -9,6 +10,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSProcessInfo.h"
 #include "platform/foundation/UTF8.h"
+#include "platform/json/JSONText.h"
 #include "platform/location/CLLocationManager.h"
 #include "platform/log/Log.h"
 #include "platform/mapview/MapGeometry.h"
@@ -58,15 +60,6 @@ std::optional<std::string> textValue(const json& message, const char* key) {
         return std::nullopt;
     }
     return it->get<std::string>();
-}
-
-// Compact JSON, stray bytes replaced (a kept answer came from outside).
-std::string jsonText(const json& value) {
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-void appendReplacementCharacter(std::string& out) {
-    appendUTF8(out, U'\uFFFD');
 }
 
 }  // namespace
@@ -389,30 +382,24 @@ CoordinateBounds Manager::coordinateBoundsWithCentre(CLLocationCoordinate2D cent
     return CoordinateBounds(southWest, northEast);
 }
 
-std::vector<std::string> Manager::dataPartsOfText(const std::string& text) {
+std::vector<std::string> Manager::dataPartsOfText(const std::string& original) {
+    const std::string text = repairedUTF8(original);
     std::vector<std::string> parts;
     std::string piece;
     size_t units = 0;
     for (size_t at = 0; at < text.size();) {
         char32_t codePoint = 0;
-        size_t length = decodeUTF8(text, at, codePoint);
-        std::string character;
-        if (length == 0) {
-            appendReplacementCharacter(character);
-            length = 1;
-            codePoint = U'\uFFFD';
-        } else {
-            character = text.substr(at, length);
-        }
-        at += length;
+        const size_t length = std::max<size_t>(1, decodeUTF8(text, at, codePoint));
+        // Characters past U+FFFF take two UTF-16 units, a surrogate pair that must stay in one piece.
         const size_t width = codePoint > 0xFFFF ? 2 : 1;
         if (units + width > kDataPartLength) {
             parts.push_back(std::move(piece));
             piece.clear();
             units = 0;
         }
-        piece += character;
+        piece.append(text, at, length);
         units += width;
+        at += length;
     }
     if (!piece.empty()) {
         parts.push_back(std::move(piece));

@@ -10,6 +10,7 @@
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSStringCompare.h"
+#include "platform/json/JSONText.h"
 #include "platform/log/Log.h"
 #include "platform/uikit/UIGestureEnvironment.h"
 #include "platform/uikit/UIViewController.h"
@@ -368,7 +369,7 @@ void UIApplication::scheduleLocalNotification(const UILocalNotification& notific
             "Attempting to schedule a local notification {} with an alert but haven't received permission "
             "from "
             "the user to display alerts",
-            notification.toJSON().dump());
+            jsonText(notification.toJSON()));
     }
     double now = RunLoop::main().now();
     double delay = std::max(0.0, notification.fireDate().value_or(now) - now);
