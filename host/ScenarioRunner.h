@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "host/AppDriver.h"
+#include "host/BridgeDriver.h"
 #include "host/LocationDriver.h"
 #include "host/MapDriver.h"
 #include "host/StreetViewDriver.h"
+#include "host/SystemDriver.h"
 #include "host/WatchDriver.h"
 
 class ScenarioRunner {
@@ -20,6 +22,8 @@ public:
     ScenarioRunner(std::ostream& out, std::ostream& err) : m_out(out), m_err(err), m_watch(out) {}
 
     AppDriver& driver() { return m_driver; }
+    // The stand-ins the host started, for "dump standin-requests"; null for none.
+    void setStandIns(const StandInServer* standIns) { m_bridge.setStandIns(standIns); }
 
     // One command line; false with a message for a bad command.
     bool execute(std::string_view line, std::string* error);
@@ -45,6 +49,8 @@ private:
     AppDriver m_driver;
     LocationDriver m_location;
     MapDriver m_map;
+    BridgeDriver m_bridge{m_out};
+    SystemDriver m_system;
     StreetViewDriver m_street;
     WatchDriver m_watch;
 };

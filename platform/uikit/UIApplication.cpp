@@ -306,6 +306,45 @@ void UIApplication::sendEvent(UIEvent& event) {
     window->sendEvent(event);
 }
 
+// --- Interaction ---
+
+void UIApplication::beginIgnoringInteractionEvents() {
+    ++m_interaction->ignoring;
+}
+
+void UIApplication::endIgnoringInteractionEvents() {
+    if (m_interaction->ignoring == 0) {
+        LXLog("endIgnoringInteractionEvents without a begin");
+        return;
+    }
+    --m_interaction->ignoring;
+}
+
+bool UIApplication::isIgnoringInteractionEvents() const {
+    return m_interaction->ignoring > 0 || !m_interaction->holds.empty();
+}
+
+std::string UIApplication::interactionOffReason() const {
+    if (!m_interaction->holds.empty()) {
+        return "interaction is off during " + m_interaction->holds.rbegin()->second;
+    }
+    if (m_interaction->ignoring > 0) {
+        return "interaction is off: the app ignores interaction events";
+    }
+    return "";
+}
+
+std::shared_ptr<void> UIApplication::holdInteractionOff(std::string what) {
+    const uint64_t serial = m_interaction->nextHold++;
+    m_interaction->holds.emplace(serial, std::move(what));
+    std::weak_ptr<InteractionState> state = m_interaction;
+    return std::shared_ptr<void>(nullptr, [state, serial](void*) {
+        if (auto alive = state.lock()) {
+            alive->holds.erase(serial);
+        }
+    });
+}
+
 bool UIApplication::simulateShake() {
     UIWindow* window = keyWindow();
     if (!window) {

@@ -111,7 +111,9 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name) {
         return found->second;
     }
     std::shared_ptr<UIImage> image = name.empty() ? nullptr : findImageNamed(name, screenScale);
-    if (!image) {
+    if (image) {
+        image->m_name = name;  // before anyone else holds it: images never change once shared
+    } else {
         LXLog("no image named \"{}\"", name);
     }
     cache.images.emplace(key, image);

@@ -311,6 +311,10 @@ void UIWebView::Impl::navigate(const std::string& url) {
 
 UIWebView::UIWebView(const CGRect& frame) : UIView(frame), m_impl(std::make_unique<Impl>(*this)) {}
 
+void UIWebView::simulateScriptNavigation(const std::string& url) {
+    m_impl->locationAssigned(url);
+}
+
 UIWebView::~UIWebView() = default;
 
 void UIWebView::loadRequest(const NSURLRequest& request) {

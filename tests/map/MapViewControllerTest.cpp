@@ -25,7 +25,7 @@
 #include "screens/LXPlaceDetailsViewController.h"
 #include "screens/LXSearchTextField.h"
 #include "tests/map/MapScreenTest.h"
-#include "tests/support/GoldenText.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -49,10 +49,6 @@ protected:
     UIWindow& window() { return *LXAppDelegate::shared()->window(); }
     UINavigationController& navigation() { return *LXAppDelegate::shared()->navigationController(); }
     CGPoint elementOrigin(int tag) { return map().elementWithKey(tag)->frame().origin; }
-
-    static void expectMatchesGolden(const std::string& actual, const std::string& name) {
-        expectMatchesGoldenFile(actual, testData() / name);
-    }
 };
 
 TEST_F(MapViewControllerTest, LayoutForEachDeviceOrientationAndEditionMatchesItsGolden) {
@@ -90,7 +86,7 @@ TEST_F(MapViewControllerTest, LayoutForEachDeviceOrientationAndEditionMatchesIts
         dump += "padding " + formatDumpNumber(map().padding().top) + " " +
                 formatDumpNumber(map().padding().left) + " " + formatDumpNumber(map().padding().bottom) +
                 " " + formatDumpNumber(map().padding().right) + "\n";
-        expectMatchesGolden(dump, c.golden);
+        expectMatchesGolden(dump, testData() / c.golden);
     }
 }
 

@@ -12,7 +12,7 @@
 #include "platform/uikit/UIViewTreeDump.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/map/MapScreenTest.h"
-#include "tests/support/GoldenText.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ TEST_F(StreetViewViewControllerTest, LayoutForEachSizeClassAndMiniMapChoiceMatch
             dump += "panorama button " + std::to_string(button->tag()) + " at " +
                     formatDumpNumber(f.origin.x) + "," + formatDumpNumber(f.origin.y) + "\n";
         }
-        expectMatchesGoldenFile(dump, testData() / c.golden);
+        expectMatchesGolden(dump, testData() / c.golden);
     }
 }
 
