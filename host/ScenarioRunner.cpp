@@ -127,6 +127,10 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
         doc = std::move(*location);
     } else if (auto bridge = m_bridge.dump(what)) {
         doc = std::move(*bridge);
+    } else if (auto screen = m_screen.dump(what)) {
+        doc = std::move(*screen);
+    } else if (auto tools = m_tools.dump(what)) {
+        doc = std::move(*tools);
     } else if (auto street = m_street.dump(what)) {
         doc = std::move(*street);
     } else if (auto watch = m_watch.dump(what)) {
@@ -135,7 +139,8 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
         *error =
             "unknown dump \"" + what +
             "\" (defaults, log, clock, settings, device, screen, alerts, notices, opened-urls, analytics, "
-            "notifications, page-calls, bridge, bookmarks, map, location, regions, store, standin-requests, panorama, watch)";
+            "notifications, page-calls, bridge, bookmarks, map, location, regions, store, standin-requests, "
+            "table, editor, statistics, panorama, watch)";
         return false;
     }
     m_out << "dump " << what << ": " << jsonText(doc) << "\n";
@@ -317,6 +322,13 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
     }
     if (SystemDriver::handles(command)) {
         return m_system.execute(command, rest, error).value_or(false);
+    }
+    if (ScreenDriver::handles(command)) {
+        return m_screen.execute(command, rest, error).value_or(false);
+    }
+    if (ToolsDriver::handles(command)) {
+        std::vector<std::string> args = words(rest, 16, error);
+        return error->empty() && m_tools.execute(command, args, error).value_or(false);
     }
     if (StreetViewDriver::handles(command)) {
         std::vector<std::string> args = words(rest, 16, error);

@@ -13,8 +13,10 @@
 #include "host/BridgeDriver.h"
 #include "host/LocationDriver.h"
 #include "host/MapDriver.h"
+#include "host/ScreenDriver.h"
 #include "host/StreetViewDriver.h"
 #include "host/SystemDriver.h"
+#include "host/ToolsDriver.h"
 #include "host/WatchDriver.h"
 
 class ScenarioRunner {
@@ -51,6 +53,8 @@ private:
     MapDriver m_map;
     BridgeDriver m_bridge{m_out};
     SystemDriver m_system;
+    ScreenDriver m_screen;
+    ToolsDriver m_tools;
     StreetViewDriver m_street;
     WatchDriver m_watch;
 };
