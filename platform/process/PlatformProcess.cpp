@@ -15,6 +15,7 @@
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIResponder.h"
 #include "platform/uikit/UIView.h"
+#include "platform/watch/WCSession.h"
 
 void resetPlatformProcessState() {
     UIApplication::resetSharedApplication();
@@ -24,6 +25,7 @@ void resetPlatformProcessState() {
     MapViewServices::reset();
     SKStoreProductViewController::resetStore();
     NSURLCache::setSharedURLCache(nullptr);
+    WCSession::resetDefaultSession();
     UIResponder::resetFirstResponder();
     UIView::resetAnimationState();
     // Writes what is pending before forgetting it.
