@@ -409,8 +409,8 @@ bool AppDriver::type(const std::string& text, std::string* error) {
 }
 
 bool AppDriver::key(const std::string& name, std::string* error) {
-    if (name != "return") {
-        *error = "key return (the only key so far)";
+    if (name != "return" && name != "clear") {
+        *error = "usage: key return|clear";
         return false;
     }
     auto* field = dynamic_cast<UITextField*>(UIResponder::currentFirstResponder());
@@ -418,7 +418,15 @@ bool AppDriver::key(const std::string& name, std::string* error) {
         *error = "no text field is being edited";
         return false;
     }
-    field->simulateReturnKey();
+    if (name == "clear") {
+        // The field's clear button, where it shows one.
+        if (!field->simulateClearButton()) {
+            *error = "key clear: the field being edited shows no clear button";
+            return false;
+        }
+    } else {
+        field->simulateReturnKey();
+    }
     RunLoop::main().runUntilIdle();
     return true;
 }

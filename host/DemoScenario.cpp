@@ -49,11 +49,73 @@ shake
 wait 1
 tap UIButton "×"
 wait 1
-echo == A routing hand-over from the system's maps app opens directions
-open-url mkdirectionsrequest://?source=current&destination=51.5113,-0.1171&destinationName=Somerset%20House
+echo == A routing hand-over from the system's maps app asks for transit directions at once
+open-url mkdirectionsrequest://?source=51.5033,-0.1195&destination=51.5113,-0.1171
+wait 2
+echo (the answer closed the screen; the strip over the map lists the routes)
+dump strip
+echo == The strip's list button opens directions again: walking now, from the page's suggestions
+strip tap list
 wait 1
-snapshot directions
-echo == Back to the map: a relaunch closes the directions screen, which has no way back yet
+snapshot directions-routes
+tap #43
+wait 1
+tap #47
+key clear
+type Tallow
+wait 1
+dump directions
+snapshot directions-suggestions
+select-row 0 0
+tap #48
+key clear
+type Kestrel Wharf
+key return
+wait 2
+echo == Stepping through a walking route on the strip
+strip tap route 0
+wait 1
+strip tap step 2
+wait 1
+strip tap step 3
+wait 1
+dump strip
+snapshot strip-route
+echo == Transit, departing at a chosen time
+strip tap list
+wait 1
+tap #44
+wait 1
+tap #45
+wait 1
+segment 1
+pick-date 2015-06-01T18:30:00Z
+dump directions
+snapshot directions-options
+tap UIButton "←"
+wait 1
+tap UIButton "Route"
+wait 2
+strip tap route 0
+wait 1
+dump strip
+snapshot strip-transit
+echo == Spoken guidance: Google Maps is missing, so its store page; once installed, the route is handed over
+strip tap voice
+alert 1
+wait 1
+snapshot store-page
+tap UIButton "Done"
+wait 1
+apps install comgooglemaps
+apps install comgooglemaps-x-callback
+strip tap voice
+alert OK
+wait 1
+dump opened-urls
+strip tap clear
+wait 1
+echo == A relaunch brings a bare map again
 echo (first, what this launch recorded, since analytics are kept per launch)
 dump analytics
 relaunch
