@@ -141,8 +141,9 @@ void BM_DirectionsAnswerToScreenAndStrip(benchmark::State& state) {
     LXJavascriptBridge::setTestSeams({});
 }
 BENCHMARK(BM_DirectionsAnswerToScreenAndStrip)
-    ->RangeMultiplier(2)
-    ->Range(50, 400)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
     ->Arg(500)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);

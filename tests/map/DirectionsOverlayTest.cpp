@@ -16,6 +16,7 @@
 #include "platform/uikit/AlertCenter.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIGestureEnvironment.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIViewTreeDump.h"
 #include "platform/uikit/UIWindow.h"
@@ -207,6 +208,31 @@ TEST_F(DirectionsOverlayTest, SideButtonsOpenDirectionsClearThemAndGoBackToAllRo
     EXPECT_FALSE(manager().directionsSteps());
     EXPECT_FALSE(strip().isVisible());
     EXPECT_EQ(strip().frame().origin.y, -LXDirectionsOverlay::kHeight);
+}
+
+TEST_F(DirectionsOverlayTest, AFingerThatDragsFromAButtonScrollsTheRowAndATapChoosesTheButton) {
+    launch();
+    show(json::array({route(8), route(2)}), 0);
+    UIButton& step = *strip().directionsButtons()[0];
+    const CGPoint middle = step.convertPointToView({65, 28}, nullptr);
+    ASSERT_TRUE(UIGestureEnvironment::pan(window(), middle, {middle.x - 150, middle.y}));
+    settle();
+    EXPECT_GT(strip().scroller()->contentOffset().x, 100) << "the row moved under the finger";
+    EXPECT_EQ(strip().currentStep(), -1) << "the button gave its touch up to the drag";
+
+    // A tap in the middle of the row chooses the step shown there.
+    UIScrollView& row = *strip().scroller();
+    const CGPoint centre{CGRectGetMidX(row.bounds()), CGRectGetMidY(row.bounds())};
+    int shown = -1;
+    for (const auto& button : strip().directionsButtons()) {
+        if (CGRectContainsPoint(button->frame(), centre)) {
+            shown = button->tag();
+        }
+    }
+    ASSERT_GE(shown, 0);
+    ASSERT_TRUE(UIGestureEnvironment::tap(window(), row.convertPointToView(centre, nullptr)));
+    settle();
+    EXPECT_EQ(strip().currentStep(), shown);
 }
 
 TEST_F(DirectionsOverlayTest, TheMapPausesWhileTheRowMovesAndOnlyItsOwnPausesAreCancelled) {
