@@ -10,6 +10,9 @@ inline constexpr double kCFAbsoluteTimeIntervalSince1970 = 978307200.0;
 
 class CLLocation {
 public:
+    // Metres: the IUGG mean radius the distances are measured on.
+    static constexpr double kEarthRadius = 6371008.8;
+
     CLLocation() = default;
     // A fix with 0 altitude, 0 horizontal and -1 vertical accuracy, no course or
     // speed, stamped at `timestamp` (seconds since 1970).
