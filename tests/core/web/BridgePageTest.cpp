@@ -2,6 +2,7 @@
 // and run in JavaScriptCore: a test page that answers every call with the
 // arguments it received, and the stand-in page the host serves.
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -152,6 +153,34 @@ TEST_F(BridgePageTest, TheFirstLoadLogsInThenTheHandshakeRunsTheParkedRequest) {
         std::count_if(lines.begin(), lines.end(),
                       [](const std::string& l) { return l.find("Loading JS Web API") != std::string::npos; }),
         1);
+}
+
+TEST_F(BridgePageTest, AFirstLoadAsksForThePageOnlyOnceItsLoginHasEnded) {
+    StandInServer& server = serveEchoPage();
+    NSURLCredentialStorage& storage = NSURLCredentialStorage::sharedCredentialStorage();
+    const NSURLProtectionSpace space{kPageHostName, port(), "http", "Wayfel", kNSURLAuthenticationMethodHTTPBasic};
+    // Were the two to race, the network's threads would decide: a few first loads in a row.
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        LXJavascriptBridge::resetSharedBridge();
+        for (const auto& [user, credential] : storage.credentialsForProtectionSpace(space)) {
+            storage.removeCredential(credential, space);
+        }
+        server.clearRequests();
+        Log::clear();
+        ASSERT_TRUE(settle([&] { return bridge().apiIsLoaded(); }));
+        std::vector<int> statuses;
+        for (const StandInRequest& request : server.requestsForPath("/javscriptapi2.html")) {
+            statuses.push_back(request.status);
+        }
+        // The login's connection is refused, then logs in; only then does the page ask, and log in.
+        EXPECT_EQ(statuses, (std::vector<int>{401, 200, 401, 200}));
+        auto lines = Log::lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.find("Loading JS Web API") != std::string::npos; }),
+                  1);
+        EXPECT_FALSE(Log::contains("JSAPI Connection Failed"));
+    }
 }
 
 TEST_F(BridgePageTest, EveryArgumentReachesThePageAsDataOfItsType) {
