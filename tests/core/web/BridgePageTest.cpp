@@ -345,6 +345,39 @@ TEST_F(BridgePageTest, TheStandInPageAnswersWithPlaceRecords) {
         EXPECT_TRUE(place.contains("title"));
         EXPECT_TRUE(place.contains("position"));
     }
+
+    // The fixture brings its search index written out (scripts/make_fixture.py): it must be
+    // exactly what the page's own word splitting and geometry make of each place, neighbourhood
+    // and street.
+    const std::string check = R"((function() {
+        var index = function(text) { return WayfelPage.wordIndex(WayfelPage.words(text)); };
+        var fixture = WayfelPage.places.fixture;
+        var wrong = fixture.places.filter(function(place) {
+            var types = [];
+            place.types.forEach(function(type) {
+                types = types.concat(WayfelPage.words(type.replace(/_/g, ' ')));
+                (fixture.typeWords[type] || []).forEach(function(extra) {
+                    types = types.concat(WayfelPage.words(extra));
+                });
+            });
+            return place.titleIndex !== index(place.title) || place.addressIndex !== index(place.address) ||
+                place.typeIndex !== WayfelPage.wordIndex(types);
+        }).map(function(place) { return place.title; });
+        fixture.hoods.forEach(function(hood) {
+            if (hood.index !== index(hood.name)) {
+                wrong.push(hood.name);
+            }
+        });
+        fixture.streets.forEach(function(street) {
+            var mid = WayfelPage.interpolate(WayfelPage.point(street.a[0], street.a[1]),
+                                             WayfelPage.point(street.b[0], street.b[1]), 0.5);
+            if (mid.lat !== street.mid.lat || mid.lng !== street.mid.lng) {
+                wrong.push(street.name);
+            }
+        });
+        return fixture.places.length > 0 && wrong.length === 0 ? 'agree' : 'differ: ' + wrong.join(', ');
+    })())";
+    EXPECT_EQ(webView().stringByEvaluatingJavaScriptFromString(check), "agree");
 }
 
 }  // namespace
