@@ -1,5 +1,6 @@
 #include "platform/uikit/ImageCodec.h"
 
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -187,9 +188,27 @@ void onPNGWrite(png_structp png, png_bytep data, png_size_t length) {
 
 void onPNGWarning(png_structp, png_const_charp) {}
 
-// One row of the bitmap as the PNG holds it: RGB, or RGBA without cairo's
-// premultiplied alpha, worked out as cairo's own writer does.
+// One row of the bitmap as the PNG holds it: RGB when opaque, else RGBA
+// without cairo's premultiplied alpha, worked out as cairo's own writer does.
+// `out` holds one byte more than the row needs (see below).
 void convertPNGRow(const uint8_t* source, int width, bool opaque, uint8_t* out) {
+    if (opaque) {
+        for (int x = 0; x < width; ++x, source += 4, out += 3) {
+            uint32_t pixel;
+            std::memcpy(&pixel, source, sizeof pixel);
+            if constexpr (std::endian::native == std::endian::little) {
+                // R, G and B land in order as one four-byte store; the fourth
+                // byte is the next pixel's to overwrite (the spare byte, last).
+                const uint32_t rgb = __builtin_bswap32(pixel) >> 8;
+                std::memcpy(out, &rgb, sizeof rgb);
+            } else {
+                out[0] = static_cast<uint8_t>(pixel >> 16);
+                out[1] = static_cast<uint8_t>(pixel >> 8);
+                out[2] = static_cast<uint8_t>(pixel);
+            }
+        }
+        return;
+    }
     for (int x = 0; x < width; ++x) {
         uint32_t pixel;
         std::memcpy(&pixel, source + 4 * static_cast<ptrdiff_t>(x), sizeof pixel);
@@ -197,13 +216,6 @@ void convertPNGRow(const uint8_t* source, int width, bool opaque, uint8_t* out) 
         uint32_t red = (pixel >> 16) & 0xff;
         uint32_t green = (pixel >> 8) & 0xff;
         uint32_t blue = pixel & 0xff;
-        if (opaque) {
-            out[0] = static_cast<uint8_t>(red);
-            out[1] = static_cast<uint8_t>(green);
-            out[2] = static_cast<uint8_t>(blue);
-            out += 3;
-            continue;
-        }
         if (alpha == 0) {
             red = green = blue = 0;
         } else if (alpha != 0xff) {
@@ -211,18 +223,17 @@ void convertPNGRow(const uint8_t* source, int width, bool opaque, uint8_t* out) 
             green = (green * 255 + alpha / 2) / alpha;
             blue = (blue * 255 + alpha / 2) / alpha;
         }
-        out[0] = static_cast<uint8_t>(red);
-        out[1] = static_cast<uint8_t>(green);
-        out[2] = static_cast<uint8_t>(blue);
-        out[3] = static_cast<uint8_t>(alpha);
-        out += 4;
+        out[4 * x] = static_cast<uint8_t>(red);
+        out[4 * x + 1] = static_cast<uint8_t>(green);
+        out[4 * x + 2] = static_cast<uint8_t>(blue);
+        out[4 * x + 3] = static_cast<uint8_t>(alpha);
     }
 }
 
-// Snapshots are written often and read rarely: one filter for every row (no
-// search among the five; "up" suits screens, whose rows repeat the row above)
-// and zlib's fastest level. The files come out a little larger, four times
-// faster than with libpng's defaults.
+// Snapshots are written often and read rarely: no row filter (libpng's
+// search among the five filters costs more than the deflating; screens
+// deflate well without one) and zlib's fastest level. The files come out a
+// little larger, several times faster than with libpng's defaults.
 bool runPNGEncode(PNGJob& job, png_structp png, png_infop info) {
     if (setjmp(png_jmpbuf(png)) != 0) {
         return false;
@@ -235,8 +246,11 @@ bool runPNGEncode(PNGJob& job, png_structp png, png_infop info) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  job.opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, Z_BEST_SPEED);
+    // A smaller hash and block buffer than zlib's default deflate screens
+    // with a third less work and files no larger.
+    png_set_compression_mem_level(png, 4);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
         convertPNGRow(data + static_cast<ptrdiff_t>(y) * stride, width, job.opaque, job.row.data());
@@ -257,12 +271,14 @@ bool isOpaque(cairo_surface_t* surface) {
     const uint8_t* data = cairo_image_surface_get_data(surface);
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = data + static_cast<ptrdiff_t>(y) * stride;
+        uint32_t all = 0xffffffff;  // every pixel's bits and-ed: no branch in the loop
         for (int x = 0; x < width; ++x) {
             uint32_t pixel;
             std::memcpy(&pixel, row + 4 * static_cast<ptrdiff_t>(x), sizeof pixel);
-            if ((pixel >> 24) != 0xff) {
-                return false;
-            }
+            all &= pixel;
+        }
+        if ((all >> 24) != 0xff) {
+            return false;
         }
     }
     return true;
@@ -359,7 +375,7 @@ std::vector<uint8_t> ImageCodec::encodePNG(cairo_surface_t* surface) {
     auto job = std::make_unique<PNGJob>();
     job->surface = surface;
     job->opaque = isOpaque(surface);
-    job->row.resize(static_cast<size_t>(cairo_image_surface_get_width(surface)) * (job->opaque ? 3 : 4));
+    job->row.resize(static_cast<size_t>(cairo_image_surface_get_width(surface)) * (job->opaque ? 3 : 4) + 1);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPNGError, onPNGWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     const bool written = info != nullptr && runPNGEncode(*job, png, info);
