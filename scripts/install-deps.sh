@@ -12,6 +12,8 @@ packages=(
     libjavascriptcoregtk-4.1-dev
     nlohmann-json3-dev libfmt-dev
     locales
+    # make bench: its goal checks and the launch's instruction count
+    python3 valgrind
 )
 
 missing=()
