@@ -9,20 +9,19 @@
 #include <unistd.h>
 
 #include "app/LXProcess.h"
-#include "app/LXProjectSettings.h"
+#include "core/settings/LXProjectSettings.h"
 #include "core/web/NSString_LX_CoordinateBounds.h"
 #include "core/web/NSString_LX_Coordinates.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/intl/ISO8601.h"
+#include "platform/intl/NSDate.h"
+#include "platform/json/JSONText.h"
 #include "platform/log/Log.h"
+#include "platform/process/PlatformProcess.h"
 #include "platform/settings/Settings.h"
 #include "platform/uikit/UIApplication.h"
-#include "platform/uikit/UIDevice.h"
-#include "platform/uikit/UIGestureEnvironment.h"
-#include "platform/uikit/UIImage.h"
 
 namespace {
 
@@ -107,7 +106,7 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
         double now = loop.now();
         doc = {{"now", formatISO8601(now)},
                {"timeIntervalSince1970", now},
-               {"timeIntervalSinceReferenceDate", now - 978307200.0},
+               {"timeIntervalSinceReferenceDate", now - NSDate::kTimeIntervalSince1970},
                {"mode", loop.clockMode() == RunLoop::ClockMode::Virtual ? "virtual" : "real"},
                {"pending", loop.pendingCount()}};
     } else if (what == "settings") {
@@ -126,14 +125,16 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
         doc = std::move(*app);
     } else if (auto location = m_location.dump(what)) {
         doc = std::move(*location);
+    } else if (auto bridge = m_bridge.dump(what)) {
+        doc = std::move(*bridge);
     } else {
         *error =
             "unknown dump \"" + what +
             "\" (defaults, log, clock, settings, device, screen, alerts, notices, opened-urls, analytics, "
-            "notifications, page-calls, bridge, bookmarks, map, location, regions, store)";
+            "notifications, page-calls, bridge, bookmarks, map, location, regions, store, standin-requests)";
         return false;
     }
-    m_out << "dump " << what << ": " << doc.dump() << "\n";
+    m_out << "dump " << what << ": " << jsonText(doc) << "\n";
     m_out.flush();
     return true;
 }
@@ -200,7 +201,7 @@ bool ScenarioRunner::execute(std::string_view rawLine, std::string* error) {
         CLLocationCoordinate2D c = coordinateValue(rest);
         nlohmann::json doc = {
             {"text", rest}, {"value", coordinateJSON(c)}, {"written", stringWithCLLocationCoordinate(c)}};
-        m_out << "coordinate: " << doc.dump() << "\n";
+        m_out << "coordinate: " << jsonText(doc) << "\n";
         return true;
     }
     if (command == "bounds") {
@@ -209,7 +210,7 @@ bool ScenarioRunner::execute(std::string_view rawLine, std::string* error) {
                               {"southWest", coordinateJSON(b.southWest())},
                               {"northEast", coordinateJSON(b.northEast())},
                               {"written", stringWithCoordinateBounds(b)}};
-        m_out << "bounds: " << doc.dump() << "\n";
+        m_out << "bounds: " << jsonText(doc) << "\n";
         return true;
     }
     if (command == "streetview-url") {
@@ -225,7 +226,7 @@ bool ScenarioRunner::execute(std::string_view rawLine, std::string* error) {
         std::string url = streetViewURLStringWithSize(CGSize{width, height}, coordinateValue(args[0]),
                                                       LXProjectSettings::googleBrowserKey(),
                                                       LXProjectSettings::googleStreetViewSecret());
-        m_out << "streetview url: " << nlohmann::json(url).dump() << "\n";
+        m_out << "streetview url: " << jsonText(url) << "\n";
         return true;
     }
     *error = "unknown command \"" + command + "\"";
@@ -289,14 +290,6 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
         m_out << "snapshot: " << file->string() << "\n";
         return true;
     }
-    if (command == "ask") {
-        std::vector<std::string> args = words(rest, 2, error);
-        if (args.size() != 2) {
-            *error = "usage: ask search TEXT | ask streetview LAT,LNG";
-            return false;
-        }
-        return m_driver.ask(args[0], args[1], m_out, error);
-    }
     if (command == "open-url") {
         auto taken = m_driver.openURL(rest, error);
         if (!taken) {
@@ -314,6 +307,12 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
             return false;
         }
         return m_map.execute(command, args, error).value_or(false);
+    }
+    if (BridgeDriver::handles(command)) {
+        return m_bridge.execute(command, rest, error).value_or(false);
+    }
+    if (SystemDriver::handles(command)) {
+        return m_system.execute(command, rest, error).value_or(false);
     }
     if (LocationDriver::handles(command)) {
         std::vector<std::string> args = words(rest, 16, error);
@@ -354,10 +353,7 @@ bool ScenarioRunner::changeDevice(const std::string& name, std::string* error) {
     LXResetProcessState();
     DeviceProfile::setCurrent(device);
     // What the platform keeps per device (the screen follows the profile by itself).
-    UIDevice::resetCurrentDevice();
-    UIImage::resetImageCache();
-    UIGestureEnvironment::reset();
-    NSBundle::resetMainBundle();
+    resetPlatformDeviceState();
     LXLog("device changed to {} ({:g} x {:g} at {:g}x)", device.name, device.screenWidth, device.screenHeight,
           device.scale);
     return m_driver.launch(false, error);

@@ -11,11 +11,14 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/log/Log.h"
+#include "tests/platform/foundation/BinaryPlistBytes.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
 
 using json = nlohmann::json;
+using namespace std::string_literals;
 
 class NSUserDefaultsTest : public WayfelTest {
 protected:
@@ -25,9 +28,6 @@ protected:
                (DeviceProfile::current().bundleIdentifier + ".plist");
     }
     std::optional<json> onDisk() const { return PropertyList::readFile(prefsFile(), nullptr); }
-    static void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
 };
 
 TEST_F(NSUserDefaultsTest, ChangesAreWrittenOnceByTheRunLoopAndSurviveARelaunch) {
@@ -170,10 +170,12 @@ TEST_F(NSUserDefaultsTest, UnreadableFileIsMovedAsideNotOverwritten) {
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"garbage", "this is not a property list"},
         {"root is not a dictionary", PropertyList::toXML(json{1, 2, 3})},
+        {"a text holding U+0000", binaryPlistWithOneEntry(asciiObject("k"), utf16Object(u"a\0b"s))},
     };
     std::vector<std::filesystem::path> asides = {
         prefsFile().string() + ".corrupt-1433160000",
         prefsFile().string() + ".corrupt-1433160000-2",
+        prefsFile().string() + ".corrupt-1433160000-3",
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].first);
@@ -183,8 +185,7 @@ TEST_F(NSUserDefaultsTest, UnreadableFileIsMovedAsideNotOverwritten) {
 
         EXPECT_EQ(defaults().dictionaryRepresentation(), json::object());
         ASSERT_TRUE(std::filesystem::exists(asides[i]));
-        std::ifstream in(asides[i], std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), cases[i].second);
+        EXPECT_EQ(readBytes(asides[i]), cases[i].second);
         EXPECT_TRUE(Log::contains(prefsFile().string() + " ("));
         EXPECT_TRUE(Log::contains(asides[i].string()));
 

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files/FaultInjectingFileSystem.h"
 #include "platform/location/CLCircularRegion.h"
 #include "platform/location/CLLocationManager.h"
 #include "platform/location/LocationSimulator.h"
 #include "platform/log/Log.h"
 #include "tests/platform/location/LocationTestSupport.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -200,6 +202,8 @@ TEST_F(CLRegionMonitoringTest, AKeptFileThatCantBeReadIsLoggedAndSetAside) {
     };
     for (const std::string& content : contents) {
         SCOPED_TRACE(content);
+        // Each is kept under a name of its own; only the latest is looked at here.
+        std::filesystem::remove(keptFile().string() + ".corrupt");
         std::filesystem::create_directories(keptFile().parent_path());
         std::ofstream(keptFile()) << content;
         Log::clear();
@@ -207,15 +211,38 @@ TEST_F(CLRegionMonitoringTest, AKeptFileThatCantBeReadIsLoggedAndSetAside) {
         EXPECT_EQ(simulator().authorizationStatus(), CLAuthorizationStatus::NotDetermined);
         EXPECT_TRUE(simulator().monitoredRegions().empty());
         EXPECT_TRUE(Log::contains("ignoring the kept location state"));
-        std::ifstream aside(keptFile().string() + ".corrupt");
-        std::string kept((std::istreambuf_iterator<char>(aside)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(kept, content) << "the unreadable file is kept aside, not lost";
+        EXPECT_EQ(readBytes(keptFile().string() + ".corrupt"), content) << "the unreadable file is kept aside, not lost";
         EXPECT_FALSE(std::filesystem::exists(keptFile()));
     }
     // And a good one reads back what was written.
     authorise();
     LocationSimulator::reset();
     EXPECT_EQ(simulator().authorizationStatus(), CLAuthorizationStatus::AuthorizedAlways);
+}
+
+TEST_F(CLRegionMonitoringTest, AKeptPathThatCantBeReadAtAllStartsWithTheDefaults) {
+    authorise();
+    // A read error, then a folder where the file should be.
+    FaultInjectingFileSystem files;
+    ScopedFileSystem installed(files);
+    files.failNth(FileOperation::Read, 1, EIO, keptFile());
+    Log::clear();
+    LocationSimulator::reset();
+    EXPECT_EQ(simulator().authorizationStatus(), CLAuthorizationStatus::NotDetermined);
+    EXPECT_TRUE(Log::contains("Input/output error"));
+    EXPECT_TRUE(std::filesystem::exists(keptFile().string() + ".corrupt"));
+
+    std::filesystem::create_directory(keptFile());
+    Log::clear();
+    LocationSimulator::reset();
+    EXPECT_EQ(simulator().authorizationStatus(), CLAuthorizationStatus::NotDetermined);
+    EXPECT_TRUE(Log::contains("not a regular file"));
+    EXPECT_TRUE(std::filesystem::is_directory(keptFile().string() + ".corrupt-2"));
+
+    // The platform carries on and keeps what it is told from now on.
+    authorise(CLAuthorizationStatus::Denied);
+    LocationSimulator::reset();
+    EXPECT_EQ(simulator().authorizationStatus(), CLAuthorizationStatus::Denied);
 }
 
 }  // namespace

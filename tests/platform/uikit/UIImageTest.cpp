@@ -9,6 +9,7 @@
 #include "platform/log/Log.h"
 #include "platform/uikit/ImageCodec.h"
 #include "platform/uikit/UIImage.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -52,9 +53,9 @@ protected:
     }
 
     static std::vector<uint8_t> readFixture(const std::string& name) {
-        std::ifstream in(testData() / name, std::ios::binary);
-        EXPECT_TRUE(in) << name;
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string bytes = readBytes(testData() / name);
+        EXPECT_FALSE(bytes.empty()) << name;
+        return {bytes.begin(), bytes.end()};
     }
 
     // A resources folder of our own holding images/<file> for each file given, as flat colours.
@@ -232,6 +233,10 @@ TEST_F(UIImageTest, ImageNamedPicksTheScreenScale) {
         EXPECT_EQ(image->scale(), c.expectedScale);
         EXPECT_EQ(image->size(), c.name == "plain" ? CGSizeMake(5, 5) : CGSizeMake(2, 2));
         EXPECT_EQ(UIImage::imageNamed(c.name), image);  // cached
+        // Dumps name an image by what it was asked for; a drawn copy has no name.
+        EXPECT_EQ(image->name(), c.name);
+        EXPECT_EQ(image->imageWithRenderingMode(UIImageRenderingMode::AlwaysTemplate)->name(), c.name);
+        EXPECT_EQ(image->resizedImage({1, 1}, false)->name(), "");
     }
 
     Log::clear();
