@@ -30,7 +30,7 @@ if ! JSC_useConcurrentJIT=false valgrind --tool=callgrind --callgrind-out-file="
 fi
 total=$(awk '/^totals:/ {print $2}' "$work/callgrind.out")
 encoding=$(callgrind_annotate --inclusive=yes "$work/callgrind.out" 2>/dev/null |
-    awk '/ImageCodec::encodePNG/ {gsub(",", "", $1); print $1; exit}')
+    awk '!found && /ImageCodec::encodePNG/ {gsub(",", "", $1); print $1; found = 1}')
 encoding=${encoding:-0}
 share=$((100 * encoding / total))
 echo "built-in demo: $((total / 1000000)) M instructions, ${share}% of them encoding snapshots" \
