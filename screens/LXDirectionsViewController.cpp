@@ -487,8 +487,8 @@ void LXDirectionsViewController::getDirections() {
     // as the routes it asked for are shown even when it was closed meanwhile.
     auto self = sharedSelf();
     LXDirectionsManager::sharedManager().requestDirectionsWithCallback(
-        [self](const std::optional<nlohmann::json>& result, const std::optional<std::string>& error) {
-            self->directionsAnswered(result, error);
+        [self](std::optional<nlohmann::json> result, std::optional<std::string> error) {
+            self->directionsAnswered(std::move(result), error);
         });
     for (auto& field : m_textFields) {
         field->resignFirstResponder();
@@ -496,7 +496,7 @@ void LXDirectionsViewController::getDirections() {
     AnalyticsClient::sharedClient().logEvent(kFetchedEvent);
 }
 
-void LXDirectionsViewController::directionsAnswered(const std::optional<nlohmann::json>& result,
+void LXDirectionsViewController::directionsAnswered(std::optional<nlohmann::json> result,
                                                     const std::optional<std::string>& error) {
     m_awaitingDirections = false;
     setLoadingRoute(false);
@@ -510,7 +510,8 @@ void LXDirectionsViewController::directionsAnswered(const std::optional<nlohmann
     LXLocationManager::sharedManager().setCurrentLocationTrackingMode(0);
     manager.clearCurrentDirections();
     if (result) {
-        manager.loadDirectionsResult(*result);
+        // Handed over, not copied: a long answer is large.
+        manager.loadDirectionsResult(std::move(*result));
     }
     LXAppDelegate* app = LXAppDelegate::shared();
     LXMapViewController* map = app ? app->viewController().get() : nullptr;

@@ -188,7 +188,7 @@ private:
     void keyboardHidden();
     // The map screen dismisses this screen (once it has finished arriving).
     void closeForRoutes();
-    void directionsAnswered(const std::optional<nlohmann::json>& result, const std::optional<std::string>& error);
+    void directionsAnswered(std::optional<nlohmann::json> result, const std::optional<std::string>& error);
     void stopObserving();
     bool isPhone() const;
     double topGuide() const;
