@@ -237,6 +237,22 @@ void LXAppDelegate::popMainNavigationControllerToRootAndDismissModals() {
     }
 }
 
+// --- What core's services reach through LXAppNavigation ---
+
+std::shared_ptr<UINavigationController> LXAppDelegate::mainNavigationController() const {
+    return m_navigationController;
+}
+
+std::shared_ptr<UIViewController> LXAppDelegate::mainScreen() const {
+    return m_viewController;
+}
+
+void LXAppDelegate::openDirectionsScreen() {
+    if (m_viewController) {
+        m_viewController->directionsTapped(nullptr);
+    }
+}
+
 // --- Notification permission ---
 
 void LXAppDelegate::requestNotificationPermissionsOrError() {
@@ -334,12 +350,12 @@ void LXAppDelegate::deviceShaken() {
 
 // --- Rating prompt events ---
 
-void LXAppDelegate::ratewickDidDisplayAlert() { AnalyticsClient::sharedClient().logEvent("Review Alert - Shown"); }
+void LXAppDelegate::ratewickDidDisplayAlert(Ratewick&) { AnalyticsClient::sharedClient().logEvent("Review Alert - Shown"); }
 
-void LXAppDelegate::ratewickDidOptToRate() { AnalyticsClient::sharedClient().logEvent("Review Alert - Review Tapped"); }
+void LXAppDelegate::ratewickDidOptToRate(Ratewick&) { AnalyticsClient::sharedClient().logEvent("Review Alert - Review Tapped"); }
 
-void LXAppDelegate::ratewickDidOptToRemindLater() {
+void LXAppDelegate::ratewickDidOptToRemindLater(Ratewick&) {
     AnalyticsClient::sharedClient().logEvent("Review Alert - Remind Later");
 }
 
-void LXAppDelegate::ratewickDidDeclineToRate() { AnalyticsClient::sharedClient().logEvent("Review Alert - Never Remind"); }
+void LXAppDelegate::ratewickDidDeclineToRate(Ratewick&) { AnalyticsClient::sharedClient().logEvent("Review Alert - Never Remind"); }

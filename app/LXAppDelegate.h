@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/companion/Ratewick.h"
+#include "core/ui/LXAppNavigation.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplicationDelegate.h"
 #include "platform/uikit/UINavigationController.h"
@@ -25,6 +26,7 @@ class LXAppDelegate : public UIResponder,
                       public UINavigationControllerDelegate,
                       public UIAlertViewDelegate,
                       public RatewickDelegate,
+                      public LXAppNavigation,
                       public std::enable_shared_from_this<LXAppDelegate> {
 public:
     LXAppDelegate() = default;
@@ -49,10 +51,15 @@ public:
     void alertViewClickedButtonAtIndex(UIAlertView& alertView, int buttonIndex) override;
 
     // --- Rating prompt events ---
-    void ratewickDidDisplayAlert() override;
-    void ratewickDidOptToRate() override;
-    void ratewickDidOptToRemindLater() override;
-    void ratewickDidDeclineToRate() override;
+    void ratewickDidDisplayAlert(Ratewick& ratewick) override;
+    void ratewickDidOptToRate(Ratewick& ratewick) override;
+    void ratewickDidOptToRemindLater(Ratewick& ratewick) override;
+    void ratewickDidDeclineToRate(Ratewick& ratewick) override;
+
+    // --- LXAppNavigation ---
+    std::shared_ptr<UINavigationController> mainNavigationController() const override;
+    std::shared_ptr<UIViewController> mainScreen() const override;
+    void openDirectionsScreen() override;
 
     // --- Offered to the rest of the app ---
     const std::shared_ptr<Reachability>& internetReachable() const { return m_internetReachable; }
@@ -61,7 +68,7 @@ public:
     const std::shared_ptr<LXMapViewController>& viewController() const { return m_viewController; }
 
     UIViewController* determineTopViewController() const;
-    void popMainNavigationControllerToRootAndDismissModals();
+    void popMainNavigationControllerToRootAndDismissModals() override;
     void requestNotificationPermissionsOrError();
     void updateLocationServicesForBackground();
     void showHelpOrNewFeaturesIfFirstLaunch();

@@ -5,11 +5,13 @@
 #include "core/location/LXLocationManager.h"
 #include "core/managers/LXAlarmManager.h"
 #include "core/managers/LXBookmarkManager.h"
+#include "core/managers/LXContactsManager.h"
 #include "core/managers/LXDirectionsManager.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXRouteTrackerManager.h"
 #include "core/managers/LXSearchManager.h"
 #include "core/store/LXCoreDataManager.h"
+#include "core/web/LXHotelAPI.h"
 #include "core/web/LXJavascriptBridge.h"
 #include "map/LXMapViewController.h"
 #include "platform/analytics/AnalyticsClient.h"
@@ -40,6 +42,8 @@ void LXResetProcessState() {
     LXCoreDataManager::resetSharedManager();
     LXPhoneWatchCommunicationManager::resetSharedManager();
     Ratewick::reset();
+    LXContactsManager::resetSharedManager();
+    LXHotelAPI::resetSharedAPI();
     LXMapViewController::resetFirstAppearance();
     Reachability::resetShared();
     AnalyticsClient::resetSharedClient();

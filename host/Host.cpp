@@ -30,6 +30,9 @@ namespace {
 // mapped to loopback so that the URLs the app writes stay as they are.
 constexpr const char* kStandInPageHost = "pages.wayfel.test";
 constexpr const char* kStandInDomain = "wayfel.test";
+constexpr const char* kStandInHotelHost = "hotels.wayfel.test";
+// The well-known web server of the rating prompt's network test.
+constexpr const char* kStandInWellKnownHost = "www.wayfel.test";
 
 // A fresh password for this run's stand-ins: 32 letters and digits.
 std::string generatedPassword() {
@@ -63,6 +66,7 @@ bool Host::startStandIns(std::string* error) {
     }
     StandInServer::Options options;
     options.password = password;
+    options.hotelSecret = settings.valueOr("hotels.signingSecret", "");
     m_standIns = std::make_unique<StandInServer>(options);
     int port = m_standIns->start();
     if (port <= 0) {
@@ -72,6 +76,11 @@ bool Host::startStandIns(std::string* error) {
     HostMap::shared().map(kStandInPageHost, port, "127.0.0.1", port);
     settings.set("hosts.page", "http://" + std::string(kStandInPageHost) + ":" + std::to_string(port));
     settings.set("hosts.pageDomain", kStandInDomain);
+    for (const char* host : {kStandInHotelHost, kStandInWellKnownHost}) {
+        HostMap::shared().map(host, port, "127.0.0.1", port);
+    }
+    settings.set("hosts.hotels", "http://" + std::string(kStandInHotelHost) + ":" + std::to_string(port));
+    settings.set("hosts.networkTest", "http://" + std::string(kStandInWellKnownHost) + ":" + std::to_string(port) + "/");
     m_out << "stand-ins: " << settings.valueOr("hosts.page", "") << "\n";
     return true;
 }
@@ -133,8 +142,11 @@ bool Host::boot(const HostOptions& options, std::string* error) {
     RunLoop::resetMain(m_realTime ? RunLoop::ClockMode::Real : RunLoop::ClockMode::Virtual, start);
 
     Settings& settings = Settings::shared();
-    if (!options.scenario && !options.interactive) {
-        // The demo brings its own test values; a settings file or the environment still wins.
+    // Without deployment settings, the maker's services are the stand-ins.
+    const bool againstStandIns = !options.settings && !std::getenv("WAYFEL_SETTINGS");
+    if ((!options.scenario && !options.interactive) || againstStandIns) {
+        // The demo, and every run against the stand-ins, brings its own test
+        // values; a settings file or the environment still wins.
         for (const auto& [key, value] : DemoScenario::generatedSettings()) {
             settings.set(key, value);
         }
@@ -143,8 +155,7 @@ bool Host::boot(const HostOptions& options, std::string* error) {
         return false;
     }
     settings.loadEnvironment();
-    // Without deployment settings, the maker's services are the stand-ins.
-    if (!options.settings && !std::getenv("WAYFEL_SETTINGS") && !startStandIns(error)) {
+    if (againstStandIns && !startStandIns(error)) {
         return false;
     }
 
@@ -159,6 +170,7 @@ bool Host::boot(const HostOptions& options, std::string* error) {
 
 int Host::run(const HostOptions& options) {
     ScenarioRunner runner(m_out, m_err);
+    runner.services().setStandIns(m_standIns.get());
     runner.driver().setSnapshotFolder(options.snapshots ? std::filesystem::path(*options.snapshots)
                                                         : std::filesystem::path(m_dataDir) / "snapshots");
     int code = 0;

@@ -126,11 +126,14 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
         doc = std::move(*app);
     } else if (auto location = m_location.dump(what)) {
         doc = std::move(*location);
+    } else if (auto services = m_services.dump(what)) {
+        doc = std::move(*services);
     } else {
         *error =
             "unknown dump \"" + what +
             "\" (defaults, log, clock, settings, device, screen, alerts, notices, opened-urls, analytics, "
-            "notifications, page-calls, bridge, bookmarks, map, location, regions, store)";
+            "notifications, page-calls, bridge, bookmarks, map, location, regions, store, contacts, composer, "
+            "rating, webviewer, hotels)";
         return false;
     }
     m_out << "dump " << what << ": " << doc.dump() << "\n";
@@ -235,6 +238,9 @@ bool ScenarioRunner::execute(std::string_view rawLine, std::string* error) {
 bool ScenarioRunner::appCommand(const std::string& command, const std::string& rest, bool* handled,
                                 std::string* error) {
     *handled = true;
+    if (ServicesDriver::handles(command, rest)) {
+        return m_services.execute(command, rest, m_out, error);
+    }
     if (command == "launch") {
         if (!rest.empty() && rest != "location") {
             *error = "usage: launch [location]";
@@ -292,7 +298,7 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
     if (command == "ask") {
         std::vector<std::string> args = words(rest, 2, error);
         if (args.size() != 2) {
-            *error = "usage: ask search TEXT | ask streetview LAT,LNG";
+            *error = "usage: ask search TEXT | ask streetview LAT,LNG | ask hotel PLACE_ID NAME LAT,LNG";
             return false;
         }
         return m_driver.ask(args[0], args[1], m_out, error);

@@ -12,12 +12,14 @@
 #include "host/AppDriver.h"
 #include "host/LocationDriver.h"
 #include "host/MapDriver.h"
+#include "host/ServicesDriver.h"
 
 class ScenarioRunner {
 public:
     ScenarioRunner(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
 
     AppDriver& driver() { return m_driver; }
+    ServicesDriver& services() { return m_services; }
 
     // One command line; false with a message for a bad command.
     bool execute(std::string_view line, std::string* error);
@@ -43,4 +45,5 @@ private:
     AppDriver m_driver;
     LocationDriver m_location;
     MapDriver m_map;
+    ServicesDriver m_services;
 };

@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 
+#include "platform/addressbook/ABAddressBook.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/location/LocationSimulator.h"
 #include "platform/log/Log.h"
+#include "platform/messageui/MFMailComposeViewController.h"
 #include "platform/net/HostMap.h"
 #include "platform/reachability/Reachability.h"
 #include "platform/settings/Settings.h"
@@ -35,6 +37,9 @@ void WayfelTest::SetUp() {
     Settings::resetShared();
     HostMap::shared().reset();   // part of the machine, so it survives relaunch()
     LocationSimulator::reset();  // the device's, so relaunch() only makes it re-read what it keeps
+    // The device's address book and mail accounts, which a relaunch keeps too.
+    ABAddressBook::resetSimulation();
+    MFMailComposeViewController::resetSimulation();
     resetSingletons();
 }
 
