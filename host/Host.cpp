@@ -67,6 +67,7 @@ bool Host::startStandIns(std::string* error) {
     StandInServer::Options options;
     options.password = password;
     options.hotelSecret = settings.valueOr("hotels.signingSecret", "");
+    options.wellKnownHost = kStandInWellKnownHost;
     m_standIns = std::make_unique<StandInServer>(options);
     int port = m_standIns->start();
     if (port <= 0) {

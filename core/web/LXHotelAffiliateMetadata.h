@@ -32,4 +32,6 @@ public:
     // For log lines: place, provider, image address and booking link.
     std::string description() const;
     nlohmann::json toJSON() const;
+
+    bool operator==(const LXHotelAffiliateMetadata&) const = default;
 };

@@ -81,7 +81,14 @@ struct StandInServer::Impl {
                           [this](const httplib::Request&, const std::smatch& match, httplib::Response& res) {
                               serveFile(options.resourceDir / "hotels" / match[1].str(), "image/png", res);
                           }});
-        routes.push_back({std::regex("/"), false, [](const httplib::Request&, const std::smatch&, httplib::Response& res) {
+        routes.push_back({std::regex("/"), false, [this](const httplib::Request& req, const std::smatch&,
+                                                         httplib::Response& res) {
+                              std::string host = lowercase(req.get_header_value("Host"));
+                              host = host.substr(0, host.rfind(':') == std::string::npos ? host.size() : host.rfind(':'));
+                              if (options.wellKnownHost.empty() || host != lowercase(options.wellKnownHost)) {
+                                  res.status = 404;
+                                  return;
+                              }
                               res.status = 200;
                               res.set_header("Cache-Control", "no-cache");
                               res.set_content("<html><head><title>Success</title></head><body>Success</body></html>",

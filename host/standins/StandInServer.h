@@ -4,8 +4,8 @@
 // "/javscriptapi2.html" and its scripts "/page/<name>.js" behind HTTP Basic
 // login; the hotel-affiliate service "/hotels/v1/match" (signed requests,
 // answered from the fixture hotels.json) with the providers' logos
-// "/hotels/logos/<name>.png"; and "/", the root page of the well-known web
-// server that the rating prompt's network test asks. It keeps a log of every
+// "/hotels/logos/<name>.png"; and "/" under the well-known web server's name,
+// the page the rating prompt's network test asks for. It keeps a log of every
 // request it received, and can be told to fail or to hold requests so that
 // tests meet broken and slow services.
 //
@@ -39,6 +39,9 @@ public:
         std::filesystem::path resourceDir;
         // The hotel service's signing secret. Empty refuses every hotel request.
         std::string hotelSecret;
+        // The host name (as the Host header names it) under which "/" answers
+        // as the well-known web server; empty: "/" is not served.
+        std::string wellKnownHost;
     };
 
     // Fault controls take a path ("/javscriptapi2.html") or this, meaning every path.
