@@ -77,11 +77,12 @@ bool Host::startStandIns(std::string* error) {
     HostMap::shared().map(kStandInPageHost, port, "127.0.0.1", port);
     settings.set("hosts.page", "http://" + std::string(kStandInPageHost) + ":" + std::to_string(port));
     settings.set("hosts.pageDomain", kStandInDomain);
-    for (const char* host : {kStandInHotelHost, kStandInWellKnownHost}) {
-        HostMap::shared().map(host, port, "127.0.0.1", port);
-    }
-    settings.set("hosts.hotels", "http://" + std::string(kStandInHotelHost) + ":" + std::to_string(port));
-    settings.set("hosts.networkTest", "http://" + std::string(kStandInWellKnownHost) + ":" + std::to_string(port) + "/");
+    // These two answer on the ordinary port, so scenarios can name their pages
+    // and print the same addresses every run.
+    HostMap::shared().map(kStandInHotelHost, 80, "127.0.0.1", port);
+    settings.set("hosts.hotels", "http://" + std::string(kStandInHotelHost));
+    HostMap::shared().map(kStandInWellKnownHost, 80, "127.0.0.1", port);
+    settings.set("hosts.networkTest", "http://" + std::string(kStandInWellKnownHost) + "/");
     m_out << "stand-ins: " << settings.valueOr("hosts.page", "") << "\n";
     return true;
 }

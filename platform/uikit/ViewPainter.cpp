@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/log/Log.h"
+#include "platform/uikit/AlertPainter.h"
 #include "platform/uikit/TextMetrics.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIDatePicker.h"
@@ -660,6 +661,11 @@ void paintView(cairo_t* cr, const UIView& view, const PaintOptions& options) {
         double height = window->statusBarHeight();
         if (height > 0 && isFinite(height)) {
             drawStatusBar(cr, b.size.width, std::min(height, b.size.height));
+        }
+    }
+    if (options.alerts && window && !view.isHidden()) {
+        if (std::optional<AlertInfo> alert = AlertCenter::frontmost()) {
+            drawView(cr, *makeAlertSnapshotView(*alert, b.size));
         }
     }
 }
