@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     LXHotelReplyParser::Reply reply = LXHotelReplyParser::parse(text, "place");
     using Kind = LXHotelReplyParser::Reply::Kind;
-    check(reply.kind == Kind::Offers || (reply.offers.empty() && reply.invalidOffers.empty() &&
-                                         reply.failedProviders.empty()),
+    check(reply.kind == Kind::Offers ||
+              (reply.offers.empty() && reply.invalidOffers.empty() && reply.failedProviders.empty()),
           "only a successful reply has providers");
     check(reply.kind != Kind::NotJSON || reply.parsed.is_null(), "a reply that is not JSON keeps nothing");
     for (const LXHotelAffiliateMetadata& offer : reply.offers) {

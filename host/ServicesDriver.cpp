@@ -105,8 +105,8 @@ nlohmann::json contactJSON(const LXContact& contact) {
 }  // namespace
 
 bool ServicesDriver::handles(const std::string& command, const std::string& rest) {
-    static const char* const kCommands[] = {"contacts",   "contacts-access", "match-contacts", "mail-accounts",
-                                            "composer",   "web-link",        "open-webviewer", "standin"};
+    static const char* const kCommands[] = {"contacts", "contacts-access", "match-contacts", "mail-accounts",
+                                            "composer", "web-link",        "open-webviewer", "standin"};
     for (const char* known : kCommands) {
         if (command == known) {
             return true;
@@ -297,14 +297,16 @@ bool ServicesDriver::askHotel(const std::string& rest, std::ostream& out, std::s
                 }
                 doc["offers"] = list;
             }
-            out << "answer hotel: " << doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+            out << "answer hotel: " << doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                << "\n";
         });
     RunLoop::main().runUntilIdle();
     return true;
 }
 
 bool ServicesDriver::standIn(const std::string& rest, std::string* error) {
-    const char* usage = "usage: standin fail PATH STATUS | standin hang PATH | standin release | standin clear";
+    const char* usage =
+        "usage: standin fail PATH STATUS | standin hang PATH | standin release | standin clear";
     if (!m_standIns) {
         *error = "standin: the host runs with deployment settings, not the stand-ins";
         return false;
@@ -346,8 +348,9 @@ std::optional<nlohmann::json> ServicesDriver::dump(const std::string& what) {
         for (const ABRecordRef& person : ABAddressBook::peopleForPicker()) {
             nlohmann::json addresses = nlohmann::json::array();
             for (const ABLabeledAddress& address : person->addresses) {
-                addresses.push_back({{"label", address.label},
-                                     {"text", optionalText(ABCreateStringWithAddressDictionary(address.value, false))}});
+                addresses.push_back(
+                    {{"label", address.label},
+                     {"text", optionalText(ABCreateStringWithAddressDictionary(address.value, false))}});
             }
             people.push_back({{"name", person->compositeName()}, {"addresses", addresses}});
         }
@@ -372,8 +375,9 @@ std::optional<nlohmann::json> ServicesDriver::dump(const std::string& what) {
             entry["result"] = MFMailComposeViewController::resultName(record.result);
             outbox.push_back(entry);
         }
-        return nlohmann::json{
-            {"canSendMail", MFMailComposeViewController::canSendMail()}, {"shown", shown}, {"outbox", outbox}};
+        return nlohmann::json{{"canSendMail", MFMailComposeViewController::canSendMail()},
+                              {"shown", shown},
+                              {"outbox", outbox}};
     }
     if (what == "rating") {
         Ratewick::waitUntilIdle();
@@ -404,14 +408,14 @@ std::optional<nlohmann::json> ServicesDriver::dump(const std::string& what) {
         }
         const RequestRateLimiter& limiter = api.rateLimiter();
         std::optional<double> windowEnd = limiter.windowEnd();
-        return nlohmann::json{
-            {"cache", cache},
-            {"limiter",
-             {{"count", limiter.count()},
-              {"limit", limiter.limit()},
-              {"interval", limiter.interval()},
-              {"limitReached", limiter.isLimitReached()},
-              {"windowEnds", windowEnd ? nlohmann::json(formatISO8601(*windowEnd)) : nlohmann::json(nullptr)}}}};
+        return nlohmann::json{{"cache", cache},
+                              {"limiter",
+                               {{"count", limiter.count()},
+                                {"limit", limiter.limit()},
+                                {"interval", limiter.interval()},
+                                {"limitReached", limiter.isLimitReached()},
+                                {"windowEnds", windowEnd ? nlohmann::json(formatISO8601(*windowEnd))
+                                                         : nlohmann::json(nullptr)}}}};
     }
     return std::nullopt;
 }

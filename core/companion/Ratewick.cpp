@@ -98,7 +98,8 @@ Conditions evaluate(const Ratewick::Configuration& c) {
     out.events = d.integerForKey(Ratewick::kSignificantEventCount) > c.significantEventsUntilPrompt;
     out.notDeclined = !d.boolForKey(Ratewick::kDeclinedToRate);
     out.notRated = !d.boolForKey(Ratewick::kRatedCurrentVersion);
-    out.reminderPassed = at - d.doubleForKey(Ratewick::kReminderRequestDate) >= c.timeBeforeReminding * kSecondsPerDay;
+    out.reminderPassed =
+        at - d.doubleForKey(Ratewick::kReminderRequestDate) >= c.timeBeforeReminding * kSecondsPerDay;
     return out;
 }
 
@@ -321,8 +322,8 @@ bool Ratewick::connectedToNetwork() {
     }
     // The flags only say a route exists: a well-known server's answer says it
     // leads somewhere. This runs on the counting queue, never the main thread.
-    NSURLRequest request =
-        NSURLRequest::requestWithURL(Settings::shared().valueOr("hosts.networkTest", kDefaultNetworkTestServer));
+    NSURLRequest request = NSURLRequest::requestWithURL(
+        Settings::shared().valueOr("hosts.networkTest", kDefaultNetworkTestServer));
     request.cachePolicy = NSURLRequestCachePolicy::ReloadIgnoringLocalCacheData;
     request.timeoutInterval = kNetworkTestTimeout;
     NSURLConnection::SynchronousResult outcome = NSURLConnection::sendSynchronousRequest(request);
@@ -350,9 +351,10 @@ void Ratewick::showRatingAlert() {
     }
     m_ratingAlert = std::make_shared<UIAlertView>(
         stringWithFormat(localized("Rate %@"), {appName}),
-        stringWithFormat(localized("If you enjoy using %@, would you mind taking a moment to rate it? It won't "
-                                   "take more than a minute. Thanks for your support!"),
-                         {appName}),
+        stringWithFormat(
+            localized("If you enjoy using %@, would you mind taking a moment to rate it? It won't "
+                      "take more than a minute. Thanks for your support!"),
+            {appName}),
         weak_from_this(), localized("No, Thanks"), others);
     m_ratingAlert->show();
     if (auto delegate = m_delegate.lock()) {
@@ -434,7 +436,8 @@ bool Ratewick::isAlertPending() const {
 std::string Ratewick::storeURL() {
     const std::string host = Settings::shared().valueOr("hosts.store", kDefaultStoreHost);
     const std::string appId = urlEncodeUsingEncoding(configuration().appId);
-    if (compareNumeric(DeviceProfile::current().systemVersion, "8.0") == NSComparisonResult::OrderedAscending) {
+    if (compareNumeric(DeviceProfile::current().systemVersion, "8.0") ==
+        NSComparisonResult::OrderedAscending) {
         return "itms-apps://" + host + "/app/id" + appId;
     }
     return "https://" + host + "/WebObjects/MZStore.woa/wa/viewContentsUserReviews?id=" + appId +
@@ -457,7 +460,8 @@ void Ratewick::emailSupportPage() {
     LXAppNavigation* app = LXAppNavigation::current();
     if (!MFMailComposeViewController::canSendMail()) {
         if (auto screen = app ? app->mainScreen() : nullptr) {
-            presentErrorWithTitle(*screen, NSLocalizedString("ERROR_NOTICE_TEXT_EMAIL_ACCOUNT_REQUIRED_TO_SEND_FEEDBACK"));
+            presentErrorWithTitle(
+                *screen, NSLocalizedString("ERROR_NOTICE_TEXT_EMAIL_ACCOUNT_REQUIRED_TO_SEND_FEEDBACK"));
         }
         return;
     }
@@ -470,8 +474,8 @@ void Ratewick::emailSupportPage() {
     const Configuration c = configuration();
     auto composer = std::make_shared<MFMailComposeViewController>();
     composer->setToRecipients({c.supportEmail});
-    composer->setSubject(
-        stringWithFormat(NSLocalizedString("SUPPORT_EMAIL_SUBJECT_FORMAT"), {appNameForTexts(c), bundleVersion()}));
+    composer->setSubject(stringWithFormat(NSLocalizedString("SUPPORT_EMAIL_SUBJECT_FORMAT"),
+                                          {appNameForTexts(c), bundleVersion()}));
     composer->setMailComposeDelegate(weak_from_this());
     composer->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);
     composer->setModalTransitionStyle(UIModalTransitionStyle::CoverVertical);
@@ -522,9 +526,9 @@ nlohmann::json Ratewick::dumpState() {
         {"declinedToRate", d.boolForKey(kDeclinedToRate)},
         {"reminderRequestDate", date(kReminderRequestDate)},
         {"conditions",
-         {{"daysSinceFirstUse", d.doubleForKey(kFirstUseDate) == 0 ? nlohmann::json(nullptr)
-                                                                    : nlohmann::json(conditions.secondsSinceFirstUse /
-                                                                                     kSecondsPerDay)},
+         {{"daysSinceFirstUse", d.doubleForKey(kFirstUseDate) == 0
+                                    ? nlohmann::json(nullptr)
+                                    : nlohmann::json(conditions.secondsSinceFirstUse / kSecondsPerDay)},
           {"enoughDays", conditions.days},
           {"enoughUses", conditions.uses},
           {"enoughEvents", conditions.events},

@@ -49,7 +49,7 @@ void LXContactsManager::resetSharedManager() {
 }
 
 std::vector<std::shared_ptr<LXContact>> LXContactsManager::contactsMatchingInput(const std::string& input,
-                                                                                  int64_t limitedToCount) {
+                                                                                 int64_t limitedToCount) {
     std::vector<std::shared_ptr<LXContact>> taken;
     if (input.empty() || limitedToCount <= 0) {
         return taken;
@@ -107,7 +107,8 @@ bool LXContactsManager::requestContactsAccessSynchronously(ABAddressBook& addres
         answer->arrived.signal();
     });
     if (!answer->arrived.waitFor(m_accessWaitLimit)) {
-        LXLog("no answer to the contacts access request within {:g} s: access counts as refused", m_accessWaitLimit);
+        LXLog("no answer to the contacts access request within {:g} s: access counts as refused",
+              m_accessWaitLimit);
         return false;
     }
     std::lock_guard lock(answer->mutex);
@@ -123,7 +124,8 @@ bool LXContactsManager::textEntry(const std::string& textEntry, const std::strin
     // Hits are mapped back to the full text before the character in front of
     // them is looked at: folding may change lengths ("ß" is "ss").
     for (const NSTextRange& hit :
-         rangesOfString(full, typed, NSCaseInsensitiveSearch | NSDiacriticInsensitiveSearch | NSWidthInsensitiveSearch)) {
+         rangesOfString(full, typed,
+                        NSCaseInsensitiveSearch | NSDiacriticInsensitiveSearch | NSWidthInsensitiveSearch)) {
         if (hit.location == 0 || isSeparator(full[hit.location - 1])) {
             return true;
         }
@@ -155,7 +157,8 @@ std::vector<std::string> LXContactsManager::stringArray(const std::vector<std::s
                                                         std::string_view strippedOfSpecialCharacters) {
     std::vector<std::string> kept;
     for (const std::string& text : stringArray) {
-        if (text.empty() || (text.size() == 1 && strippedOfSpecialCharacters.find(text[0]) != std::string_view::npos)) {
+        if (text.empty() ||
+            (text.size() == 1 && strippedOfSpecialCharacters.find(text[0]) != std::string_view::npos)) {
             continue;
         }
         kept.push_back(text);

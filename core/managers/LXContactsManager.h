@@ -37,7 +37,8 @@ public:
 
     // Up to `limitedToCount` contacts whose address (or, failing that, name)
     // matches `input`, in address-book order; none for an empty input.
-    std::vector<std::shared_ptr<LXContact>> contactsMatchingInput(const std::string& input, int64_t limitedToCount);
+    std::vector<std::shared_ptr<LXContact>> contactsMatchingInput(const std::string& input,
+                                                                  int64_t limitedToCount);
 
     std::vector<std::shared_ptr<LXContact>> allContacts();
     std::vector<std::shared_ptr<LXContact>> allContactsWithForcedReload(bool forcedReload);

@@ -4,9 +4,9 @@
 #include <cctype>
 
 #include "core/managers/LXDirectionsManager.h"
-#include "core/web/LXBridgeReplyParser.h"
 #include "core/ui/LXAppNavigation.h"
 #include "core/ui/LXBarButtonItem.h"
+#include "core/web/LXBridgeReplyParser.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/log/Log.h"
@@ -198,7 +198,8 @@ LXWebViewController::LinkOutcome LXWebViewController::linkFilterDecision(const s
     if (url.find("iphone/promo") != std::string::npos) {
         outcome.decision = LinkDecision::Promotion;
         if (size_t at = url.find("mapsurl="); at != std::string::npos) {
-            std::optional<std::string> target = LXBridgeReplyParser::removePercentEncoding(url.substr(at + 8));
+            std::optional<std::string> target =
+                LXBridgeReplyParser::removePercentEncoding(url.substr(at + 8));
             // Only the vendor's own pages over the web: never another scheme or site.
             if (target && isWebAddress(*target) && isVendorHost(hostOf(*target))) {
                 outcome.followURL = target;
@@ -236,7 +237,9 @@ bool LXWebViewController::webViewShouldStartLoadWithRequest(UIWebView&, const NS
             ++m_promotionFollows;
             RunLoop::main().postAfter(
                 kPromotionLoadDelay,
-                [this, target = *outcome.followURL] { m_webView->loadRequest(NSURLRequest::requestWithURL(target)); },
+                [this, target = *outcome.followURL] {
+                    m_webView->loadRequest(NSURLRequest::requestWithURL(target));
+                },
                 this, kPromotionTag);
             break;
         case LinkDecision::VendorHome:

@@ -101,7 +101,8 @@ std::optional<std::string> LXHotelAPI::serviceBase() {
     return base;
 }
 
-std::optional<std::string> LXHotelAPI::requestURLString(const std::string& placeID, const std::string& placeName,
+std::optional<std::string> LXHotelAPI::requestURLString(const std::string& placeID,
+                                                        const std::string& placeName,
                                                         CLLocationCoordinate2D coordinate,
                                                         const std::optional<std::string>& phone,
                                                         const std::optional<std::string>& url,
@@ -114,9 +115,12 @@ std::optional<std::string> LXHotelAPI::requestURLString(const std::string& place
     if (version.empty()) {
         version = "unknown";
     }
-    auto escaped = [](const std::optional<std::string>& value) { return urlEncodeUsingEncoding(value.value_or("")); };
+    auto escaped = [](const std::optional<std::string>& value) {
+        return urlEncodeUsingEncoding(value.value_or(""));
+    };
     return *base + kMatchPath +
-           stringWithFormat("?name=%@&lat=%f&lng=%f", {escaped(placeName), coordinate.latitude, coordinate.longitude}) +
+           stringWithFormat("?name=%@&lat=%f&lng=%f",
+                            {escaped(placeName), coordinate.latitude, coordinate.longitude}) +
            stringWithFormat("&googleID=%@&phone=%@&webhost=%@&address=%@",
                             {escaped(placeID), escaped(phone), escaped(url ? webhost(*url) : std::string()),
                              escaped(address)}) +
@@ -133,7 +137,8 @@ std::string LXHotelAPI::signURLString(const std::string& urlString) {
     return signedText + "=" + urlEncodeUsingEncoding(LXHMAC::calculateWithKey(secret, data));
 }
 
-void LXHotelAPI::matchHotelWithGooglePlaceID(const std::string& placeID, const std::optional<std::string>& placeName,
+void LXHotelAPI::matchHotelWithGooglePlaceID(const std::string& placeID,
+                                             const std::optional<std::string>& placeName,
                                              CLLocationCoordinate2D coordinate,
                                              const std::optional<std::string>& phone,
                                              const std::optional<std::string>& url,
@@ -154,7 +159,8 @@ void LXHotelAPI::matchHotelWithGooglePlaceID(const std::string& placeID, const s
         completion(true, cached);
         return;
     }
-    std::optional<std::string> unsignedURL = requestURLString(placeID, *placeName, coordinate, phone, url, address);
+    std::optional<std::string> unsignedURL =
+        requestURLString(placeID, *placeName, coordinate, phone, url, address);
     if (!unsignedURL || !Settings::shared().require(kSecretSetting, "signing hotel-offer requests")) {
         completion(false, std::nullopt);
         return;
@@ -179,7 +185,8 @@ void LXHotelAPI::matchHotelWithGooglePlaceID(const std::string& placeID, const s
         });
 }
 
-void LXHotelAPI::fetch(const std::string& placeID, const std::string& signedURL, LXHotelMatchCompletion completion) {
+void LXHotelAPI::fetch(const std::string& placeID, const std::string& signedURL,
+                       LXHotelMatchCompletion completion) {
     NSURLRequest request = NSURLRequest::requestWithURL(signedURL);
     request.timeoutInterval = kFetchTimeout;
     request.cachePolicy = NSURLRequestCachePolicy::ReloadIgnoringLocalCacheData;
@@ -235,7 +242,8 @@ void LXHotelAPI::failed(const std::string& placeID, LXHotelMatchCompletion compl
     DispatchQueue::main().async([completion = std::move(completion)] { completion(false, std::nullopt); });
 }
 
-std::optional<std::vector<LXHotelAffiliateMetadata>> LXHotelAPI::cachedHotelInfo(const std::string& placeID) const {
+std::optional<std::vector<LXHotelAffiliateMetadata>> LXHotelAPI::cachedHotelInfo(
+    const std::string& placeID) const {
     std::lock_guard lock(m_cacheMutex);
     auto it = m_cachedHotelInfo.find(placeID);
     if (it == m_cachedHotelInfo.end()) {

@@ -50,8 +50,10 @@ public:
     static constexpr const char* kMatchPath = "/hotels/v1/match";
 
     void matchHotelWithGooglePlaceID(const std::string& placeID, const std::optional<std::string>& placeName,
-                                     CLLocationCoordinate2D coordinate, const std::optional<std::string>& phone,
-                                     const std::optional<std::string>& url, const std::optional<std::string>& address,
+                                     CLLocationCoordinate2D coordinate,
+                                     const std::optional<std::string>& phone,
+                                     const std::optional<std::string>& url,
+                                     const std::optional<std::string>& address,
                                      LXHotelMatchCompletion completion);
 
     // The entry of a place, if it has one.
@@ -66,7 +68,8 @@ public:
 
     // --- For tests and the host ---
     // The unsigned request URL for these values; nullopt without a service base.
-    static std::optional<std::string> requestURLString(const std::string& placeID, const std::string& placeName,
+    static std::optional<std::string> requestURLString(const std::string& placeID,
+                                                       const std::string& placeName,
                                                        CLLocationCoordinate2D coordinate,
                                                        const std::optional<std::string>& phone,
                                                        const std::optional<std::string>& url,

@@ -52,9 +52,9 @@ LXHotelAffiliateMetadata::LXHotelAffiliateMetadata(const nlohmann::json& json, c
 }
 
 bool LXHotelAffiliateMetadata::validate() const {
-    return !googlePlaceID.empty() && hotelProviderName && !hotelProviderName->empty() && hotelProviderImageName &&
-           !hotelProviderImageName->empty() && hotelProviderImageURL && !hotelProviderImageURL->empty() &&
-           affiliateURL && !affiliateURL->empty();
+    return !googlePlaceID.empty() && hotelProviderName && !hotelProviderName->empty() &&
+           hotelProviderImageName && !hotelProviderImageName->empty() && hotelProviderImageURL &&
+           !hotelProviderImageURL->empty() && affiliateURL && !affiliateURL->empty();
 }
 
 std::string LXHotelAffiliateMetadata::shortPromoText() const {

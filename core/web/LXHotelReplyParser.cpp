@@ -15,7 +15,8 @@ bool LXHotelReplyParser::isTrue(const nlohmann::json& value) {
 
 LXHotelReplyParser::Reply LXHotelReplyParser::parse(std::string_view text, const std::string& placeID) {
     Reply reply;
-    std::optional<nlohmann::json> container = LXBridgeReplyParser::parseJSONContainer(replacingInvalidUTF8(text));
+    std::optional<nlohmann::json> container =
+        LXBridgeReplyParser::parseJSONContainer(replacingInvalidUTF8(text));
     if (!container || !container->is_object()) {
         reply.kind = Reply::Kind::NotJSON;
         return reply;

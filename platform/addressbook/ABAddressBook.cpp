@@ -84,8 +84,9 @@ bool readText(const nlohmann::json& record, const std::string& key, const std::s
 
 bool onlyKnownKeys(const nlohmann::json& record, std::initializer_list<const char*> known,
                    const std::string& where, std::string* error) {
-    for (const auto& [key, value] : record.items()) {
-        if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; })) {
+    for (const auto& item : record.items()) {
+        const std::string& key = item.key();
+        if (std::none_of(known.begin(), known.end(), [&key](const char* k) { return key == k; })) {
             *error = where + ": unknown key \"" + key + "\"";
             return false;
         }
@@ -218,7 +219,8 @@ bool ABAddressBook::setPeopleFromJSON(const nlohmann::json& json, std::string* e
             *error = where + " is not an object";
             return false;
         }
-        if (!onlyKnownKeys(record, {"prefix", "firstName", "lastName", "suffix", "addresses"}, where, error)) {
+        if (!onlyKnownKeys(record, {"prefix", "firstName", "lastName", "suffix", "addresses"}, where,
+                           error)) {
             return false;
         }
         ABPerson person;
@@ -240,14 +242,17 @@ bool ABAddressBook::setPeopleFromJSON(const nlohmann::json& json, std::string* e
                     *error = at + " is not an object";
                     return false;
                 }
-                if (!onlyKnownKeys(entry, {"label", "street", "city", "state", "zip", "country", "countryCode"},
-                                   at, error)) {
+                if (!onlyKnownKeys(entry,
+                                   {"label", "street", "city", "state", "zip", "country", "countryCode"}, at,
+                                   error)) {
                     return false;
                 }
                 std::optional<std::string> label, street, city, state, zip, country, countryCode;
-                if (!readText(entry, "label", at, label, error) || !readText(entry, "street", at, street, error) ||
-                    !readText(entry, "city", at, city, error) || !readText(entry, "state", at, state, error) ||
-                    !readText(entry, "zip", at, zip, error) || !readText(entry, "country", at, country, error) ||
+                if (!readText(entry, "label", at, label, error) ||
+                    !readText(entry, "street", at, street, error) ||
+                    !readText(entry, "city", at, city, error) ||
+                    !readText(entry, "state", at, state, error) || !readText(entry, "zip", at, zip, error) ||
+                    !readText(entry, "country", at, country, error) ||
                     !readText(entry, "countryCode", at, countryCode, error)) {
                     return false;
                 }
@@ -308,7 +313,8 @@ void ABAddressBook::resetSimulation() {
     s.requests = 0;
 }
 
-std::optional<std::string> ABCreateStringWithAddressDictionary(const ABAddress& address, bool addCountryName) {
+std::optional<std::string> ABCreateStringWithAddressDictionary(const ABAddress& address,
+                                                               bool addCountryName) {
     std::string code = lowered(trimmed(address.countryCode));
     if (code.empty()) {
         code = lowered(DeviceProfile::current().effectiveCountryCode());

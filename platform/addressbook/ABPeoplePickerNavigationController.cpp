@@ -14,7 +14,8 @@
 namespace {
 
 bool systemBefore8() {
-    return compareNumeric(DeviceProfile::current().systemVersion, "8.0") == NSComparisonResult::OrderedAscending;
+    return compareNumeric(DeviceProfile::current().systemVersion, "8.0") ==
+           NSComparisonResult::OrderedAscending;
 }
 
 std::shared_ptr<UITableView> makeTable(UIViewController& owner, UITableViewStyle style) {
@@ -49,8 +50,11 @@ public:
             UIBarButtonSystemItem::Cancel, [this](UIBarButtonItem&) { m_picker.cancel(); }));
     }
 
-    long numberOfRowsInSection(UITableView*, long) override { return static_cast<long>(m_picker.people().size()); }
-    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView* table, const NSIndexPath& path) override {
+    long numberOfRowsInSection(UITableView*, long) override {
+        return static_cast<long>(m_picker.people().size());
+    }
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView* table,
+                                                           const NSIndexPath& path) override {
         auto cell = table->dequeueReusableCellWithIdentifier("person");
         if (!cell) {
             cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, "person");
@@ -102,14 +106,16 @@ public:
     }
 
     long numberOfRowsInSection(UITableView*, long) override { return static_cast<long>(addressCount()); }
-    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView* table, const NSIndexPath& path) override {
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView* table,
+                                                           const NSIndexPath& path) override {
         auto cell = table->dequeueReusableCellWithIdentifier("value");
         if (!cell) {
             cell = std::make_shared<UITableViewCell>(UITableViewCellStyleValue2, "value");
         }
         const ABLabeledAddress& address = m_person->addresses[static_cast<size_t>(path.row)];
         cell->textLabel()->setText(address.label);
-        cell->detailTextLabel()->setText(ABCreateStringWithAddressDictionary(address.value, true).value_or(""));
+        cell->detailTextLabel()->setText(
+            ABCreateStringWithAddressDictionary(address.value, true).value_or(""));
         return cell;
     }
     bool canEditRowAtIndexPath(UITableView*, const NSIndexPath&) override { return false; }
@@ -121,7 +127,8 @@ public:
 private:
     bool showsAddresses() const {
         const auto& shown = m_picker.displayedProperties();
-        return shown.empty() || std::find(shown.begin(), shown.end(), kABPersonAddressProperty) != shown.end();
+        return shown.empty() ||
+               std::find(shown.begin(), shown.end(), kABPersonAddressProperty) != shown.end();
     }
 
     ABPeoplePickerNavigationController& m_picker;
@@ -158,7 +165,8 @@ void ABPeoplePickerNavigationController::cancel() {
 void ABPeoplePickerNavigationController::personChosen(const ABRecordRef& person) {
     auto keep = weak_from_this().lock();
     if (auto delegate = peoplePickerDelegate();
-        delegate && !delegate->peoplePickerNavigationControllerShouldContinueAfterSelectingPerson(*this, person)) {
+        delegate &&
+        !delegate->peoplePickerNavigationControllerShouldContinueAfterSelectingPerson(*this, person)) {
         return;
     }
     pushViewController(std::make_shared<PersonCard>(*this, person), true);
@@ -172,8 +180,8 @@ void ABPeoplePickerNavigationController::valueChosen(const ABRecordRef& person, 
         return;
     }
     if (systemBefore8()) {
-        if (delegate->peoplePickerNavigationControllerShouldContinueAfterSelectingPerson(*this, person, property,
-                                                                                         identifier)) {
+        if (delegate->peoplePickerNavigationControllerShouldContinueAfterSelectingPerson(
+                *this, person, property, identifier)) {
             LXLog("the card's own action for a postal address does nothing here");
         }
         return;

@@ -36,14 +36,13 @@ public:
         return true;
     }
     virtual bool peoplePickerNavigationControllerShouldContinueAfterSelectingPerson(
-        ABPeoplePickerNavigationController& /*picker*/, const ABRecordRef& /*person*/, ABPropertyID /*property*/,
-        ABMultiValueIdentifier /*identifier*/) {
+        ABPeoplePickerNavigationController& /*picker*/, const ABRecordRef& /*person*/,
+        ABPropertyID /*property*/, ABMultiValueIdentifier /*identifier*/) {
         return true;
     }
-    virtual void peoplePickerNavigationControllerDidSelectPerson(ABPeoplePickerNavigationController& /*picker*/,
-                                                                 const ABRecordRef& /*person*/,
-                                                                 ABPropertyID /*property*/,
-                                                                 ABMultiValueIdentifier /*identifier*/) {}
+    virtual void peoplePickerNavigationControllerDidSelectPerson(
+        ABPeoplePickerNavigationController& /*picker*/, const ABRecordRef& /*person*/,
+        ABPropertyID /*property*/, ABMultiValueIdentifier /*identifier*/) {}
 };
 
 class ABPeoplePickerNavigationController : public UINavigationController {

@@ -14,10 +14,10 @@ namespace {
 // character it came from and whether it is the first one that character gave.
 struct Folded {
     std::u32string text;
-    std::vector<size_t> source;     // index into `starts`
+    std::vector<size_t> source;  // index into `starts`
     std::vector<bool> beginsSource;
-    std::vector<size_t> starts;     // byte offset of each original character, plus the end
-    std::vector<bool> vanished;     // per original character: it folded to nothing (a lone mark)
+    std::vector<size_t> starts;  // byte offset of each original character, plus the end
+    std::vector<bool> vanished;  // per original character: it folded to nothing (a lone mark)
 };
 
 void appendFolded(std::u32string& out, UChar32 c, uint32_t options) {

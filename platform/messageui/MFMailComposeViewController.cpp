@@ -49,9 +49,11 @@ public:
         }
         m_body->setNumberOfLines(0);
         navigationItem().setLeftBarButtonItem(std::make_shared<UIBarButtonItem>(
-            UIBarButtonSystemItem::Cancel, [this](UIBarButtonItem&) { m_composer.finish(MFMailComposeResult::Cancelled); }));
+            UIBarButtonSystemItem::Cancel,
+            [this](UIBarButtonItem&) { m_composer.finish(MFMailComposeResult::Cancelled); }));
         navigationItem().setRightBarButtonItem(std::make_shared<UIBarButtonItem>(
-            "Send", UIBarButtonItemStyle::Done, [this](UIBarButtonItem&) { m_composer.finish(MFMailComposeResult::Sent); }));
+            "Send", UIBarButtonItemStyle::Done,
+            [this](UIBarButtonItem&) { m_composer.finish(MFMailComposeResult::Sent); }));
         refresh();
     }
 

@@ -1,6 +1,7 @@
 #include "platform/ratelimit/RequestRateLimiter.h"
 
-RequestRateLimiter::RequestRateLimiter(int64_t limit, double interval) : m_limit(limit), m_interval(interval) {}
+RequestRateLimiter::RequestRateLimiter(int64_t limit, double interval)
+    : m_limit(limit), m_interval(interval) {}
 
 RequestRateLimiter::~RequestRateLimiter() {
     reset();

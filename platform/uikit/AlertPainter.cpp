@@ -13,7 +13,8 @@ constexpr double kMargin = 16;
 constexpr double kButtonHeight = 44;
 const UIColor kButtonBlue = UIColor::colorWithRGBA(0, 0.48, 1);
 
-std::shared_ptr<UILabel> centredLabel(const std::string& text, const UIFont& font, double top, const UIColor& colour) {
+std::shared_ptr<UILabel> centredLabel(const std::string& text, const UIFont& font, double top,
+                                      const UIColor& colour) {
     auto label = std::make_shared<UILabel>();
     label->setText(text);
     label->setFont(font);
@@ -60,8 +61,10 @@ std::shared_ptr<UIView> makeAlertSnapshotView(const AlertInfo& alert, CGSize win
     }
     panel->addSubview(hairline(0, y, kPanelWidth, 0.5));
     for (size_t i = 0; i < buttons.size(); ++i) {
-        CGRect frame = sideBySide ? CGRect{{kPanelWidth / 2 * static_cast<double>(i), y}, {kPanelWidth / 2, kButtonHeight}}
-                                  : CGRect{{0, y + kButtonHeight * static_cast<double>(i)}, {kPanelWidth, kButtonHeight}};
+        CGRect frame =
+            sideBySide
+                ? CGRect{{kPanelWidth / 2 * static_cast<double>(i), y}, {kPanelWidth / 2, kButtonHeight}}
+                : CGRect{{0, y + kButtonHeight * static_cast<double>(i)}, {kPanelWidth, kButtonHeight}};
         auto label = std::make_shared<UILabel>(frame);
         label->setText(buttons[i]);
         label->setFont(UIFont::systemFontOfSize(17));
@@ -75,7 +78,8 @@ std::shared_ptr<UIView> makeAlertSnapshotView(const AlertInfo& alert, CGSize win
         }
     }
     double height = y + (sideBySide ? kButtonHeight : kButtonHeight * static_cast<double>(buttons.size()));
-    panel->setFrame({{(windowSize.width - kPanelWidth) / 2, (windowSize.height - height) / 2}, {kPanelWidth, height}});
+    panel->setFrame(
+        {{(windowSize.width - kPanelWidth) / 2, (windowSize.height - height) / 2}, {kPanelWidth, height}});
     dim->addSubview(panel);
     return dim;
 }

@@ -94,25 +94,30 @@ TEST_F(ServicesCommandsTest, TheServicesAreDrivenAndReadFromTheHost) {
         {"firstName": "Bo"}]})";
     std::ofstream(dataDir() / "page.html") << "<html><head><title>A Page</title></head></html>";
     const std::string page = "file://" + (dataDir() / "page.html").string();
-    int code = runOnHost("defaults set \"Show How To Details\" true\nlaunch\nwait 1\n"
-                         "contacts " + (dataDir() / "people.json").string() + "\n"
-                         "contacts-access granted\n"
-                         "match-contacts lond\n"
-                         "dump contacts\n"
-                         "open-webviewer " + page + "\n"
-                         "wait 1\n"
-                         "dump webviewer\n"
-                         "web-link https://maps.google.com/maps?daddr=Somerset+House\n"
-                         "wait 2\n"
-                         "dump webviewer\n"
-                         "ask hotel WFPBzCTI0kmyMpcUk06IDqQ \"Tallow Bank House Hotel\" 51.51,-0.13\n"
-                         "standin fail /hotels/v1/match 500\n"
-                         "ask hotel WFPIa15h5T24ojHCSS0ASV9 \"The Underhill Hotel\" 51.52,-0.1\n"
-                         "standin clear\n"
-                         "dump hotels\n"
-                         "mail-accounts off\n"
-                         "dump composer\n"
-                         "dump rating\n");
+    int code = runOnHost(
+        "defaults set \"Show How To Details\" true\nlaunch\nwait 1\n"
+        "contacts " +
+        (dataDir() / "people.json").string() +
+        "\n"
+        "contacts-access granted\n"
+        "match-contacts lond\n"
+        "dump contacts\n"
+        "open-webviewer " +
+        page +
+        "\n"
+        "wait 1\n"
+        "dump webviewer\n"
+        "web-link https://maps.google.com/maps?daddr=Somerset+House\n"
+        "wait 2\n"
+        "dump webviewer\n"
+        "ask hotel WFPBzCTI0kmyMpcUk06IDqQ \"Tallow Bank House Hotel\" 51.51,-0.13\n"
+        "standin fail /hotels/v1/match 500\n"
+        "ask hotel WFPIa15h5T24ojHCSS0ASV9 \"The Underhill Hotel\" 51.52,-0.1\n"
+        "standin clear\n"
+        "dump hotels\n"
+        "mail-accounts off\n"
+        "dump composer\n"
+        "dump rating\n");
     ASSERT_EQ(code, 0) << err.str();
     EXPECT_EQ(linesStarting("contacts: "),
               std::vector<std::string>{R"([{"address":"10 Downing St, London","fullName":"Ada Byron"}])"});

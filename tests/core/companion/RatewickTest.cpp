@@ -5,11 +5,11 @@
 #include "app/LXAppDelegate.h"
 #include "app/LXApplicationMain.h"
 #include "app/LXProcess.h"
-#include "map/LXMapViewController.h"
 #include "core/companion/Ratewick.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
 #include "host/DemoScenario.h"
 #include "host/standins/StandInServer.h"
+#include "map/LXMapViewController.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -43,7 +43,8 @@ protected:
         int port = m_server->start();
         ASSERT_GT(port, 0);
         HostMap::shared().map(kWellKnownHost, port, "127.0.0.1", port);
-        Settings::shared().set("hosts.networkTest", "http://" + std::string(kWellKnownHost) + ":" + std::to_string(port) + "/");
+        Settings::shared().set("hosts.networkTest",
+                               "http://" + std::string(kWellKnownHost) + ":" + std::to_string(port) + "/");
     }
     void TearDown() override {
         LXResetProcessState();
@@ -190,11 +191,12 @@ TEST_F(RatewickTest, UsesOnlyCountAndTheFirstEventAfterFourDaysAndThreeUsesAsks)
     auto alert = AlertCenter::frontmost();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title, "Rate Wayfel");
-    EXPECT_EQ(alert->message,
-              "If you enjoy using Wayfel, would you mind taking a moment to rate it? It won't take more than a "
-              "minute. Thanks for your support!");
-    EXPECT_EQ(alert->buttons,
-              (std::vector<std::string>{"No, Thanks", "Rate Wayfel", "Remind me later", "Report Bug / Issue"}));
+    EXPECT_EQ(
+        alert->message,
+        "If you enjoy using Wayfel, would you mind taking a moment to rate it? It won't take more than a "
+        "minute. Thanks for your support!");
+    EXPECT_EQ(alert->buttons, (std::vector<std::string>{"No, Thanks", "Rate Wayfel", "Remind me later",
+                                                        "Report Bug / Issue"}));
     EXPECT_EQ(AnalyticsClient::sharedClient().eventNames().back(), "Review Alert - Shown");
 
     // While one prompt shows, no other is put up; nor while one is on its way.
@@ -219,22 +221,26 @@ TEST_F(RatewickTest, UsesOnlyCountAndTheFirstEventAfterFourDaysAndThreeUsesAsks)
     defaults().setDouble(0, Ratewick::kReminderRequestDate);
     Ratewick::userDidSignificantEvent(true);
     settle();
-    EXPECT_EQ(ratingAlertButtons(), (std::vector<std::string>{"No, Thanks", "Rate Wayfel", "Remind me later"}));
+    EXPECT_EQ(ratingAlertButtons(),
+              (std::vector<std::string>{"No, Thanks", "Rate Wayfel", "Remind me later"}));
 }
 
 TEST_F(RatewickTest, EachAnswerIsKeptAndReported) {
     const struct {
         int button;
         bool canSendMail;
-        const char* key;      // the defaults key the answer sets
+        const char* key;  // the defaults key the answer sets
         bool keySet;
-        const char* event;    // nullptr: no delegate call
+        const char* event;  // nullptr: no delegate call
         bool composerShown;
         bool noticeShown;
     } cases[] = {
-        {Ratewick::kDeclineButton, true, Ratewick::kDeclinedToRate, true, "Review Alert - Never Remind", false, false},
-        {Ratewick::kRateButton, true, Ratewick::kRatedCurrentVersion, true, "Review Alert - Review Tapped", false, false},
-        {Ratewick::kRemindButton, true, Ratewick::kReminderRequestDate, true, "Review Alert - Remind Later", false, false},
+        {Ratewick::kDeclineButton, true, Ratewick::kDeclinedToRate, true, "Review Alert - Never Remind",
+         false, false},
+        {Ratewick::kRateButton, true, Ratewick::kRatedCurrentVersion, true, "Review Alert - Review Tapped",
+         false, false},
+        {Ratewick::kRemindButton, true, Ratewick::kReminderRequestDate, true, "Review Alert - Remind Later",
+         false, false},
         {Ratewick::kReportButton, true, Ratewick::kRatedCurrentVersion, true, nullptr, true, false},
         // Without a mail account the report is not made: the version stays unanswered.
         {Ratewick::kReportButton, false, Ratewick::kRatedCurrentVersion, false, nullptr, false, true},
@@ -242,7 +248,8 @@ TEST_F(RatewickTest, EachAnswerIsKeptAndReported) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         LXResetProcessState();
-        for (const char* answer : {Ratewick::kDeclinedToRate, Ratewick::kRatedCurrentVersion, Ratewick::kReminderRequestDate}) {
+        for (const char* answer :
+             {Ratewick::kDeclinedToRate, Ratewick::kRatedCurrentVersion, Ratewick::kReminderRequestDate}) {
             defaults().removeObjectForKey(answer);
         }
         MFMailComposeViewController::setCanSendMail(c.canSendMail);
@@ -254,20 +261,25 @@ TEST_F(RatewickTest, EachAnswerIsKeptAndReported) {
         size_t events = AnalyticsClient::sharedClient().events().size();
         ASSERT_TRUE(AlertCenter::press(static_cast<size_t>(c.button)));
         loop().advance(1);
-        EXPECT_EQ(defaults().objectForKey(c.key).has_value() && defaults().doubleForKey(c.key) != 0, c.keySet);
+        EXPECT_EQ(defaults().objectForKey(c.key).has_value() && defaults().doubleForKey(c.key) != 0,
+                  c.keySet);
         auto names = AnalyticsClient::sharedClient().eventNames();
         std::vector<std::string> added(names.begin() + static_cast<long>(events), names.end());
-        EXPECT_EQ(std::count(added.begin(), added.end(), c.event ? c.event : "Review Alert - Shown"), c.event ? 1 : 0);
-        auto* composer = dynamic_cast<MFMailComposeViewController*>(app.navigationController()->presentedViewController());
+        EXPECT_EQ(std::count(added.begin(), added.end(), c.event ? c.event : "Review Alert - Shown"),
+                  c.event ? 1 : 0);
+        auto* composer =
+            dynamic_cast<MFMailComposeViewController*>(app.navigationController()->presentedViewController());
         EXPECT_EQ(composer != nullptr, c.composerShown);
         EXPECT_EQ(notificationShown(*app.viewController()), c.noticeShown);
         if (composer) {
-            EXPECT_EQ(composer->message().toRecipients, std::vector<std::string>{"support+edition0@example.invalid"});
+            EXPECT_EQ(composer->message().toRecipients,
+                      std::vector<std::string>{"support+edition0@example.invalid"});
             EXPECT_EQ(composer->message().subject, "Wayfel Support (build 1)");
             EXPECT_EQ(composer->modalPresentationStyle(), UIModalPresentationStyle::FormSheet);
             composer->finish(MFMailComposeResult::Sent);
             loop().advance(1);
-            EXPECT_EQ(app.navigationController()->presentedViewController(), nullptr) << "finished, it is dismissed";
+            EXPECT_EQ(app.navigationController()->presentedViewController(), nullptr)
+                << "finished, it is dismissed";
             EXPECT_EQ(MFMailComposeViewController::outbox().size(), 1u);
         }
     }
@@ -279,8 +291,10 @@ TEST_F(RatewickTest, RatingOpensTheStoresReviewPageOverHttpsFromSystemEightOn) {
         const char* system;
         const char* url;
     } cases[] = {
-        {"8.4", "https://itunes.apple.com/WebObjects/MZStore.woa/wa/viewContentsUserReviews?id=912345678&pageNumber=0&"
-                "sortOrdering=2&type=Purple+Software&mt=8"},
+        {"8.4",
+         "https://itunes.apple.com/WebObjects/MZStore.woa/wa/"
+         "viewContentsUserReviews?id=912345678&pageNumber=0&"
+         "sortOrdering=2&type=Purple+Software&mt=8"},
         {"7.1", "itms-apps://itunes.apple.com/app/id912345678"},
     };
     for (const auto& c : cases) {
@@ -303,7 +317,7 @@ TEST_F(RatewickTest, TheNetworkTestNeedsUsableFlagsAndAnAnswerFromTheWellKnownSe
         Flags flags;
         int serverStatus;  // 0: the server answers its page
         bool connected;
-        size_t requests;   // reaching the server
+        size_t requests;  // reaching the server
     } cases[] = {
         {"reachable, and the server answers", ReachableViaWiFi, {}, 0, true, 1},
         {"the flags cannot be read", ReachableViaWiFi, {false, false, true}, 0, false, 0},

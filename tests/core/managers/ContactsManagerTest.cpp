@@ -18,8 +18,8 @@ protected:
     }
     static void seed(const char* people) {
         std::string error;
-        ASSERT_TRUE(ABAddressBook::setPeopleFromJSON(nlohmann::json::parse(std::string("{\"people\": ") + people + "}"),
-                                                     &error))
+        ASSERT_TRUE(ABAddressBook::setPeopleFromJSON(
+            nlohmann::json::parse(std::string("{\"people\": ") + people + "}"), &error))
             << error;
     }
     static std::vector<std::string> names(const std::vector<std::shared_ptr<LXContact>>& contacts) {
@@ -38,20 +38,20 @@ TEST_F(ContactsManagerTest, TypedTextMatchesAtWordStartsIgnoringCaseOrWordByWord
         const char* full;
         bool matches;
     } cases[] = {
-        {"lond", "10 Downing St, London", true},    // a hit after a comma and a space
-        {"main st", "12 Main Street", true},         // the first rule ignores case
-        {"Str Main", "12 Main Street", true},        // every word a prefix of some word
-        {"st main", "12 Main Street", false},        // the word rule is case-sensitive
-        {"ndon", "10 Downing St, London", false},    // inside a word, and no prefix
-        {"-", "12 Main Street", false},              // one separator never matches
-        {"- -", "12 Main Street", true},             // no words at all
-        {"muller", "3 Müllerstraße, Köln", true},    // diacritics
-        {"ＭＡＩＮ", "12 Main Street", true},        // full width
-        {"strasse", "3 Müller-Straße", true},        // folded "ß", its hit mapped back before the "-" is looked at
-        {"12  main", "12 Main  Street", true},       // runs of spaces count as one
-        {"on", "Condon, Onslow Road", true},         // a later hit after a separator counts
+        {"lond", "10 Downing St, London", true},   // a hit after a comma and a space
+        {"main st", "12 Main Street", true},       // the first rule ignores case
+        {"Str Main", "12 Main Street", true},      // every word a prefix of some word
+        {"st main", "12 Main Street", false},      // the word rule is case-sensitive
+        {"ndon", "10 Downing St, London", false},  // inside a word, and no prefix
+        {"-", "12 Main Street", false},            // one separator never matches
+        {"- -", "12 Main Street", true},           // no words at all
+        {"muller", "3 Müllerstraße, Köln", true},  // diacritics
+        {"ＭＡＩＮ", "12 Main Street", true},      // full width
+        {"strasse", "3 Müller-Straße", true},  // folded "ß", its hit mapped back before the "-" is looked at
+        {"12  main", "12 Main  Street", true},  // runs of spaces count as one
+        {"on", "Condon, Onslow Road", true},    // a later hit after a separator counts
         {"ne", "Condon, Onslow Road", false},
-        {"", "anything", true},                      // no words: the rule matches vacuously
+        {"", "anything", true},  // no words: the rule matches vacuously
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LXContactsManager::textEntry(c.typed, c.full), c.matches) << c.typed << " / " << c.full;
@@ -70,7 +70,8 @@ TEST_F(ContactsManagerTest, ContactsAreTakenByAddressThenByNameInBookOrderUpToTh
     EXPECT_EQ(names(manager().contactsMatchingInput("ann", 10)),
               (std::vector<std::string>{"Ann", "Dr Cy Jr", "Dee", "Eve"}))
         << "Bea has no address, so no name parts; Flo's last address is blank, so she has none";
-    EXPECT_EQ(names(manager().contactsMatchingInput("ann", 2)), (std::vector<std::string>{"Ann", "Dr Cy Jr"}));
+    EXPECT_EQ(names(manager().contactsMatchingInput("ann", 2)),
+              (std::vector<std::string>{"Ann", "Dr Cy Jr"}));
     EXPECT_TRUE(manager().contactsMatchingInput("", 2).empty());
     EXPECT_TRUE(manager().contactsMatchingInput("ann", 0).empty());
 

@@ -41,8 +41,8 @@ protected:
         LXApplicationMain(nlohmann::json::object(), false);
         loop().runUntilIdle();
         auto viewer = std::make_shared<LXWebViewController>(NSURLRequest::requestWithURL(url));
-        presentViewController(*app().navigationController(), std::make_shared<LXModalNavigationController>(viewer),
-                              true, true, nullptr);
+        presentViewController(*app().navigationController(),
+                              std::make_shared<LXModalNavigationController>(viewer), true, true, nullptr);
         loop().advance(1);  // the presentation's animation, then the page
         return viewer;
     }
@@ -64,15 +64,32 @@ TEST_F(WebViewControllerTest, TheLinkFilterDecidesInItsOrder) {
         {"https://maps.google.com/local_url?daddr=x", Decision::Load, true, {}, {}},
         {"https://maps.google.com/maps/place/Somerset+House", Decision::Load, true, {}, {}},
         {"https://maps.google.com/maps?q=cafe&daddr=x", Decision::Load, true, {}, {}},  // "q=" comes first
-        {"https://maps.google.com/maps?daddr=Main+St%2C+Springfield&saddr=x", Decision::Directions, false,
-         "Main St, Springfield", {}},
-        {"http://MAPS.google.co.uk/maps?daddr=Caf%C3%A9+Rouge", Decision::Directions, false, "Café Rouge", {}},
+        {"https://maps.google.com/maps?daddr=Main+St%2C+Springfield&saddr=x",
+         Decision::Directions,
+         false,
+         "Main St, Springfield",
+         {}},
+        {"http://MAPS.google.co.uk/maps?daddr=Caf%C3%A9+Rouge",
+         Decision::Directions,
+         false,
+         "Café Rouge",
+         {}},
         {"https://maps.google.com/maps?daddr=%E2%82", Decision::Directions, false, std::nullopt, {}},
         {"https://maps.google.com/iphone/promo?mapsurl=https%3A%2F%2Fmaps.google.com%2Fmaps%2Fplace%2FX",
-         Decision::Promotion, true, {}, "https://maps.google.com/maps/place/X"},
+         Decision::Promotion,
+         true,
+         {},
+         "https://maps.google.com/maps/place/X"},
         {"https://maps.google.com/iphone/promo", Decision::Promotion, true, {}, {}},
-        {"https://maps.google.com/iphone/promo?mapsurl=javascript:alert(1)", Decision::Promotion, true, {}, {}},
-        {"https://maps.google.com/iphone/promo?mapsurl=https%3A%2F%2Fevil.example%2F", Decision::Promotion, true, {},
+        {"https://maps.google.com/iphone/promo?mapsurl=javascript:alert(1)",
+         Decision::Promotion,
+         true,
+         {},
+         {}},
+        {"https://maps.google.com/iphone/promo?mapsurl=https%3A%2F%2Fevil.example%2F",
+         Decision::Promotion,
+         true,
+         {},
          {}},
         {"http://maps.google.com/", Decision::VendorHome, true, {}, {}},
         {"https://maps.google.com/", Decision::VendorHome, true, {}, {}},
@@ -87,17 +104,21 @@ TEST_F(WebViewControllerTest, TheLinkFilterDecidesInItsOrder) {
         EXPECT_EQ(outcome.followURL, c.follow);
     }
     Settings::shared().set("hosts.shareMapWeb", "https://maps.example.org");
-    EXPECT_EQ(LXWebViewController::linkFilterDecision("https://maps.example.org/?daddr=Home").destination, "Home");
+    EXPECT_EQ(LXWebViewController::linkFilterDecision("https://maps.example.org/?daddr=Home").destination,
+              "Home");
 }
 
 TEST_F(WebViewControllerTest, ADirectionsLinkBecomesOurDirectionsRequestAndClosesTheViewer) {
     auto viewer = open(page("titled.html"));
     ASSERT_EQ(viewer->title(), "Somerset House");
-    EXPECT_FALSE(viewer->webView()->simulateLinkTap("https://maps.google.com/maps?daddr=Main+St%2C+Springfield&saddr=x"));
-    EXPECT_EQ(LXDirectionsManager::sharedManager().destinations(), (std::vector<std::string>{"", "Main St, Springfield"}));
+    EXPECT_FALSE(viewer->webView()->simulateLinkTap(
+        "https://maps.google.com/maps?daddr=Main+St%2C+Springfield&saddr=x"));
+    EXPECT_EQ(LXDirectionsManager::sharedManager().destinations(),
+              (std::vector<std::string>{"", "Main St, Springfield"}));
     EXPECT_EQ(viewer->webView()->request()->url, page("titled.html")) << "nothing loads";
     loop().advance(0.4);
-    EXPECT_EQ(presented(), viewer->navigationController()) << "the directions screen opens half a second later";
+    EXPECT_EQ(presented(), viewer->navigationController())
+        << "the directions screen opens half a second later";
     loop().advance(2);
     ASSERT_NE(presented(), nullptr);
     auto* directions = dynamic_cast<UINavigationController*>(presented());
@@ -121,8 +142,8 @@ TEST_F(WebViewControllerTest, TheSpinnerShowsWhileLoadingThenThePagesTitle) {
         LXApplicationMain(nlohmann::json::object(), false);
         loop().runUntilIdle();
         viewer->setTitle("before");
-        presentViewController(*app().navigationController(), std::make_shared<LXModalNavigationController>(viewer),
-                              false, true, nullptr);
+        presentViewController(*app().navigationController(),
+                              std::make_shared<LXModalNavigationController>(viewer), false, true, nullptr);
         EXPECT_TRUE(viewer->isShowingSpinner()) << "the load starts as the viewer appears";
         loop().runUntilIdle();
         EXPECT_FALSE(viewer->isShowingSpinner());
@@ -151,13 +172,14 @@ TEST_F(WebViewControllerTest, PromotionsAreFollowedAFewTimesInARowAndNeverIntoAC
     // The follows the viewer schedules (taken back at once, so nothing loads for real).
     std::vector<size_t> follows;
     for (int i = 0; i < LXWebViewController::kMaxPromotionFollows + 2; ++i) {
-        EXPECT_TRUE(viewer->webViewShouldStartLoadWithRequest(*viewer->webView(), NSURLRequest::requestWithURL(circle),
-                                                              UIWebViewNavigationType::LinkClicked));
+        EXPECT_TRUE(viewer->webViewShouldStartLoadWithRequest(
+            *viewer->webView(), NSURLRequest::requestWithURL(circle), UIWebViewNavigationType::LinkClicked));
         follows.push_back(loop().cancelTarget(viewer.get()));
     }
     EXPECT_EQ(follows, (std::vector<size_t>{1, 1, 1, 0, 0})) << "three in a row, then no more";
     // An ordinary page between promotions starts the count again.
-    viewer->webViewShouldStartLoadWithRequest(*viewer->webView(), NSURLRequest::requestWithURL(page("untitled.html")),
+    viewer->webViewShouldStartLoadWithRequest(*viewer->webView(),
+                                              NSURLRequest::requestWithURL(page("untitled.html")),
                                               UIWebViewNavigationType::LinkClicked);
     viewer->webViewShouldStartLoadWithRequest(*viewer->webView(), NSURLRequest::requestWithURL(circle),
                                               UIWebViewNavigationType::LinkClicked);
@@ -174,7 +196,8 @@ TEST_F(WebViewControllerTest, PromotionsAreFollowedAFewTimesInARowAndNeverIntoAC
 TEST_F(WebViewControllerTest, TheVendorsHomePageReturnsToTheMap) {
     auto viewer = open(page("titled.html"));
     ASSERT_NE(presented(), nullptr);
-    viewer->webViewShouldStartLoadWithRequest(*viewer->webView(), NSURLRequest::requestWithURL("https://maps.google.com/"),
+    viewer->webViewShouldStartLoadWithRequest(*viewer->webView(),
+                                              NSURLRequest::requestWithURL("https://maps.google.com/"),
                                               UIWebViewNavigationType::LinkClicked);
     loop().advance(1);
     EXPECT_EQ(presented(), nullptr);

@@ -51,16 +51,18 @@ protected:
         int port = m_server->start();
         ASSERT_GT(port, 0);
         HostMap::shared().map(kHotelHost, port, "127.0.0.1", port);
-        Settings::shared().set("hosts.hotels", "http://" + std::string(kHotelHost) + ":" + std::to_string(port));
+        Settings::shared().set("hosts.hotels",
+                               "http://" + std::string(kHotelHost) + ":" + std::to_string(port));
     }
     std::shared_ptr<Answer> ask(const std::string& place, std::optional<std::string> name = "A Hotel") {
         auto answer = std::make_shared<Answer>();
-        LXHotelAPI::sharedAPI().matchHotelWithGooglePlaceID(place, name, {51.51, -0.12}, std::nullopt, std::nullopt,
-                                                          std::nullopt, [answer](bool success, const Offers& offers) {
-                                                              ++answer->calls;
-                                                              answer->success = success;
-                                                              answer->offers = offers;
-                                                          });
+        LXHotelAPI::sharedAPI().matchHotelWithGooglePlaceID(place, name, {51.51, -0.12}, std::nullopt,
+                                                            std::nullopt, std::nullopt,
+                                                            [answer](bool success, const Offers& offers) {
+                                                                ++answer->calls;
+                                                                answer->success = success;
+                                                                answer->offers = offers;
+                                                            });
         return answer;
     }
     static std::vector<std::string> providers(const Offers& offers) {
@@ -81,16 +83,17 @@ protected:
 TEST_F(HotelAPITest, TheRequestAndItsSignatureAreWrittenByteForByte) {
     Settings::shared().set("hosts.hotels", kHotelHost);  // a bare host name means https
     // The clock stands at 2015-06-01T12:00:00Z: 1433160000000 ms.
-    auto url = LXHotelAPI::requestURLString("ChIJgrand", "Grand Hotel", {51.5, -0.12}, std::nullopt, std::nullopt,
-                                            std::nullopt);
+    auto url = LXHotelAPI::requestURLString("ChIJgrand", "Grand Hotel", {51.5, -0.12}, std::nullopt,
+                                            std::nullopt, std::nullopt);
     ASSERT_TRUE(url);
     EXPECT_EQ(*url,
               "https://hotels.wayfel.test/hotels/v1/match?name=Grand%20Hotel&lat=51.500000&lng=-0.120000"
               "&googleID=ChIJgrand&phone=&webhost=&address=&country=GB&system=iOS&version=1");
     EXPECT_EQ(LXHotelAPI::signURLString(*url),
               *url + "&signature_1433160000000=18COAl7OSKjnnBZTFNfceDyGgQ4hrPsGToBIOR1xNq4%3D");
-    EXPECT_EQ(LXHotelAPI::signURLString("https://h.example/p"), "https://h.example/p?signature_1433160000000=" +
-                                                                    std::string("Abt3SzB4CxTdcmZXgFRKGU5FMaOBNPp8AW8Taoz6Fws%3D"));
+    EXPECT_EQ(LXHotelAPI::signURLString("https://h.example/p"),
+              "https://h.example/p?signature_1433160000000=" +
+                  std::string("Abt3SzB4CxTdcmZXgFRKGU5FMaOBNPp8AW8Taoz6Fws%3D"));
 
     const struct {
         std::optional<std::string> website;
@@ -101,9 +104,11 @@ TEST_F(HotelAPITest, TheRequestAndItsSignatureAreWrittenByteForByte) {
         {"not a website", "not%20a%20website"},
     };
     for (const auto& w : websites) {
-        auto withSite = LXHotelAPI::requestURLString("id", "Grand", {0, 0}, "+44 20 7946 0000", w.website, "1 A St");
+        auto withSite =
+            LXHotelAPI::requestURLString("id", "Grand", {0, 0}, "+44 20 7946 0000", w.website, "1 A St");
         ASSERT_TRUE(withSite);
-        EXPECT_NE(withSite->find(std::string("&phone=%2B44%2020%207946%200000&webhost=") + w.webhost + "&address=1%20A%20St"),
+        EXPECT_NE(withSite->find(std::string("&phone=%2B44%2020%207946%200000&webhost=") + w.webhost +
+                                 "&address=1%20A%20St"),
                   std::string::npos)
             << *withSite;
     }
@@ -124,7 +129,8 @@ TEST_F(HotelAPITest, RepliesAreReadWithEveryFieldTypeChecked) {
         size_t failed;
         size_t invalid;
     } cases[] = {
-        {R"({"success": true, "result": [{"success": false, "response": null}, {"success": true, "response": )" + offer + "}]}",
+        {R"({"success": true, "result": [{"success": false, "response": null}, {"success": true, "response": )" +
+             offer + "}]}",
          Kind::Offers, 1, 1, 0},
         {R"({"success": 1, "result": [{"success": 1, "response": null}]})", Kind::Offers, 0, 0, 0},
         {R"({"success": true, "result": [{"success": true, "response": {"provider_name": "Roomly",
@@ -198,7 +204,8 @@ TEST_F(HotelAPITest, OffersComeFromTheSignedServiceAndAreKeptPerPlace) {
     EXPECT_EQ(LXHotelAPI::sharedAPI().cachedHotelInfo(kFenwick), std::vector<LXHotelAffiliateMetadata>{});
 
     // Names are checked before anything else.
-    for (const std::optional<std::string>& name : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    for (const std::optional<std::string>& name :
+         {std::optional<std::string>(), std::optional<std::string>("")}) {
         auto refused = ask("other", name);
         EXPECT_EQ(refused->calls, 1);
         EXPECT_FALSE(refused->success);

@@ -27,8 +27,8 @@ class HotelStandInTest : public WayfelTest {
 protected:
     void SetUp() override {
         WayfelTest::SetUp();
-        m_server = std::make_unique<StandInServer>(
-            StandInServer::Options{.password = "x", .hotelSecret = kSecret, .wellKnownHost = "www.wayfel.test"});
+        m_server = std::make_unique<StandInServer>(StandInServer::Options{
+            .password = "x", .hotelSecret = kSecret, .wellKnownHost = "www.wayfel.test"});
         ASSERT_GT(m_server->start(), 0);
     }
     void TearDown() override {

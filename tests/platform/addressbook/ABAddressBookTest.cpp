@@ -104,11 +104,18 @@ TEST_F(ABAddressBookTest, AddressTextFollowsTheCountrysLayoutWithoutTheCountry) 
         bool withCountry;
         std::optional<std::string> text;
     } cases[] = {
-        {{"1 Infinite Loop", "Cupertino", "CA", "95014", "United States", "us"}, false, "1 Infinite Loop\nCupertino CA 95014"},
-        {{"1 Infinite Loop", "Cupertino", "CA", "95014", "United States", "US"}, true,
+        {{"1 Infinite Loop", "Cupertino", "CA", "95014", "United States", "us"},
+         false,
+         "1 Infinite Loop\nCupertino CA 95014"},
+        {{"1 Infinite Loop", "Cupertino", "CA", "95014", "United States", "US"},
+         true,
          "1 Infinite Loop\nCupertino CA 95014\nUnited States"},
-        {{"10 Downing St", "London", "", "SW1A 2AA", "United Kingdom", "gb"}, false, "10 Downing St\nLondon\nSW1A 2AA"},
-        {{"Hauptstr. 5\nHinterhaus", "Berlin", "", "10115", "Germany", "de"}, false, "Hauptstr. 5\nHinterhaus\n10115 Berlin"},
+        {{"10 Downing St", "London", "", "SW1A 2AA", "United Kingdom", "gb"},
+         false,
+         "10 Downing St\nLondon\nSW1A 2AA"},
+        {{"Hauptstr. 5\nHinterhaus", "Berlin", "", "10115", "Germany", "de"},
+         false,
+         "Hauptstr. 5\nHinterhaus\n10115 Berlin"},
         {{"  12 Main Street ", "", "", "", "", "gb"}, false, "12 Main Street"},
         {{"", "", "", "", "Nowhere", "gb"}, false, std::nullopt},
         {{}, true, std::nullopt},

@@ -16,15 +16,14 @@ public:
     void peoplePickerNavigationControllerDidCancel(ABPeoplePickerNavigationController&) override {
         calls.push_back("cancel");
     }
-    bool peoplePickerNavigationControllerShouldContinueAfterSelectingPerson(ABPeoplePickerNavigationController&,
-                                                                            const ABRecordRef& person) override {
+    bool peoplePickerNavigationControllerShouldContinueAfterSelectingPerson(
+        ABPeoplePickerNavigationController&, const ABRecordRef& person) override {
         calls.push_back("continue? " + person->compositeName());
         return continueAfterPerson;
     }
-    bool peoplePickerNavigationControllerShouldContinueAfterSelectingPerson(ABPeoplePickerNavigationController&,
-                                                                            const ABRecordRef& person,
-                                                                            ABPropertyID property,
-                                                                            ABMultiValueIdentifier identifier) override {
+    bool peoplePickerNavigationControllerShouldContinueAfterSelectingPerson(
+        ABPeoplePickerNavigationController&, const ABRecordRef& person, ABPropertyID property,
+        ABMultiValueIdentifier identifier) override {
         calls.push_back("continue? " + person->compositeName() + " " + std::to_string(property) + " " +
                         std::to_string(identifier));
         return false;
@@ -33,8 +32,9 @@ public:
                                                          const ABRecordRef& person, ABPropertyID property,
                                                          ABMultiValueIdentifier identifier) override {
         const ABLabeledAddress* address = person->addressWithIdentifier(identifier);
-        calls.push_back("select " + person->compositeName() + " " + std::to_string(property) + " " +
-                        (address ? ABCreateStringWithAddressDictionary(address->value, false).value_or("") : "?"));
+        calls.push_back(
+            "select " + person->compositeName() + " " + std::to_string(property) + " " +
+            (address ? ABCreateStringWithAddressDictionary(address->value, false).value_or("") : "?"));
     }
     std::vector<std::string> calls;
     bool continueAfterPerson = true;
@@ -58,7 +58,8 @@ protected:
                 {"label": "home", "street": "1 High St", "city": "London", "countryCode": "gb"},
                 {"label": "work", "street": "12 Main Street", "city": "Leeds", "countryCode": "gb"}]},
             {"firstName": "Bo"}
-        ]})"), nullptr));
+        ]})"),
+                                                     nullptr));
         // The picker needs no access of the app's own.
         ABAddressBook::setAccessAnswer(ABAddressBook::AccessAnswer::Denied);
     }
@@ -101,7 +102,8 @@ TEST_F(ABPeoplePickerTest, APersonsAddressReachesTheDelegateByVersion) {
         UITableView* people = tableOf(picker->topViewController());
         ASSERT_NE(people, nullptr);
         ASSERT_EQ(people->numberOfRowsInSection(0), 2);
-        EXPECT_EQ(people->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0))->textLabel()->text(), "Bo");
+        EXPECT_EQ(people->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0))->textLabel()->text(),
+                  "Bo");
         tapRow(*picker, 0);
         ASSERT_EQ(picker->viewControllers().size(), 2u) << "the card shows";
         EXPECT_EQ(picker->topViewController()->title(), "Ann Lee");

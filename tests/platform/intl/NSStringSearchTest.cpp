@@ -25,7 +25,7 @@ TEST(NSStringSearchTest, FoldedHitsAreMappedBackToTheOriginalCharacters) {
         {"10 Downing St, London", "lond", kLoose, {"Lond"}},
         {"10 Downing St, London", "lond", 0, {}},
         {"Café Müller", "cafe muller", kLoose, {"Café Müller"}},
-        {"Café", "cafe", NSCaseInsensitiveSearch, {}},  // marks count without the diacritic option
+        {"Café", "cafe", NSCaseInsensitiveSearch, {}},           // marks count without the diacritic option
         {"Cafe\xCC\x81 Bar", "CAFÉ", kLoose, {"Cafe\xCC\x81"}},  // a decomposed mark stays with its letter
         {"ＡＢＣ Ｓｔｒｅｅｔ", "abc street", kLoose, {"ＡＢＣ Ｓｔｒｅｅｔ"}},
         {"ＡＢＣ", "abc", NSCaseInsensitiveSearch, {}},  // full width counts without the width option
@@ -36,7 +36,11 @@ TEST(NSStringSearchTest, FoldedHitsAreMappedBackToTheOriginalCharacters) {
         {"İstanbul", "istanbul", kLoose, {"İstanbul"}},
         {"abc", "", kLoose, {}},
         {"abc", "\xCC\x81", kLoose, {}},  // a lone mark folds to nothing
-        {"ab\xFF" "cd", "cd", kLoose, {"cd"}},  // a stray byte is one character
+        {"ab\xFF"
+         "cd",
+         "cd",
+         kLoose,
+         {"cd"}},  // a stray byte is one character
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.pattern);

@@ -49,7 +49,8 @@ TEST_F(MFMailComposeViewControllerTest, EachResultReachesTheDelegateOnceAndOnlyS
         ASSERT_EQ(outbox.size(), kept);
         if (c.kept) {
             EXPECT_EQ(outbox.back().result, c.result);
-            EXPECT_EQ(outbox.back().message.toRecipients, std::vector<std::string>{"support@example.invalid"});
+            EXPECT_EQ(outbox.back().message.toRecipients,
+                      std::vector<std::string>{"support@example.invalid"});
             EXPECT_EQ(outbox.back().message.subject, "Wayfel Support (build 1)");
             EXPECT_EQ(outbox.back().message.body, "Hello");
         }
@@ -70,8 +71,8 @@ TEST_F(MFMailComposeViewControllerTest, TheBarsButtonsCancelAndSendAndTheDeviceS
         auto button = send ? item.rightBarButtonItem() : item.leftBarButtonItem();
         ASSERT_TRUE(button);
         button->sendAction();
-        EXPECT_EQ(delegate->results,
-                  std::vector<MFMailComposeResult>{send ? MFMailComposeResult::Sent : MFMailComposeResult::Cancelled});
+        EXPECT_EQ(delegate->results, std::vector<MFMailComposeResult>{send ? MFMailComposeResult::Sent
+                                                                           : MFMailComposeResult::Cancelled});
     }
 }
 

@@ -15,7 +15,9 @@ protected:
         routes.Get("/text", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("caf\xC3\xA9 \xFF!", "text/plain");
         });
-        routes.Get("/old", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/text"); });
+        routes.Get("/old", [](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("/text");
+        });
         routes.Get("/broken", [](const httplib::Request&, httplib::Response& response) {
             response.status = 503;
             response.set_content("try later", "text/plain");
@@ -39,9 +41,9 @@ protected:
 TEST_F(NSURLConnectionSynchronousTest, ABackgroundQueueGetsTheWholeAnswerOrAnError) {
     const struct {
         std::string path;
-        int status;       // 0: an error instead
+        int status;  // 0: an error instead
         std::optional<std::string> text;
-        long errorCode;   // of the text form
+        long errorCode;  // of the text form
     } cases[] = {
         {"/text", 200, "café \xEF\xBF\xBD!", 0},
         {"/old", 200, "café \xEF\xBF\xBD!", 0},  // redirects are followed
@@ -60,8 +62,8 @@ TEST_F(NSURLConnectionSynchronousTest, ABackgroundQueueGetsTheWholeAnswerOrAnErr
     }
     // A mapped name reaches the loopback server like every other load.
     ASSERT_TRUE(HostMap::shared().map("sync.wayfel.test", m_server.port(), "127.0.0.1", m_server.port()));
-    NSURLRequest mapped =
-        NSURLRequest::requestWithURL("http://sync.wayfel.test:" + std::to_string(m_server.port()) + "/text?key=secret");
+    NSURLRequest mapped = NSURLRequest::requestWithURL(
+        "http://sync.wayfel.test:" + std::to_string(m_server.port()) + "/text?key=secret");
     EXPECT_TRUE(offMain([&] { return NSURLConnection::stringWithContentsOfRequest(mapped, nullptr); }));
 }
 
@@ -76,7 +78,8 @@ TEST_F(NSURLConnectionSynchronousTest, TheTimeoutBoundsTheWaitAndTheMainThreadIs
     m_server.release();
 
     Log::clear();
-    auto refused = NSURLConnection::sendSynchronousRequest(NSURLRequest::requestWithURL(m_server.url("/text")));
+    auto refused =
+        NSURLConnection::sendSynchronousRequest(NSURLRequest::requestWithURL(m_server.url("/text")));
     ASSERT_TRUE(refused.error);
     EXPECT_TRUE(Log::contains("synchronously on the main thread"));
 }
