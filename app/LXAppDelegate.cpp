@@ -19,6 +19,7 @@
 #include "platform/foundation/NSStringCompare.h"
 #include "platform/foundation/NSStringFormat.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/json/JSONText.h"
 #include "platform/log/Log.h"
 #include "platform/mapkit/MKDirectionsRequest.h"
 #include "platform/mapview/MapViewServices.h"
@@ -195,7 +196,7 @@ bool LXAppDelegate::applicationOpenURL(const std::string& url, const std::string
 
 void LXAppDelegate::handleWatchKitExtensionRequest(const nlohmann::json& userInfo,
                                                    std::function<void(nlohmann::json)> reply) {
-    LXLog("HANDLE WATCH EXTENSION REQUEST: {}", userInfo.dump());
+    LXLog("HANDLE WATCH EXTENSION REQUEST: {}", jsonText(userInfo));
     LXPhoneWatchCommunicationManager::sharedManager().handleMessage(
         userInfo, [reply = std::move(reply)](const nlohmann::json& answer) {
             if (reply) {

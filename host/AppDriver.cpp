@@ -8,18 +8,15 @@
 #include "app/LXProcess.h"
 #include "app/LXShakeWindow.h"
 #include "core/managers/LXBookmarkManager.h"
-#include "core/managers/LXSearchManager.h"
 #include "core/ui/OrvikNoticeView.h"
 #include "core/web/LXBridgeWebView.h"
 #include "core/web/LXJavascriptBridge.h"
-#include "core/web/NSString_LX_Coordinates.h"
 #include "map/LXInfoWindow.h"
 #include "map/LXMapView.h"
 #include "map/LXMapViewController.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/intl/ISO8601.h"
-#include "platform/mapview/CoordinateBounds.h"
 #include "platform/mapview/MapCircle.h"
 #include "platform/mapview/MapMarker.h"
 #include "platform/mapview/MapPolyline.h"
@@ -39,6 +36,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewPainter.h"
 #include "platform/web/UIWebView.h"
+#include "tools/LXHelpViewController.h"
 
 namespace {
 
@@ -137,7 +135,10 @@ void collectNotices(UIView& view, nlohmann::json& out) {
 }
 
 nlohmann::json notificationJSON(const UILocalNotification& n) {
-    nlohmann::json doc = {{"alertBody", n.alertBody()}, {"alertAction", n.alertAction()}};
+    nlohmann::json doc = {
+        {"alertBody", n.alertBody()},
+        {"alertAction", n.alertAction()},
+        {"soundName", n.soundName() ? nlohmann::json(*n.soundName()) : nlohmann::json(nullptr)}};
     doc["fireDate"] = n.fireDate() ? nlohmann::json(formatISO8601(*n.fireDate())) : nlohmann::json(nullptr);
     return doc;
 }
@@ -168,18 +169,9 @@ nlohmann::json mapElementsJSON(const LXMapView& map) {
     return elements;
 }
 
-// The image's name among those the info window shows; "" without an image.
-std::string iconName(const UIImageView& icon) {
-    if (!icon.image()) {
-        return "";
-    }
-    for (const char* name : {"pin_man_blue", "pin_man_blue_grey", "diclosure_arrow", "next_route_step",
-                             "previous_route_step", "thin_cross"}) {
-        if (icon.image() == UIImage::imageNamed(name)) {
-            return name;
-        }
-    }
-    return "?";
+// The image's name as the app asked for it; "" without an image.
+std::string imageName(const std::shared_ptr<UIImage>& image) {
+    return image ? image->name() : "";
 }
 
 // The bubble over the selected marker: where it is (map coordinates) and what it says.
@@ -193,8 +185,8 @@ nlohmann::json infoWindowJSON(const LXMapView& map) {
             {"expanded", info->isExpanded()},
             {"html", info->stringForCurrentMarker()},
             {"text", info->textView().debugText()},
-            {"leftIcon", iconName(info->leftIcon())},
-            {"rightIcon", iconName(info->rightIcon())}};
+            {"leftIcon", imageName(info->leftIcon().image())},
+            {"rightIcon", imageName(info->rightIcon().image())}};
 }
 
 // What the map shows, for "dump map".
@@ -210,6 +202,8 @@ nlohmann::json mapJSON(const MapView& map) {
                                {"position", coordinateJSON(marker->position())},
                                {"anchor", {marker->groundAnchor().x, marker->groundAnchor().y}},
                                {"hasIcon", marker->icon() != nullptr},
+                               {"icon", imageName(marker->icon())},
+                               {"rotation", marker->rotation()},
                                {"selected", map.selectedMarker().get() == marker}});
         } else if (auto* line = dynamic_cast<const MapPolyline*>(overlay.get())) {
             polylines.push_back({{"tag", line->title()},
@@ -222,7 +216,13 @@ nlohmann::json mapJSON(const MapView& map) {
                                {"fill", colourJSON(circle->fillColor())},
                                {"stroke", colourJSON(circle->strokeColor())}});
         } else if (auto* layer = dynamic_cast<const MapURLTileLayer*>(overlay.get())) {
-            tiles.push_back({{"zIndex", layer->zIndex()}, {"tileSize", layer->tileSize()}});
+            // The tile under the camera's target, and where the layer would fetch it.
+            const MapURLTileLayer::Tile tile = layer->tileAt(camera.target, camera.zoom);
+            const std::optional<std::string> url = layer->tileURL(tile.x, tile.y, tile.zoom);
+            tiles.push_back({{"zIndex", layer->zIndex()},
+                             {"tileSize", layer->tileSize()},
+                             {"tile", {tile.x, tile.y, tile.zoom}},
+                             {"url", url ? nlohmann::json(*url) : nlohmann::json(nullptr)}});
         }
     }
     nlohmann::json doc = {{"shown", true},
@@ -244,6 +244,16 @@ nlohmann::json mapJSON(const MapView& map) {
         doc["infoWindow"] = infoWindowJSON(*main);
     }
     return doc;
+}
+
+// The help screen when it is in the window: whether it was opened on first launch.
+nlohmann::json helpJSON(UIWindow& window) {
+    for (UIViewController* controller : window.allViewControllers()) {
+        if (const auto* help = dynamic_cast<const LXHelpViewController*>(controller)) {
+            return {{"firstLaunch", help->firstLaunch()}};
+        }
+    }
+    return nullptr;
 }
 
 nlohmann::json alertJSON(const AlertInfo& a) {
@@ -378,7 +388,11 @@ bool AppDriver::tap(const std::string& query, std::string* error) {
     CGRect bounds = view->bounds();
     CGPoint centre = view->convertPointToView(
         {bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2}, window);
-    UIGestureEnvironment::tap(*window, centre);
+    // A finger on the glass while interaction is off touches nothing: say so.
+    if (UITouchDelivery delivery = UIGestureEnvironment::tap(*window, centre); !delivery) {
+        *error = "tap " + query + ": refused, " + delivery.refusal + " (wait for it to end)";
+        return false;
+    }
     RunLoop::main().runUntilIdle();
     return true;
 }
@@ -457,52 +471,6 @@ std::optional<bool> AppDriver::openURL(const std::string& url, std::string* erro
     return taken;
 }
 
-bool AppDriver::ask(const std::string& kind, const std::string& argument, std::ostream& out,
-                    std::string* error) {
-    if (!requireLaunched(error)) {
-        return false;
-    }
-    // Prints the answer when it arrives; the stream outlives every scenario.
-    auto print = [&out, kind](std::optional<nlohmann::json> result, std::optional<std::string> message) {
-        nlohmann::json doc;
-        if (result && result->is_array()) {
-            nlohmann::json titles = nlohmann::json::array();
-            for (const auto& record : *result) {
-                if (record.is_object() && titles.size() < 3) {
-                    titles.push_back(record.value("title", ""));
-                }
-            }
-            doc = {{"results", result->size()}, {"first", titles}};
-        } else if (result) {
-            doc = {{"result", *result}};
-        } else {
-            doc = {{"error", message ? nlohmann::json(*message) : nlohmann::json(nullptr)}};
-        }
-        out << "answer " << kind << ": " << doc.dump() << "\n";
-    };
-    LXJavascriptBridge& bridge = LXJavascriptBridge::sharedBridge();
-    if (kind == "search") {
-        // Central London, as a map screen would show it. The results go on to
-        // the search manager, which puts them on the map, as the search screen does.
-        CoordinateBounds bounds({51.48, -0.20}, {51.54, -0.05});
-        bridge.searchWithQuery(
-            argument, bounds,
-            [print](std::optional<nlohmann::json> result, std::optional<std::string> message) {
-                if (result && result->is_array()) {
-                    LXSearchManager::sharedManager().loadSearchResponse(*result);
-                }
-                print(std::move(result), std::move(message));
-            });
-    } else if (kind == "streetview") {
-        bridge.checkStreetViewAvaliablilityAtCoordinate(coordinateValue(argument), 0, print);
-    } else {
-        *error = "usage: ask search TEXT | ask streetview LAT,LNG";
-        return false;
-    }
-    RunLoop::main().runUntilIdle();
-    return true;
-}
-
 std::optional<nlohmann::json> AppDriver::dump(const std::string& what) {
     UIApplication& app = UIApplication::sharedApplication();
     if (what == "screen") {
@@ -512,6 +480,7 @@ std::optional<nlohmann::json> AppDriver::dump(const std::string& what) {
                 doc["controllers"] = controllerTreeJSON(*root);
             }
             doc["views"] = viewTreeJSON(*window, DumpOptions{true, -1});
+            doc["help"] = helpJSON(*window);
         }
         return doc;
     }

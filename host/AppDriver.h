@@ -32,10 +32,6 @@ public:
     // Whether the app took the URL.
     std::optional<bool> openURL(const std::string& url, std::string* error);
 
-    // Sends a request through the web bridge; the answer is printed to `out`
-    // when it arrives ("answer KIND: JSON"). Kinds: search TEXT, streetview LAT,LNG.
-    bool ask(const std::string& kind, const std::string& argument, std::ostream& out, std::string* error);
-
     // nullopt when `what` is not one of the app's dumps.
     std::optional<nlohmann::json> dump(const std::string& what);
 

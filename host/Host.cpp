@@ -55,6 +55,34 @@ Host::~Host() {
     if (m_standIns) {
         m_standIns->stop();
     }
+    if (m_temporaryDataDir) {
+        removeTemporaryDataFolder();
+    }
+}
+
+void Host::removeTemporaryDataFolder() {
+    namespace fs = std::filesystem;
+    const fs::path root = m_dataDir;
+    const fs::path snapshots = root / "snapshots";
+    std::error_code ec;
+    const bool keepSnapshots =
+        m_snapshots == snapshots && fs::is_directory(snapshots, ec) && !fs::is_empty(snapshots, ec);
+    std::vector<fs::path> entries;
+    for (const fs::directory_entry& entry : fs::directory_iterator(root, ec)) {
+        if (!(keepSnapshots && entry.path() == snapshots)) {
+            entries.push_back(entry.path());
+        }
+    }
+    // remove_all takes symbolic links themselves, never what they point to.
+    for (const fs::path& entry : entries) {
+        if (fs::remove_all(entry, ec) == static_cast<std::uintmax_t>(-1) || ec) {
+            m_err << "wayfel: could not remove " << entry.string() << ": " << ec.message() << "\n";
+            return;
+        }
+    }
+    if (!keepSnapshots && !fs::remove(root, ec)) {
+        m_err << "wayfel: could not remove " << root.string() << ": " << ec.message() << "\n";
+    }
 }
 
 bool Host::startStandIns(std::string* error) {
@@ -117,6 +145,7 @@ bool Host::boot(const HostOptions& options, std::string* error) {
             return false;
         }
         device.dataDir = pattern;
+        m_temporaryDataDir = !options.keep;
     }
     m_dataDir = device.dataDir.string();
     m_out << "data folder: " << m_dataDir << "\n";
@@ -172,9 +201,10 @@ bool Host::boot(const HostOptions& options, std::string* error) {
 
 int Host::run(const HostOptions& options) {
     ScenarioRunner runner(m_out, m_err);
-    runner.services().setStandIns(m_standIns.get());
-    runner.driver().setSnapshotFolder(options.snapshots ? std::filesystem::path(*options.snapshots)
-                                                        : std::filesystem::path(m_dataDir) / "snapshots");
+    m_snapshots = options.snapshots ? std::filesystem::path(*options.snapshots)
+                                    : std::filesystem::path(m_dataDir) / "snapshots";
+    runner.driver().setSnapshotFolder(m_snapshots);
+    runner.setStandIns(m_standIns.get());
     int code = 0;
     if (options.interactive) {
         code = runner.runInteractive(STDIN_FILENO);

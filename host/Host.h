@@ -3,6 +3,7 @@
 // folder, settings, clock and the process-wide services, then hands commands
 // to a ScenarioRunner. Main thread only.
 
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -30,10 +31,15 @@ public:
 
 private:
     bool startStandIns(std::string* error);
+    // A data folder the host made for this run goes at exit, except the
+    // snapshots taken into it: their paths were printed for the user.
+    void removeTemporaryDataFolder();
 
     std::ostream& m_out;
     std::ostream& m_err;
     std::string m_dataDir;
+    bool m_temporaryDataDir = false;  // made by the host and not kept
+    std::filesystem::path m_snapshots;
     bool m_realTime = false;
     std::unique_ptr<StandInServer> m_standIns;
 };

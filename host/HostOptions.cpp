@@ -35,6 +35,10 @@ std::optional<HostOptions> HostOptions::parse(const std::vector<std::string>& ar
             options.verbose = true;
             continue;
         }
+        if (arg == "--keep") {
+            options.keep = true;
+            continue;
+        }
         if (arg == "--help" || arg == "-h") {
             options.help = true;
             continue;
@@ -82,7 +86,9 @@ const char* HostOptions::usage() {
            "  --device NAME|FILE    bundled device (iphone, iphone-plus, iphone-se, ipad, ipad-pro) or a "
            "device file\n"
            "  --bundle-id ID        the application's bundle identifier (chooses the edition)\n"
-           "  --data-dir DIR        the device's data folder (default: a fresh temporary folder)\n"
+           "  --data-dir DIR        the device's data folder (default: a fresh temporary folder,\n"
+           "                        removed at exit but for the snapshots taken into it)\n"
+           "  --keep                keep the temporary data folder at exit\n"
            "  --locale ID           locale identifier, e.g. en_GB\n"
            "  --time-zone NAME      IANA time zone, e.g. Europe/London\n"
            "  --system-version V    system version text, e.g. 8.4\n"

@@ -17,6 +17,7 @@ struct HostOptions {
     std::optional<std::string> snapshots;  // folder for snapshot PNGs
     bool interactive = false;
     bool verbose = false;
+    bool keep = false;  // keep the temporary data folder at exit
     bool help = false;
     std::optional<std::string> scenario;  // a file, or "-" for standard input; none runs the demo
 

@@ -15,6 +15,7 @@
 #include "host/HostArguments.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/intl/ISO8601.h"
 #include "platform/location/LocationSimulator.h"
 #include "platform/uikit/UIApplication.h"
@@ -248,6 +249,9 @@ bool LocationDriver::alarm(const std::vector<std::string>& args, std::string* er
         return false;
     }
     LXAlarmManager::sharedManager().updateAlarms();
+    LXLocationManager::sharedManager().showRelevantErrorForBackgroundRefresh();
+    // The map lays its elements out again on this, so the alarm shortcut shows.
+    NSNotificationCenter::defaultCenter().postNotificationName(LXAlarmManager::kAlarmsDidChangeNotification);
     RunLoop::main().runUntilIdle();
     return true;
 }

@@ -58,6 +58,11 @@ std::string describe(const UIView& view) {
 // Whether a finger at `point` (in `view`'s coordinates) touches `view` itself
 // (`exactly`) or something inside it; otherwise an error names what it touches.
 bool touches(UIView& view, CGPoint point, bool exactly, const std::string& what, std::string* error) {
+    // The map's own input as much as UIKit's: no touch lands while interaction is off.
+    if (std::string why = UIGestureEnvironment::refusalForNewTouches(); !why.empty()) {
+        *error = what + " is refused, " + why + " (wait for it to end)";
+        return false;
+    }
     UIWindow* window = view.window();
     if (window == nullptr) {
         *error = what + " is not on screen (a screen in front of the map hides it)";
@@ -73,6 +78,14 @@ bool touches(UIView& view, CGPoint point, bool exactly, const std::string& what,
     }
     *error = fmt::format("{} is under {} (a finger there would touch that)", what, describe(*hit));
     return false;
+}
+
+// A gesture injected through UIKit's touch path reached the app, else an error says why not.
+bool delivered(const UITouchDelivery& delivery, const std::string& what, std::string* error) {
+    if (!delivery) {
+        *error = what + " is refused, " + delivery.refusal + " (wait for it to end)";
+    }
+    return delivery.delivered;
 }
 
 // The map point must lie within the map's visible area.
@@ -295,8 +308,9 @@ bool MapDriver::tapInfoWindow(const std::vector<std::string>& args, std::string*
     if (!touches(target, point, false, "tap-infowindow: the info window's " + part, error)) {
         return false;
     }
-    UIGestureEnvironment::tap(*target.window(), target.convertPointToView(point, target.window()));
-    return true;
+    return delivered(
+        UIGestureEnvironment::tap(*target.window(), target.convertPointToView(point, target.window())),
+        "tap-infowindow: the info window's " + part, error);
 }
 
 bool MapDriver::swipeInfoWindow(const std::vector<std::string>& args, std::string* error) {
@@ -321,9 +335,9 @@ bool MapDriver::swipeInfoWindow(const std::vector<std::string>& args, std::strin
         return false;
     }
     UIWindow* window = info->window();
-    UIGestureEnvironment::swipe(*window, info->convertPointToView(from, window),
-                                info->convertPointToView(to, window));
-    return true;
+    return delivered(UIGestureEnvironment::swipe(*window, info->convertPointToView(from, window),
+                                                 info->convertPointToView(to, window)),
+                     "swipe-infowindow: the info window", error);
 }
 
 bool MapDriver::dragFigure(const std::vector<std::string>& args, std::string* error) {
@@ -353,7 +367,7 @@ bool MapDriver::dragFigure(const std::vector<std::string>& args, std::string* er
         return false;
     }
     UIWindow* window = figure.window();
-    UIGestureEnvironment::pan(*window, figure.convertPointToView(grip, window),
-                              map->convertPointToView(drop, window));
-    return true;
+    return delivered(UIGestureEnvironment::pan(*window, figure.convertPointToView(grip, window),
+                                               map->convertPointToView(drop, window)),
+                     "drag-figure: the street-level figure", error);
 }

@@ -17,6 +17,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/intl/ISO8601.h"
+#include "platform/json/JSONText.h"
 #include "platform/log/Log.h"
 #include "platform/settings/Settings.h"
 #include "platform/uikit/UIApplication.h"
@@ -126,17 +127,19 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
         doc = std::move(*app);
     } else if (auto location = m_location.dump(what)) {
         doc = std::move(*location);
+    } else if (auto bridge = m_bridge.dump(what)) {
+        doc = std::move(*bridge);
     } else if (auto services = m_services.dump(what)) {
         doc = std::move(*services);
     } else {
         *error =
             "unknown dump \"" + what +
             "\" (defaults, log, clock, settings, device, screen, alerts, notices, opened-urls, analytics, "
-            "notifications, page-calls, bridge, bookmarks, map, location, regions, store, contacts, composer, "
-            "rating, webviewer, hotels)";
+            "notifications, page-calls, bridge, bookmarks, map, location, regions, store, standin-requests, "
+            "contacts, composer, rating, webviewer, hotels)";
         return false;
     }
-    m_out << "dump " << what << ": " << doc.dump() << "\n";
+    m_out << "dump " << what << ": " << jsonText(doc) << "\n";
     m_out.flush();
     return true;
 }
@@ -203,7 +206,7 @@ bool ScenarioRunner::execute(std::string_view rawLine, std::string* error) {
         CLLocationCoordinate2D c = coordinateValue(rest);
         nlohmann::json doc = {
             {"text", rest}, {"value", coordinateJSON(c)}, {"written", stringWithCLLocationCoordinate(c)}};
-        m_out << "coordinate: " << doc.dump() << "\n";
+        m_out << "coordinate: " << jsonText(doc) << "\n";
         return true;
     }
     if (command == "bounds") {
@@ -212,7 +215,7 @@ bool ScenarioRunner::execute(std::string_view rawLine, std::string* error) {
                               {"southWest", coordinateJSON(b.southWest())},
                               {"northEast", coordinateJSON(b.northEast())},
                               {"written", stringWithCoordinateBounds(b)}};
-        m_out << "bounds: " << doc.dump() << "\n";
+        m_out << "bounds: " << jsonText(doc) << "\n";
         return true;
     }
     if (command == "streetview-url") {
@@ -228,7 +231,7 @@ bool ScenarioRunner::execute(std::string_view rawLine, std::string* error) {
         std::string url = streetViewURLStringWithSize(CGSize{width, height}, coordinateValue(args[0]),
                                                       LXProjectSettings::googleBrowserKey(),
                                                       LXProjectSettings::googleStreetViewSecret());
-        m_out << "streetview url: " << nlohmann::json(url).dump() << "\n";
+        m_out << "streetview url: " << jsonText(url) << "\n";
         return true;
     }
     *error = "unknown command \"" + command + "\"";
@@ -295,14 +298,6 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
         m_out << "snapshot: " << file->string() << "\n";
         return true;
     }
-    if (command == "ask") {
-        std::vector<std::string> args = words(rest, 2, error);
-        if (args.size() != 2) {
-            *error = "usage: ask search TEXT | ask streetview LAT,LNG | ask hotel PLACE_ID NAME LAT,LNG";
-            return false;
-        }
-        return m_driver.ask(args[0], args[1], m_out, error);
-    }
     if (command == "open-url") {
         auto taken = m_driver.openURL(rest, error);
         if (!taken) {
@@ -320,6 +315,12 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
             return false;
         }
         return m_map.execute(command, args, error).value_or(false);
+    }
+    if (BridgeDriver::handles(command)) {
+        return m_bridge.execute(command, rest, error).value_or(false);
+    }
+    if (SystemDriver::handles(command)) {
+        return m_system.execute(command, rest, error).value_or(false);
     }
     if (LocationDriver::handles(command)) {
         std::vector<std::string> args = words(rest, 16, error);

@@ -10,16 +10,23 @@
 #include <vector>
 
 #include "host/AppDriver.h"
+#include "host/BridgeDriver.h"
 #include "host/LocationDriver.h"
 #include "host/MapDriver.h"
 #include "host/ServicesDriver.h"
+#include "host/SystemDriver.h"
 
 class ScenarioRunner {
 public:
     ScenarioRunner(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
 
     AppDriver& driver() { return m_driver; }
-    ServicesDriver& services() { return m_services; }
+    // The stand-ins the host started, for "dump standin-requests" and the
+    // "standin" fault commands; null for none.
+    void setStandIns(StandInServer* standIns) {
+        m_bridge.setStandIns(standIns);
+        m_services.setStandIns(standIns);
+    }
 
     // One command line; false with a message for a bad command.
     bool execute(std::string_view line, std::string* error);
@@ -45,5 +52,7 @@ private:
     AppDriver m_driver;
     LocationDriver m_location;
     MapDriver m_map;
+    BridgeDriver m_bridge{m_out};
+    SystemDriver m_system;
     ServicesDriver m_services;
 };

@@ -18,6 +18,7 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/intl/ISO8601.h"
+#include "platform/json/JSONText.h"
 #include "platform/messageui/MFMailComposeViewController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
@@ -297,8 +298,7 @@ bool ServicesDriver::askHotel(const std::string& rest, std::ostream& out, std::s
                 }
                 doc["offers"] = list;
             }
-            out << "answer hotel: " << doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-                << "\n";
+            out << "answer hotel: " << jsonText(doc) << "\n";
         });
     RunLoop::main().runUntilIdle();
     return true;

@@ -1,17 +1,17 @@
 #include "core/managers/LXBookmarkManager.h"
 
 #include <memory>
-#include <system_error>
 
 #include "core/companion/Ratewick.h"
 #include "platform/device/DeviceProfile.h"
+#include "platform/files/FileSystem.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/log/Log.h"
 
 namespace {
 
 constexpr std::string_view kFileName = "Bookmarks";
-constexpr std::string_view kAsideSuffix = ".unreadable";
+constexpr std::string_view kAsideSuffix = "unreadable";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 std::unique_ptr<LXBookmarkManager>& slot() {
@@ -138,12 +138,18 @@ void LXBookmarkManager::readBookmarksFromFile() {
         }
         if (dropped) {
             // The next write leaves those entries out; a copy keeps them.
-            std::filesystem::path copy = asidePathFor(path);
-            std::error_code ec;
-            std::filesystem::copy_file(path, copy, ec);
-            m_writesHeld = static_cast<bool>(ec);
-            LXLog("{} holds values nested too deeply to write back; copied it to {}{}", path.string(),
-                  copy.string(), ec ? ": " + ec.message() : "");
+            std::filesystem::path copy;
+            FileStatus kept = FileSystem::current().copyAside(path, kAsideSuffix, &copy);
+            m_writesHeld = !kept;
+            if (kept) {
+                LXLog("{} holds values nested too deeply to write back; copied it to {}", path.string(),
+                      copy.string());
+            } else {
+                LXLog(
+                    "{} holds values nested too deeply to write back, and no copy could be kept ({}); "
+                    "bookmarks will not be saved",
+                    path.string(), kept.message());
+            }
         }
         return;
     }
@@ -151,13 +157,12 @@ void LXBookmarkManager::readBookmarksFromFile() {
         error = "the root is not a dictionary";
     }
     // The next change would write over the file; keep it for whoever can read it.
-    std::filesystem::path aside = asidePathFor(path);
-    std::error_code ec;
-    std::filesystem::rename(path, aside, ec);
-    if (ec) {
+    std::filesystem::path aside;
+    FileStatus moved = FileSystem::current().moveAside(path, kAsideSuffix, &aside);
+    if (!moved) {
         m_writesHeld = true;
-        LXLog("could not read {} ({}) nor move it to {}: {}; bookmarks will not be saved", path.string(),
-              error, aside.string(), ec.message());
+        LXLog("could not read {} ({}) nor move it aside: {}; bookmarks will not be saved", path.string(),
+              error, moved.message());
         return;
     }
     LXLog("could not read {} ({}); moved it to {}", path.string(), error, aside.string());
@@ -173,8 +178,6 @@ void LXBookmarkManager::syncBookMarks() {
     for (const auto& [title, place] : m_bookmarks) {
         root[title] = place;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
     std::string error;
     if (!PropertyList::writeFileAtomically(path, root, &error)) {
         LXLog("could not write {} bookmarks to {}: {}", m_bookmarks.size(), path.string(), error);
@@ -244,18 +247,4 @@ std::string LXBookmarkManager::cleanedText(std::string_view text) {
         i += n;
     }
     return out;
-}
-
-std::filesystem::path LXBookmarkManager::asidePathFor(const std::filesystem::path& path) {
-    std::filesystem::path aside = path;
-    aside += kAsideSuffix;
-    std::error_code ec;
-    // Bounded, so that a folder that cannot be listed does not spin here.
-    for (int n = 2; n < 1000 && std::filesystem::symlink_status(aside, ec).type() !=
-                                    std::filesystem::file_type::not_found;
-         ++n) {
-        aside = path;
-        aside += std::string(kAsideSuffix) + "-" + std::to_string(n);
-    }
-    return aside;
 }

@@ -29,7 +29,9 @@ public:
     void removeBookmarkWithTitle(std::string_view title);
 
     // Replaces the bookmarks by the file's. A file that exists but holds no
-    // dictionary is renamed aside (never overwritten) and gives no bookmarks.
+    // dictionary is moved aside ("<name>.unreadable", then "-2", "-3"...; never
+    // over an earlier one) and gives no bookmarks. A file with values too deep
+    // to write back is copied aside under the same names.
     void readBookmarksFromFile();
     // Writes the bookmarks; a failure is logged and the bookmarks stay in memory.
     void syncBookMarks();
@@ -47,9 +49,6 @@ public:
     // line feed and carriage return, U+FFFE and U+FFFF go; each byte that is
     // not part of valid UTF-8 becomes U+FFFD.
     static std::string cleanedText(std::string_view text);
-    // Where an unreadable file is moved (or copied, when part of it cannot be
-    // written back): "<name>.unreadable", then "-2", "-3"... when taken.
-    static std::filesystem::path asidePathFor(const std::filesystem::path& path);
 
 private:
     Bookmarks m_bookmarks;

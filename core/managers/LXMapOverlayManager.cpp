@@ -602,8 +602,10 @@ std::shared_ptr<MapPolyline> LXMapOverlayManager::ensureTrackPolyline(MapView* m
         m_trackedRoutePolyline->setStrokeColor(UIColor::blueColor());
         m_trackedRoutePolyline->setStrokeWidth(kTrackWidth);
     }
-    if (map != nullptr) {
+    if (map != nullptr && m_trackedRoutePolyline->map() != map) {
         m_trackedRoutePolyline->setMap(map);
+        // The map's recorder shortcut shows while a track is drawn on it.
+        map->setNeedsLayout();
     }
     return m_trackedRoutePolyline;
 }
@@ -616,6 +618,10 @@ void LXMapOverlayManager::updateTrackedRoute(const std::shared_ptr<LXRouteTracke
         m_trackedFixCount = 0;
         m_trackedLastFixTimestamp = -std::numeric_limits<double>::infinity();
         if (m_trackedRoutePolyline) {
+            if (MapView* map = m_trackedRoutePolyline->map()) {
+                // ...and goes with the track, also when the recording stopped while in the background.
+                map->setNeedsLayout();
+            }
             m_trackedRoutePolyline->setMap(nullptr);
             m_trackedRoutePolyline.reset();
         }

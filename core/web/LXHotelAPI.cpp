@@ -11,6 +11,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSStringFormat.h"
 #include "platform/intl/NSLocale.h"
+#include "platform/json/JSONText.h"
 #include "platform/log/Log.h"
 #include "platform/net/NSURLConnection.h"
 #include "platform/settings/Settings.h"
@@ -30,10 +31,6 @@ std::shared_ptr<LXHotelAPI>& sharedSlot() {
 
 void record(const std::string& event, const std::map<std::string, std::string>& parameters = {}) {
     AnalyticsClient::sharedClient().logEvent(event, parameters);
-}
-
-std::string jsonText(const nlohmann::json& json) {
-    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string clipped(std::string text) {

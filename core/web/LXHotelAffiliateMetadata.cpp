@@ -1,6 +1,7 @@
 #include "core/web/LXHotelAffiliateMetadata.h"
 
 #include "platform/foundation/NSBundle.h"
+#include "platform/json/JSONText.h"
 #include "platform/web/WebURL.h"
 
 namespace {
@@ -44,8 +45,8 @@ LXHotelAffiliateMetadata::LXHotelAffiliateMetadata(const nlohmann::json& json, c
         affiliateURL = webAddress(*link);
     }
     if (json.is_object()) {
-        if (auto rate = json.find("minrate"); rate != json.end() && rate->is_number()) {
-            minimumRate = rate->get<double>();
+        if (auto rate = json.find("minrate"); rate != json.end()) {
+            minimumRate = jsonNumber<double>(*rate);
         }
     }
     currencyCode = text(json, "currencycode");
@@ -69,5 +70,5 @@ nlohmann::json LXHotelAffiliateMetadata::toJSON() const {
 }
 
 std::string LXHotelAffiliateMetadata::description() const {
-    return toJSON().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return jsonText(toJSON());
 }

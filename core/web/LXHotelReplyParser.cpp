@@ -1,7 +1,7 @@
 #include "core/web/LXHotelReplyParser.h"
 
 #include "core/web/LXBridgeReplyParser.h"
-#include "platform/foundation/UTF8.h"
+#include "platform/json/JSONText.h"
 
 bool LXHotelReplyParser::isTrue(const nlohmann::json& value) {
     if (value.is_boolean()) {
@@ -16,7 +16,7 @@ bool LXHotelReplyParser::isTrue(const nlohmann::json& value) {
 LXHotelReplyParser::Reply LXHotelReplyParser::parse(std::string_view text, const std::string& placeID) {
     Reply reply;
     std::optional<nlohmann::json> container =
-        LXBridgeReplyParser::parseJSONContainer(replacingInvalidUTF8(text));
+        LXBridgeReplyParser::parseJSONContainer(repairedUTF8(text));
     if (!container || !container->is_object()) {
         reply.kind = Reply::Kind::NotJSON;
         return reply;

@@ -178,24 +178,30 @@ struct StandInServer::Impl {
         res.set_content(*content, contentType);
     }
 
-    bool loginMatches(const std::string& header) const {
+    // The user and password of a Basic login header; nullopt for anything else.
+    static std::optional<std::pair<std::string, std::string>> basicLogin(const std::string& header) {
         const size_t space = header.find(' ');
         if (space == std::string::npos || lowercase(header.substr(0, space)) != "basic") {
-            return false;
+            return std::nullopt;
         }
         std::string token = header.substr(space + 1);
         token.erase(0, token.find_first_not_of(' '));
         token.erase(token.find_last_not_of(' ') + 1);
         const std::optional<Bytes> decoded = base64Decode(token);
         if (!decoded) {
-            return false;
+            return std::nullopt;
         }
         const std::string pair(decoded->begin(), decoded->end());
         const size_t colon = pair.find(':');
-        if (colon == std::string::npos || options.password.empty()) {
-            return false;
+        if (colon == std::string::npos) {
+            return std::nullopt;
         }
-        return pair.substr(0, colon) == options.user && pair.substr(colon + 1) == options.password;
+        return std::pair{pair.substr(0, colon), pair.substr(colon + 1)};
+    }
+
+    bool loginMatches(const std::optional<std::pair<std::string, std::string>>& login) const {
+        return login && !options.password.empty() && login->first == options.user &&
+               login->second == options.password;
     }
 
     std::optional<int> failureFor(const std::string& path) const {
@@ -229,7 +235,9 @@ struct StandInServer::Impl {
         }
         record.host = req.get_header_value("Host");
         record.sentCredentials = req.has_header("Authorization");
-        record.authorized = record.sentCredentials && loginMatches(req.get_header_value("Authorization"));
+        const auto login = basicLogin(req.get_header_value("Authorization"));
+        record.user = login ? login->first : "";
+        record.authorized = record.sentCredentials && loginMatches(login);
 
         const Route* route = nullptr;
         std::smatch match;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <mutex>
 
 #include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/files/FileSystem.h"
 #include "platform/log/Log.h"
 
 namespace {
@@ -269,14 +269,14 @@ bool ABAddressBook::setPeopleFromJSON(const nlohmann::json& json, std::string* e
 }
 
 bool ABAddressBook::loadPeopleFromFile(const std::filesystem::path& path, std::string* error) {
-    std::ifstream in(path);
-    if (!in) {
+    std::string bytes;
+    if (FileStatus status = FileSystem::current().readFile(path, &bytes); !status) {
         if (error) {
-            *error = "cannot read " + path.string();
+            *error = status.message();
         }
         return false;
     }
-    nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+    nlohmann::json json = nlohmann::json::parse(bytes, nullptr, false);
     if (json.is_discarded()) {
         if (error) {
             *error = path.string() + " is not JSON";

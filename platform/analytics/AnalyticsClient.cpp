@@ -1,12 +1,13 @@
 #include "platform/analytics/AnalyticsClient.h"
 
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/files/FileSystem.h"
 #include "platform/intl/ISO8601.h"
+#include "platform/json/JSONText.h"
 #include "platform/log/Log.h"
 
 namespace {
@@ -27,7 +28,7 @@ std::string lineFor(const AnalyticsEvent& event) {
         json["location"] = nullptr;
     }
     // Invalid UTF-8 in a name or parameter is replaced rather than lost.
-    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return jsonText(json);
 }
 }  // namespace
 
@@ -86,29 +87,20 @@ void AnalyticsClient::logEvent(const std::string& name,
 }
 
 void AnalyticsClient::writePendingLocked() {
-    std::error_code ec;
-    std::filesystem::create_directories(m_path.parent_path(), ec);
-    std::string why;
-    if (!ec) {
-        std::ofstream out(m_path, std::ios::app | std::ios::binary);
-        if (out) {
-            for (const auto& line : m_unwritten) {
-                out << line << '\n';
-            }
-            out.flush();
-        }
-        if (out) {
-            m_unwritten.clear();
-            m_loggedWriteFailure = false;
-            return;
-        }
-        why = "cannot append to the file";
-    } else {
-        why = ec.message();
+    std::string lines;
+    for (const auto& line : m_unwritten) {
+        lines += line;
+        lines += '\n';
+    }
+    FileStatus written = FileSystem::current().appendToFile(m_path, lines);
+    if (written) {
+        m_unwritten.clear();
+        m_loggedWriteFailure = false;
+        return;
     }
     if (!m_loggedWriteFailure) {
         m_loggedWriteFailure = true;
-        LXLog("could not write analytics events to {}: {}; keeping them in memory", m_path.string(), why);
+        LXLog("could not write analytics events ({}); keeping them in memory", written.message());
     }
 }
 

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 
+#include "platform/files/FileSystem.h"
 #include "platform/log/Log.h"
 
 namespace {
 
 std::mutex g_mutex;
+
+constexpr double kMaxScreenPoints = 10000;
+constexpr double kMaxScale = 8;
 
 DeviceProfile& currentSlot() {
     static DeviceProfile* profile = new DeviceProfile;  // read by threads until exit
@@ -74,11 +77,10 @@ std::string DeviceProfile::effectiveCountryCode() const {
 }
 
 bool DeviceProfile::createFolders() const {
-    std::error_code ec;
     for (const auto& dir : {documentsDir(), preferencesDir(), cachesDir(), tmpDir()}) {
-        std::filesystem::create_directories(dir, ec);
-        if (ec) {
-            LXLog("could not create {}: {}", dir.string(), ec.message());
+        FileStatus made = FileSystem::current().createFolders(dir);
+        if (!made) {
+            LXLog("could not make the sandbox: {}", made.message());
             return false;
         }
     }
@@ -138,9 +140,14 @@ bool DeviceProfile::apply(const nlohmann::json& json, std::string* error) {
     if (!ok) {
         return false;
     }
-    if (!(next.screenWidth > 0 && next.screenHeight > 0 && next.scale > 0)) {
+    // Screens are drawn into bitmaps of whole pixels: sizes past these would not fit one.
+    if (!(next.screenWidth > 0 && next.screenWidth <= kMaxScreenPoints && next.screenHeight > 0 &&
+          next.screenHeight <= kMaxScreenPoints && next.scale > 0 && next.scale <= kMaxScale)) {
         if (error) {
-            *error = "device screen size and scale must be positive";
+            *error = fmt::format(
+                "device screen size must be positive and at most {} points, and scale "
+                "positive and at most {}",
+                kMaxScreenPoints, kMaxScale);
         }
         return false;
     }
@@ -156,14 +163,15 @@ std::optional<DeviceProfile> DeviceProfile::load(const std::string& nameOrPath, 
     if (nameOrPath.find('/') == std::string::npos && path.extension() != ".json") {
         path = bundledDevices() / (nameOrPath + ".json");
     }
-    std::ifstream in(path);
-    if (!in) {
+    std::string bytes;
+    FileStatus read = FileSystem::current().readFile(path, &bytes);
+    if (!read) {
         if (error) {
-            *error = "cannot read device file " + path.string();
+            *error = "cannot read device file " + path.string() + ": " + read.message();
         }
         return std::nullopt;
     }
-    nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+    nlohmann::json json = nlohmann::json::parse(bytes, nullptr, false);
     if (json.is_discarded()) {
         if (error) {
             *error = "device file " + path.string() + " is not valid JSON";

@@ -43,8 +43,9 @@ struct DeviceProfile {
     // Creates the sandbox folders; false (with a log line) when it cannot.
     bool createFolders() const;
 
-    // Applies the keys present in `json` over this profile. Unknown keys and
-    // values of the wrong type are errors: the text names the key.
+    // Applies the keys present in `json` over this profile. Unknown keys,
+    // values of the wrong type and screens past 10000 points or scale 8 are
+    // errors: the text names the key.
     bool apply(const nlohmann::json& json, std::string* error);
     // Reads a device file: a path, or the name of a bundled device
     // ("iphone", "iphone-plus", "ipad", "ipad-pro" under resources/devices).

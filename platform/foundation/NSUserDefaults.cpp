@@ -6,6 +6,7 @@
 
 #include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/files/FileSystem.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/log/Log.h"
@@ -157,18 +158,11 @@ void NSUserDefaults::loadLocked() const {
 
 bool NSUserDefaults::moveAsideLocked(const std::string& why) const {
     auto seconds = static_cast<int64_t>(std::floor(RunLoop::main().now()));
-    std::filesystem::path base = m_path;
-    base += ".corrupt-" + std::to_string(seconds);
-    std::filesystem::path aside = base;
-    std::error_code ec;
-    for (int counter = 2; std::filesystem::exists(std::filesystem::symlink_status(aside, ec)); ++counter) {
-        aside = base;
-        aside += "-" + std::to_string(counter);
-    }
-    std::filesystem::rename(m_path, aside, ec);
-    if (ec) {
-        LXLog("could not read preferences {} ({}) nor move it aside to {}: {}; changes are kept in memory",
-              m_path.string(), why, aside.string(), ec.message());
+    std::filesystem::path aside;
+    FileStatus moved = FileSystem::current().moveAside(m_path, "corrupt-" + std::to_string(seconds), &aside);
+    if (!moved) {
+        LXLog("could not read preferences {} ({}) nor move it aside: {}; changes are kept in memory",
+              m_path.string(), why, moved.message());
         m_fileInTheWay = true;
         return false;
     }
@@ -258,7 +252,12 @@ double NSUserDefaults::doubleForKey(const std::string& key) const {
 }
 
 float NSUserDefaults::floatForKey(const std::string& key) const {
-    return static_cast<float>(doubleForKey(key));
+    double value = doubleForKey(key);
+    // Narrowing a double past float's range is undefined; the platform answers infinity.
+    if (std::abs(value) > std::numeric_limits<float>::max()) {
+        return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(value);
 }
 
 std::optional<std::string> NSUserDefaults::stringForKey(const std::string& key) const {
@@ -405,8 +404,7 @@ bool NSUserDefaults::synchronize() {
             return true;
         }
         if (m_fileInTheWay) {
-            std::error_code ec;
-            bool gone = !std::filesystem::exists(std::filesystem::symlink_status(m_path, ec));
+            bool gone = !FileSystem::current().exists(m_path);
             if (!gone && !moveAsideLocked("unreadable at start")) {
                 return false;
             }
@@ -416,9 +414,6 @@ bool NSUserDefaults::synchronize() {
         generation = m_generation;
         path = m_path;
     }
-    // The folder may have been removed since launch; a failure here shows in the write.
-    std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
     std::string error;
     bool written = PropertyList::writeFileAtomically(path, snapshot, &error);
     std::lock_guard lock(m_mutex);

@@ -6,8 +6,9 @@
 // loop, however many changes follow before it runs; synchronize() writes at
 // once. Writes replace the file atomically. A write that fails is logged and
 // the values stay in memory; the next write tries again. A file that cannot
-// be read at start is moved aside (<name>.corrupt-<unix seconds>) and the
-// defaults start empty; it is never overwritten.
+// be read at start is moved aside (<name>.corrupt-<unix seconds>, then -2,
+// -3... within the same second) and the defaults start empty; neither it nor
+// an earlier one is ever overwritten.
 //
 // Getters answer stored values first, then registered ones; registered
 // values are never written. After a change the store posts
@@ -38,8 +39,10 @@ public:
     // or whose number is not zero ("YES", "true", "1").
     bool boolForKey(const std::string& key) const;
     // Numbers truncated; texts read as numbers in the C locale; else 0.
+    // Numbers past the int64 range answer its nearest end.
     int64_t integerForKey(const std::string& key) const;
     double doubleForKey(const std::string& key) const;
+    // Numbers past float's range answer infinity of their sign.
     float floatForKey(const std::string& key) const;
     // Texts as stored, numbers as their text (booleans "1"/"0"); else nullopt.
     std::optional<std::string> stringForKey(const std::string& key) const;

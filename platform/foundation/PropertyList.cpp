@@ -1,20 +1,18 @@
 #include "platform/foundation/PropertyList.h"
-#include "platform/log/Log.h"
 
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
-#include <system_error>
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <locale.h>
 #include <plist/plist.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "platform/files/FileSystem.h"
+#include "platform/log/Log.h"
 
 namespace {
 
@@ -44,10 +42,6 @@ public:
 private:
     locale_t m_previous = nullptr;
 };
-
-std::string errnoText(int code) {
-    return std::error_code(code, std::generic_category()).message();
-}
 
 // Length of the valid UTF-8 sequence at `s[i]`, 0 when it is not one.
 size_t utf8SequenceLength(std::string_view s, size_t i) {
@@ -127,9 +121,84 @@ bool isLargeUnsigned(plist_t node) {
 // and a hostile file must not be able to exhaust the stack.
 constexpr int kMaxDepth = 512;
 
-json toJSON(plist_t node, int depth, bool* tooDeep) {
+uint64_t bigEndian(const unsigned char* p, size_t width) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < width; ++i) {
+        value = value << 8 | p[i];
+    }
+    return value;
+}
+
+enum class BinaryTexts { Clean, HoldNul, Unreadable };
+
+// libplist (2.2, built with assertions) aborts the process when a text it
+// decoded holds U+0000: its getters assert that the length they stored equals
+// strlen. A dictionary key has no getter that avoids the assertion, so every
+// text object of a binary list is looked at here, before libplist builds
+// anything. The walk covers every object in the offset table, which is all
+// libplist can reach; a table it can't follow is refused outright.
+BinaryTexts checkBinaryTexts(std::string_view bytes) {
+    constexpr size_t kHeader = 8;
+    constexpr size_t kTrailer = 32;
+    if (bytes.size() < kHeader + kTrailer) {
+        return BinaryTexts::Unreadable;
+    }
+    auto data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t size = bytes.size();
+    const unsigned char* trailer = data + size - kTrailer;
+    size_t offsetWidth = trailer[6];
+    uint64_t objects = bigEndian(trailer + 8, 8);
+    uint64_t table = bigEndian(trailer + 24, 8);
+    if (offsetWidth < 1 || offsetWidth > 8 || table < kHeader || table > size - kTrailer ||
+        objects > (size - kTrailer - table) / offsetWidth) {
+        return BinaryTexts::Unreadable;
+    }
+    for (uint64_t i = 0; i < objects; ++i) {
+        uint64_t at = bigEndian(data + table + i * offsetWidth, offsetWidth);
+        if (at >= size) {
+            continue;  // libplist refuses to read there
+        }
+        unsigned char marker = data[at];
+        unsigned kind = marker >> 4;
+        if (kind != 0x5 && kind != 0x6) {
+            continue;  // 0x5: ASCII text, 0x6: UTF-16 text
+        }
+        uint64_t count = marker & 0x0F;
+        uint64_t start = at + 1;
+        if (count == 0x0F) {
+            // The length follows as an integer object: 0x1n, then 2^n bytes.
+            if (start >= size || (data[start] >> 4) != 0x1 || (data[start] & 0x0F) > 3) {
+                return BinaryTexts::Unreadable;
+            }
+            size_t width = size_t{1} << (data[start] & 0x0F);
+            if (start + 1 + width > size) {
+                return BinaryTexts::Unreadable;
+            }
+            count = bigEndian(data + start + 1, width);
+            start += 1 + width;
+        }
+        uint64_t unit = kind == 0x6 ? 2 : 1;
+        if (count > (size - start) / unit) {
+            continue;  // runs past the end: libplist refuses it
+        }
+        for (uint64_t k = 0; k < count; ++k) {
+            const unsigned char* c = data + start + k * unit;
+            if (c[0] == 0 && (unit == 1 || c[1] == 0)) {
+                return BinaryTexts::HoldNul;
+            }
+        }
+    }
+    return BinaryTexts::Clean;
+}
+
+// Why a walk of libplist's tree stopped, if it did.
+struct Walk {
+    const char* failure = nullptr;
+};
+
+json toJSON(plist_t node, int depth, Walk* walk) {
     if (depth > kMaxDepth) {
-        *tooDeep = true;
+        walk->failure = "nested too deeply";
         return nullptr;
     }
     switch (plist_get_node_type(node)) {
@@ -152,9 +221,17 @@ json toJSON(plist_t node, int depth, bool* tooDeep) {
             return value;
         }
         case PLIST_STRING: {
-            char* value = nullptr;
-            plist_get_string_val(node, &value);
-            return takeString(value);
+            // The pointer getter, unlike plist_get_string_val, can't assert.
+            uint64_t length = 0;
+            const char* value = plist_get_string_ptr(node, &length);
+            if (!value) {
+                return "";
+            }
+            if (strnlen(value, length) != length) {
+                walk->failure = "a text holds U+0000";
+                return nullptr;
+            }
+            return validText(std::string_view(value, length));
         }
         case PLIST_KEY: {
             char* value = nullptr;
@@ -187,7 +264,7 @@ json toJSON(plist_t node, int depth, bool* tooDeep) {
             json array = json::array();
             uint32_t count = plist_array_get_size(node);
             for (uint32_t i = 0; i < count; ++i) {
-                array.push_back(toJSON(plist_array_get_item(node, i), depth + 1, tooDeep));
+                array.push_back(toJSON(plist_array_get_item(node, i), depth + 1, walk));
             }
             return array;
         }
@@ -204,7 +281,7 @@ json toJSON(plist_t node, int depth, bool* tooDeep) {
                     break;
                 }
                 std::string name = takeString(key);
-                object[name] = toJSON(value, depth + 1, tooDeep);
+                object[name] = toJSON(value, depth + 1, walk);
             }
             std::free(it);
             return object;
@@ -294,7 +371,7 @@ bool writable(const json& value) {
 // A cheap look at XML before libplist builds it: the deepest run of open
 // <dict> and <array> elements.
 bool xmlNestingExceeds(std::string_view bytes, int limit) {
-    if (bytes.substr(0, 6) == "bplist") {
+    if (bytes.substr(0, 8) == "bplist00") {
         return false;  // binary lists are checked while converting
     }
     int depth = 0;
@@ -418,6 +495,17 @@ std::optional<nlohmann::json> PropertyList::parse(std::string_view bytes, std::s
     if (xmlNestingExceeds(bytes, kMaxDepth)) {
         return fail("nested too deeply");
     }
+    // The way libplist tells the two forms apart.
+    bool binary = bytes.substr(0, 8) == "bplist00";
+    if (binary) {
+        BinaryTexts texts = checkBinaryTexts(bytes);
+        if (texts != BinaryTexts::Clean) {
+            return fail(texts == BinaryTexts::HoldNul ? "a text holds U+0000" : "not a valid binary property list");
+        }
+    } else if (bytes.find('\0') != std::string_view::npos) {
+        // No XML holds a NUL byte, and libplist's reader would keep it inside a text.
+        return fail("not a valid property list");
+    }
     // The XML reader expects the terminating NUL that a std::string carries.
     std::string text(bytes);
     plist_t root = nullptr;
@@ -426,57 +514,26 @@ std::optional<nlohmann::json> PropertyList::parse(std::string_view bytes, std::s
         plist_from_memory(text.data(), static_cast<uint32_t>(text.size()), &root);
     }
     if (!root) {
-        bool binary = bytes.substr(0, 6) == "bplist";
         return fail(binary ? "not a valid binary property list" : "not a valid property list");
     }
-    bool tooDeep = false;
-    json value = toJSON(root, 0, &tooDeep);
+    Walk walk;
+    json value = toJSON(root, 0, &walk);
     plist_free(root);
-    if (tooDeep) {
-        return fail("nested too deeply");
+    if (walk.failure) {
+        return fail(walk.failure);
     }
     return value;
 }
 
 std::optional<nlohmann::json> PropertyList::readFile(const std::filesystem::path& path, std::string* error) {
-    auto fail = [&](std::string why) -> std::optional<nlohmann::json> {
+    std::string bytes;
+    FileStatus read = FileSystem::current().readFile(path, &bytes);
+    if (!read) {
         if (error) {
-            *error = std::move(why);
+            *error = read.isMissing() ? "missing" : read.message();
         }
         return std::nullopt;
-    };
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        int code = errno;
-        // A path through something that is not a folder holds no file either.
-        if (code == ENOENT || code == ENOTDIR) {
-            return fail("missing");
-        }
-        return fail("cannot open: " + errnoText(code));
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return fail("not a regular file");
-    }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            int code = errno;
-            ::close(fd);
-            return fail("cannot read: " + errnoText(code));
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
     return parse(bytes, error);
 }
 
@@ -493,56 +550,9 @@ std::string PropertyList::toXML(const nlohmann::json& value) {
 
 bool PropertyList::writeFileAtomically(const std::filesystem::path& path, const nlohmann::json& value,
                                        std::string* error) {
-    auto fail = [&](std::string why) {
-        if (error) {
-            *error = std::move(why);
-        }
-        return false;
-    };
-    std::string bytes = toXML(value);
-    std::filesystem::path folder =
-        path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-    std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        return fail(
-            fmt::format("cannot create a temporary file in {}: {}", folder.string(), errnoText(errno)));
+    FileStatus written = FileSystem::current().writeAtomically(path, toXML(value));
+    if (!written && error) {
+        *error = written.message();
     }
-    auto abandon = [&](const std::string& step) {
-        int code = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return fail(fmt::format("cannot {} {}: {}", step, temp, errnoText(code)));
-    };
-    size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return abandon("write");
-        }
-        written += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        return abandon("flush");
-    }
-    if (::close(fd) != 0) {
-        int code = errno;
-        ::unlink(temp.c_str());
-        return fail(fmt::format("cannot close {}: {}", temp, errnoText(code)));
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        int code = errno;
-        ::unlink(temp.c_str());
-        return fail(fmt::format("cannot replace {}: {}", path.string(), errnoText(code)));
-    }
-    // Make the rename itself durable; the new file is in place either way.
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return written.ok();
 }

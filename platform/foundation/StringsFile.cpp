@@ -1,8 +1,7 @@
 #include "platform/foundation/StringsFile.h"
+#include "platform/files/FileSystem.h"
 #include "platform/foundation/UTF8.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -345,14 +344,11 @@ std::optional<StringsFile::Table> StringsFile::load(const std::filesystem::path&
         }
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
     std::string bytes;
-    if (in) {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    if (!in || in.bad()) {
+    FileStatus read = FileSystem::current().readFile(path, &bytes);
+    if (!read) {
         if (error) {
-            *error = "cannot be read";
+            *error = read.isMissing() ? "missing" : "cannot be read: " + read.message();
         }
         return std::nullopt;
     }

@@ -80,21 +80,3 @@ bool isValidUTF8(std::string_view text) {
     }
     return true;
 }
-
-std::string replacingInvalidUTF8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    size_t at = 0;
-    while (at < text.size()) {
-        char32_t c;
-        size_t length = decodeUTF8(text, at, c);
-        if (length == 0) {
-            appendUTF8(out, 0xFFFD);
-            ++at;
-        } else {
-            out.append(text.substr(at, length));
-            at += length;
-        }
-    }
-    return out;
-}

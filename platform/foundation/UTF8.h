@@ -13,6 +13,3 @@ void appendUTF8(std::string& out, char32_t c);
 // the bytes there are not well-formed UTF-8 (`codePoint` is then unset).
 size_t decodeUTF8(std::string_view text, size_t at, char32_t& codePoint);
 bool isValidUTF8(std::string_view text);
-
-// The text with every byte that is not part of well-formed UTF-8 replaced by U+FFFD.
-std::string replacingInvalidUTF8(std::string_view text);

@@ -1,24 +1,26 @@
 #include "platform/location/CLGeocoder.h"
 
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "platform/dispatch/RunLoop.h"
+#include "platform/files/FileSystem.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/json/JSONText.h"
 #include "platform/log/Log.h"
 
 namespace {
 
 std::vector<CLPlacemark> readPlaces(const std::filesystem::path& path) {
     std::vector<CLPlacemark> places;
-    std::ifstream in(path);
-    if (!in) {
-        LXLog("no geocoder places at {}", path.string());
+    std::string bytes;
+    FileStatus read = FileSystem::current().readFile(path, &bytes);
+    if (!read) {
+        LXLog("no geocoder places at {} ({})", path.string(), read.message());
         return places;
     }
-    nlohmann::json list = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+    nlohmann::json list = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
     if (!list.is_array()) {
         LXLog("geocoder places at {} are not a JSON array", path.string());
         return places;
@@ -27,7 +29,7 @@ std::vector<CLPlacemark> readPlaces(const std::filesystem::path& path) {
         if (!entry.is_object() || !entry.value("name", nlohmann::json()).is_string() ||
             !entry.value("latitude", nlohmann::json()).is_number() ||
             !entry.value("longitude", nlohmann::json()).is_number()) {
-            LXLog("skipping a geocoder place without name, latitude and longitude: {}", entry.dump());
+            LXLog("skipping a geocoder place without name, latitude and longitude: {}", jsonText(entry));
             continue;
         }
         CLPlacemark place;

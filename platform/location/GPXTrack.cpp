@@ -4,7 +4,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -12,6 +11,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include "platform/files/FileSystem.h"
 #include "platform/intl/ISO8601.h"
 
 namespace {
@@ -203,24 +203,18 @@ std::optional<GPXTrack> GPXTrack::parse(std::string_view xml, std::string* error
 std::optional<GPXTrack> GPXTrack::load(const std::filesystem::path& file, std::string* error) {
     std::string ignored;
     std::string& why = error ? *error : ignored;
-    std::error_code ec;
-    auto size = std::filesystem::file_size(file, ec);
-    if (ec) {
-        why = fmt::format("can't read {}: {}", file.string(), ec.message());
+    // One byte past the limit is enough to tell a file that is too large.
+    std::string text;
+    FileStatus read = FileSystem::current().read(file, kMaximumFileSize + 1, &text);
+    if (!read) {
+        why = fmt::format("can't read {}", read.message());
         return std::nullopt;
     }
-    if (size > kMaximumFileSize) {
+    if (text.size() > kMaximumFileSize) {
         why = fmt::format("{} is larger than {} bytes", file.string(), kMaximumFileSize);
         return std::nullopt;
     }
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in) {
-        why = fmt::format("can't read {}", file.string());
-        return std::nullopt;
-    }
-    std::optional<GPXTrack> track = parse(text.str(), &why);
+    std::optional<GPXTrack> track = parse(text, &why);
     if (!track) {
         why = fmt::format("{}: {}", file.filename().string(), why);
     }

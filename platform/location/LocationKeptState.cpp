@@ -1,9 +1,10 @@
 #include "platform/location/LocationKeptState.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "platform/device/DeviceProfile.h"
+#include "platform/files/FileSystem.h"
+#include "platform/json/JSONText.h"
 #include "platform/location/LocationSimulator.h"
 #include "platform/log/Log.h"
 
@@ -82,31 +83,33 @@ nlohmann::json LocationKeptState::toJSON() const {
 
 LocationKeptState LocationKeptState::load() {
     std::filesystem::path file = path();
-    std::error_code ec;
-    if (file.empty() || !std::filesystem::exists(file, ec)) {
+    if (file.empty()) {
+        return {};
+    }
+    FileSystem& files = FileSystem::current();
+    std::string bytes;
+    FileStatus read = files.readFile(file, &bytes);
+    if (read.isMissing()) {
         return {};
     }
     std::string why;
     std::optional<LocationKeptState> kept;
-    {
-        std::ifstream in(file, std::ios::binary);
-        if (!in.is_open()) {
-            why = "can't open it";
+    if (!read) {
+        why = read.message();
+    } else {
+        nlohmann::json json = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+        if (json.is_discarded()) {
+            why = "not JSON";
         } else {
-            nlohmann::json json = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
-            if (json.is_discarded()) {
-                why = "not JSON";
-            } else {
-                kept = fromJSON(json, &why);
-            }
+            kept = fromJSON(json, &why);
         }
     }
     if (!kept) {
-        std::filesystem::path aside = file;
-        aside += ".corrupt";
-        std::filesystem::rename(file, aside, ec);
-        LXLog("ignoring the kept location state in {}: {}{}", file.string(), why,
-              ec ? " (and it could not be moved aside: " + ec.message() + ")" : "");
+        // Kept aside, so that the next save doesn't destroy it.
+        std::filesystem::path aside;
+        FileStatus moved = files.moveAside(file, "corrupt", &aside);
+        LXLog("ignoring the kept location state in {}: {}; {}", file.string(), why,
+              moved ? "moved it aside to " + aside.string() : moved.message());
         return {};
     }
     return std::move(*kept);
@@ -117,27 +120,9 @@ void LocationKeptState::save() const {
     if (file.empty()) {
         return;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    if (ec) {
-        LXLog("could not write {}: {}", file.string(), ec.message());
-        return;
-    }
-    std::filesystem::path temporary = file;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << toJSON().dump(2) << '\n';
-        out.flush();
-        if (!out) {
-            LXLog("could not write {}", temporary.string());
-            std::filesystem::remove(temporary, ec);
-            return;
-        }
-    }
-    std::filesystem::rename(temporary, file, ec);
-    if (ec) {
-        LXLog("could not replace {}: {}", file.string(), ec.message());
-        std::filesystem::remove(temporary, ec);
+    FileStatus written = FileSystem::current().writeAtomically(file, jsonText(toJSON(), 2) + "\n");
+    if (!written) {
+        LXLog("could not keep the location state (the platform carries on with what it holds): {}",
+              written.message());
     }
 }

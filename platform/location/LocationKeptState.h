@@ -26,11 +26,12 @@ struct LocationKeptState {
     // Empty when the current device has no data folder (nothing is kept then).
     static std::filesystem::path path();
     // The current device's kept state; the defaults when there is none. A file
-    // that can't be read is logged and moved aside to location.json.corrupt,
-    // so the next save doesn't destroy it.
+    // (or anything else at the path) that can't be read is logged and moved
+    // aside to location.json.corrupt (then .corrupt-2, -3...), so the next save
+    // doesn't destroy it.
     static LocationKeptState load();
-    // Replaces the file whole: written beside it, then renamed over, so a crash
-    // leaves the old file or the new one. Failures are logged.
+    // Replaces the file whole and atomically, so a crash leaves the old file or
+    // the new one. A failure is logged and leaves the old file as it was.
     void save() const;
 
     // Anything malformed rejects the whole file, with `why` naming the field.

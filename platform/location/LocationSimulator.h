@@ -7,7 +7,7 @@
 // significant-change monitoring are kept in the device's data folder
 // (.platform/location.json, replaced whole on every change), so they survive a
 // relaunch as the platform's do; a file that can't be read is logged, moved
-// aside to location.json.corrupt and the defaults are used.
+// aside (location.json.corrupt, then .corrupt-2...) and the defaults are used.
 //
 // Whether the app is in the background (for deferral, and for suspending
 // updates on system 9 and later unless the manager allows background

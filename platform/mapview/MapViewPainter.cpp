@@ -1,5 +1,4 @@
 #include "platform/mapview/MapViewPainter.h"
-#include "platform/uikit/ViewPainter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +13,7 @@
 #include "platform/mapview/MapURLTileLayer.h"
 #include "platform/mapview/MapView.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/ViewPainter.h"
 
 namespace {
 
@@ -101,10 +101,7 @@ void paintGraticule(cairo_t* cr, const MapView& map) {
 
 void paintTiles(cairo_t* cr, const MapView& map, const MapURLTileLayer& layer) {
     MapProjection projection = map.projection();
-    // The tile zoom whose tiles show nearest their own size; a float until it is known to be small and
-    // finite.
-    double tileZoom = std::round(static_cast<double>(map.camera().zoom) + std::log2(256 / layer.tileSize()));
-    tileZoom = std::clamp(std::isfinite(tileZoom) ? tileZoom : 0.0, 0.0, 30.0);
+    const double tileZoom = layer.tileZoomForCameraZoom(map.camera().zoom);
     double tiles = std::exp2(tileZoom);
     double tileWorld = 256 / tiles;  // a tile's side in the zoom-0 world
     VisibleSpan span = visibleSpan(map);

@@ -2,18 +2,21 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <vector>
 
 #include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/files/FileSystem.h"
+#include "platform/json/JSONText.h"
 #include "platform/log/Log.h"
 
 namespace {
 
 constexpr const char* kFileExtension = ".cache";
+// The files hold request URLs, and with them the browser key: private to the user.
+constexpr mode_t kFileMode = 0600;
 
 std::shared_ptr<NSURLCache>& slot() {
     static std::shared_ptr<NSURLCache> cache;
@@ -99,39 +102,59 @@ struct CacheFile {
     NSCachedURLResponse cached;
 };
 
+// Enough for the description of any response we store; a longer one is read whole.
+constexpr uint64_t kDescriptionReadSize = 64 * 1024;
+
 std::optional<CacheFile> readCacheFile(const std::filesystem::path& file, bool withBody, std::string* why) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        *why = "cannot open it";
+    FileSystem& files = FileSystem::current();
+    std::string bytes;
+    FileStatus read =
+        withBody ? files.readFile(file, &bytes) : files.read(file, kDescriptionReadSize, &bytes);
+    if (read && !withBody && bytes.find('\n') == std::string::npos) {
+        read = files.readFile(file, &bytes);
+    }
+    if (!read) {
+        *why = read.message();
         return std::nullopt;
     }
-    std::string line;
-    if (!std::getline(in, line)) {
-        *why = "it is empty";
+    size_t newline = bytes.find('\n');
+    if (bytes.empty() || newline == std::string::npos) {
+        *why = bytes.empty() ? "it is empty" : "it has no description line";
         return std::nullopt;
     }
-    nlohmann::json meta = nlohmann::json::parse(line, nullptr, false);
-    if (!meta.is_object()) {
-        *why = "its description is not JSON";
-        return std::nullopt;
-    }
+    nlohmann::json meta = nlohmann::json::parse(std::string_view(bytes).substr(0, newline), nullptr, false);
+    auto text = [&](const char* key, std::string* out) {
+        auto it = meta.is_object() ? meta.find(key) : meta.end();
+        if (!meta.is_object() || it == meta.end() || !it->is_string()) {
+            return false;
+        }
+        *out = it->get<std::string>();
+        return true;
+    };
     CacheFile out;
-    try {
-        out.key = meta.at("key").get<std::string>();
-        out.cached.response.url = meta.at("url").get<std::string>();
-        out.cached.response.statusCode = meta.at("statusCode").get<int>();
-        out.cached.response.headers = meta.at("headers").get<std::map<std::string, std::string>>();
-        out.cached.response.mimeType = meta.at("mimeType").get<std::string>();
-        out.cached.response.textEncodingName = meta.at("textEncodingName").get<std::string>();
-        out.cached.storedAt = meta.at("storedAt").get<double>();
-    } catch (const nlohmann::json::exception& e) {
-        *why = e.what();
+    std::optional<int> status = jsonNumber<int>(
+        meta.is_object() ? meta.value("statusCode", nlohmann::json()) : nlohmann::json(), 100, 999);
+    std::optional<double> storedAt =
+        jsonNumber<double>(meta.is_object() ? meta.value("storedAt", nlohmann::json()) : nlohmann::json());
+    auto headers = meta.is_object() ? meta.find("headers") : meta.end();
+    if (!meta.is_object() || !text("key", &out.key) || !text("url", &out.cached.response.url) ||
+        !text("mimeType", &out.cached.response.mimeType) ||
+        !text("textEncodingName", &out.cached.response.textEncodingName) || !status || !storedAt ||
+        headers == meta.end() || !headers->is_object()) {
+        *why = "its description is not one this cache writes";
         return std::nullopt;
+    }
+    out.cached.response.statusCode = *status;
+    out.cached.storedAt = *storedAt;
+    for (const auto& [name, value] : headers->items()) {
+        if (!value.is_string()) {
+            *why = "a header is not a text";
+            return std::nullopt;
+        }
+        out.cached.response.headers[name] = value.get<std::string>();
     }
     if (withBody) {
-        std::ostringstream body;
-        body << in.rdbuf();
-        out.cached.data = body.str();
+        out.cached.data = bytes.substr(newline + 1);
     }
     return out;
 }
@@ -300,63 +323,56 @@ void NSURLCache::indexDisk() {
     m_indexedFolder = folder;
     m_disk.clear();
     m_diskUsage = 0;
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
+    FileSystem& files = FileSystem::current();
+    std::vector<FolderEntry> entries;
+    FileStatus listed = files.listFolder(folder, &entries);
+    if (!listed) {
+        if (!listed.isMissing()) {
+            LXLog("could not look at the URL cache: {}", listed.message());
+        }
         return;
     }
-    std::vector<std::filesystem::path> unreadable;
-    for (const auto& item : std::filesystem::directory_iterator(folder, ec)) {
-        const std::filesystem::path& file = item.path();
-        if (file.extension() != kFileExtension || !item.is_regular_file(ec)) {
+    for (const FolderEntry& entry : entries) {
+        std::filesystem::path file = folder / entry.name;
+        if (file.extension() != kFileExtension || entry.type != FileType::File) {
             continue;
         }
+        FileInfo info;
         std::string why;
-        std::optional<CacheFile> read = readCacheFile(file, false, &why);
-        uint64_t size = item.file_size(ec);
-        if (!read || ec || file.filename() != fileNameFor(read->key)) {
+        std::optional<CacheFile> read =
+            files.info(file, &info) ? readCacheFile(file, false, &why) : std::nullopt;
+        if (!read || file.filename() != fileNameFor(read->key)) {
+            // A cache file is only a copy of what the server sends: dropped, not kept aside.
             LXLog("dropping unreadable URL cache file {}: {}", file.string(), why.empty() ? "misnamed" : why);
-            unreadable.push_back(file);
+            files.remove(file);
             continue;
         }
-        m_disk[read->key] = DiskEntry{file, size, read->cached.storedAt};
-        m_diskUsage += size;
-    }
-    for (const auto& file : unreadable) {
-        std::filesystem::remove(file, ec);
+        // Files from before they were made private hold request URLs with keys.
+        if (info.mode != kFileMode) {
+            files.setMode(file, kFileMode);
+        }
+        m_disk[read->key] = DiskEntry{file, info.size, read->cached.storedAt};
+        m_diskUsage += info.size;
     }
 }
 
 void NSURLCache::writeToDisk(const std::string& url, const NSCachedURLResponse& cached) {
     indexDisk();
-    removeFromDisk(url);
-    if (m_diskCapacity == 0) {
-        return;
-    }
-    std::string bytes = describe(url, cached).dump() + "\n" + cached.data;
+    // A server's headers may hold any bytes; the description keeps U+FFFD for those that aren't UTF-8.
+    std::string bytes = jsonText(describe(url, cached)) + "\n" + cached.data;
     if (bytes.size() > m_diskCapacity) {
+        removeFromDisk(url);
         return;
     }
-    std::filesystem::path folder = diskFolder();
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    std::filesystem::path file = folder / fileNameFor(url);
-    std::filesystem::path temp = file;
-    temp += ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) {
-            LXLog("could not write URL cache file {}", temp.string());
-            out.close();
-            std::filesystem::remove(temp, ec);
-            return;
-        }
-    }
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        LXLog("could not write URL cache file {}: {}", file.string(), ec.message());
-        std::filesystem::remove(temp, ec);
+    // The new file replaces the old one whole; until it is in place, the old one still answers.
+    std::filesystem::path file = diskFolder() / fileNameFor(url);
+    FileStatus written = FileSystem::current().writeAtomically(file, bytes, WriteOptions{kFileMode});
+    if (!written) {
+        LXLog("could not keep a response in the URL cache (it stays in memory): {}", written.message());
         return;
+    }
+    if (auto previous = m_disk.find(url); previous != m_disk.end()) {
+        m_diskUsage -= previous->second.size;
     }
     m_disk[url] = DiskEntry{file, bytes.size(), cached.storedAt};
     m_diskUsage += bytes.size();
@@ -391,8 +407,10 @@ void NSURLCache::removeFromDisk(const std::string& url) {
     if (it == m_disk.end()) {
         return;
     }
-    std::error_code ec;
-    std::filesystem::remove(it->second.file, ec);
+    FileStatus removed = FileSystem::current().remove(it->second.file);
+    if (!removed) {
+        LXLog("could not remove a URL cache file: {}", removed.message());
+    }
     m_diskUsage -= it->second.size;
     m_disk.erase(it);
 }

@@ -2,8 +2,10 @@
 // The URL cache: answers GET requests from responses stored earlier. Recent
 // responses stay in memory (least recently used dropped first beyond the
 // memory capacity); each response is also written to a file under the disk
-// folder, and the oldest files are removed beyond the disk capacity. A cache
-// file that cannot be read is deleted: the server can always be asked again.
+// folder (atomically, mode 0600: the files hold request URLs with keys), and
+// the oldest files are removed beyond the disk capacity. A write that fails
+// leaves the earlier file and keeps the response in memory. A cache file that
+// cannot be read is deleted: the server can always be asked again.
 // Memory entries last for one launch of the app (one main run loop).
 // URL loading consults the shared cache according to the request's cache
 // policy (NSURLConnection). Main thread only.

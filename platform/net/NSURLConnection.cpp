@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "platform/dispatch/RunLoop.h"
-#include "platform/foundation/UTF8.h"
+#include "platform/json/JSONText.h"
 #include "platform/log/Log.h"
 #include "platform/net/HostMap.h"
 #include "platform/net/NSURLCache.h"
@@ -200,7 +200,7 @@ std::optional<std::string> NSURLConnection::stringWithContentsOfRequest(const NS
         }
         return std::nullopt;
     }
-    return replacingInvalidUTF8(outcome.data);
+    return repairedUTF8(outcome.data);
 }
 
 void NSURLConnection::post(std::function<void(NSURLConnection&)> step) {

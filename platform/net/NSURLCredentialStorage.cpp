@@ -2,19 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/files/FileSystem.h"
+#include "platform/json/JSONText.h"
 #include "platform/log/Log.h"
 
 namespace {
@@ -28,35 +21,20 @@ std::string lowered(std::string text) {
     return text;
 }
 
-// Host names and schemes compare without case; realms and methods as written.
+// Host names and schemes compare without case; realms and methods as
+// written, but as the file keeps them (a server's Latin-1 realm has U+FFFD
+// there), so that a space matches itself after a relaunch.
 NSURLProtectionSpace normalised(NSURLProtectionSpace space) {
-    space.host = lowered(std::move(space.host));
-    space.protocol = lowered(std::move(space.protocol));
+    space.host = lowered(repairedUTF8(space.host));
+    space.protocol = lowered(repairedUTF8(space.protocol));
+    space.realm = repairedUTF8(space.realm);
+    space.authenticationMethod = repairedUTF8(space.authenticationMethod);
     return space;
 }
 
 bool isKeptOnDevice(NSURLCredentialPersistence persistence) {
     return persistence == NSURLCredentialPersistence::Permanent ||
            persistence == NSURLCredentialPersistence::Synchronizable;
-}
-
-std::string errnoText(int code) {
-    return std::strerror(code);
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-    size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        written += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -84,82 +62,110 @@ void NSURLCredentialStorage::load() {
     m_spaces.clear();
     m_fileInTheWay = false;
     m_file = storageFile();
-    struct stat info {};
-    if (::stat(m_file.c_str(), &info) != 0) {
-        if (errno != ENOENT) {
-            LXLog("could not read credentials {}: {}", m_file.string(), errnoText(errno));
+    FileSystem& files = FileSystem::current();
+    FileInfo info;
+    FileStatus found = files.info(m_file, &info);
+    if (!found) {
+        if (!found.isMissing()) {
+            LXLog("could not read credentials: {}", found.message());
             m_fileInTheWay = true;
         }
         return;
     }
     // Tightened before anything else, so that a copy moved aside is private too.
-    if ((info.st_mode & 0777) != kFileMode) {
-        if (::chmod(m_file.c_str(), kFileMode) == 0) {
-            LXLog("credentials {} were readable by others (mode {:o}); now {:o}", m_file.string(),
-                  info.st_mode & 0777, kFileMode);
+    if (info.type == FileType::File && info.mode != kFileMode) {
+        FileStatus tightened = files.setMode(m_file, kFileMode);
+        if (tightened) {
+            LXLog("credentials {} were readable by others (mode {:o}); now {:o}", m_file.string(), info.mode,
+                  kFileMode);
         } else {
-            LXLog("could not restrict credentials {} to mode {:o}: {}", m_file.string(), kFileMode,
-                  errnoText(errno));
+            LXLog("could not restrict credentials to mode {:o}: {}", kFileMode, tightened.message());
         }
     }
-    std::ifstream in(m_file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in) {
-        LXLog("could not read credentials {}", m_file.string());
-        m_fileInTheWay = true;
+    std::string bytes;
+    FileStatus read = files.readFile(m_file, &bytes);
+    if (!read) {
+        moveAside(read.message());
         return;
     }
-    nlohmann::json document = nlohmann::json::parse(bytes.str(), nullptr, false);
-    if (!document.is_object() || document.value("version", 0) != kFileVersion ||
+    nlohmann::json document = nlohmann::json::parse(bytes, nullptr, false);
+    if (!document.is_object() ||
+        jsonNumber<int>(document.value("version", nlohmann::json())) != kFileVersion ||
         !document.contains("spaces") || !document["spaces"].is_array()) {
         moveAside(document.is_discarded() ? "not JSON" : "not a credentials document");
         return;
     }
     std::map<NSURLProtectionSpace, Space> spaces;
-    try {
-        for (const auto& item : document["spaces"]) {
-            NSURLProtectionSpace space;
-            space.host = item.at("host").get<std::string>();
-            space.port = item.at("port").get<int>();
-            space.protocol = item.at("protocol").get<std::string>();
-            space.realm = item.at("realm").get<std::string>();
-            space.authenticationMethod = item.at("authenticationMethod").get<std::string>();
-            Space& entry = spaces[normalised(space)];
-            for (const auto& stored : item.at("credentials")) {
-                NSURLCredential credential;
-                credential.user = stored.at("user").get<std::string>();
-                credential.password = stored.at("password").get<std::string>();
-                credential.persistence = stored.at("persistence").get<NSURLCredentialPersistence>();
-                if (!isKeptOnDevice(credential.persistence)) {
-                    credential.persistence = NSURLCredentialPersistence::Permanent;
-                }
-                entry.byUser[credential.user] = credential;
-            }
-            std::string defaultUser = item.value("default", std::string());
-            entry.defaultUser = entry.byUser.count(defaultUser) ? defaultUser : std::string();
+    std::string why;
+    for (const auto& item : document["spaces"]) {
+        if (!readSpace(item, spaces, &why)) {
+            // The text names the field, never a value.
+            moveAside(why);
+            return;
         }
-    } catch (const nlohmann::json::exception& e) {
-        // The exception's text names the key, never a value.
-        moveAside(e.what());
-        return;
     }
     m_spaces = std::move(spaces);
 }
 
+bool NSURLCredentialStorage::readSpace(const nlohmann::json& item,
+                                       std::map<NSURLProtectionSpace, Space>& spaces, std::string* why) {
+    auto text = [&](const nlohmann::json& object, const char* key, std::string* out) {
+        auto it = object.is_object() ? object.find(key) : object.end();
+        if (!object.is_object() || it == object.end() || !it->is_string()) {
+            *why = fmt::format("\"{}\" is missing or not a text", key);
+            return false;
+        }
+        *out = it->get<std::string>();
+        return true;
+    };
+    NSURLProtectionSpace space;
+    if (!text(item, "host", &space.host) || !text(item, "protocol", &space.protocol) ||
+        !text(item, "realm", &space.realm) ||
+        !text(item, "authenticationMethod", &space.authenticationMethod)) {
+        return false;
+    }
+    std::optional<int> port = jsonNumber<int>(item.value("port", nlohmann::json()), 0, 65535);
+    if (!port) {
+        *why = "\"port\" is not a number from 0 to 65535";
+        return false;
+    }
+    space.port = *port;
+    auto credentials = item.find("credentials");
+    if (credentials == item.end() || !credentials->is_array()) {
+        *why = "\"credentials\" is not a list";
+        return false;
+    }
+    Space& entry = spaces[normalised(space)];
+    for (const auto& stored : *credentials) {
+        NSURLCredential credential;
+        if (!text(stored, "user", &credential.user) || !text(stored, "password", &credential.password)) {
+            return false;
+        }
+        std::optional<int> persistence = jsonNumber<int>(stored.value("persistence", nlohmann::json()), 0, 3);
+        if (!persistence) {
+            *why = "\"persistence\" is not a number from 0 to 3";
+            return false;
+        }
+        credential.persistence = static_cast<NSURLCredentialPersistence>(*persistence);
+        if (!isKeptOnDevice(credential.persistence)) {
+            credential.persistence = NSURLCredentialPersistence::Permanent;
+        }
+        entry.byUser[credential.user] = credential;
+    }
+    nlohmann::json defaultUser = item.value("default", nlohmann::json());
+    entry.defaultUser = defaultUser.is_string() && entry.byUser.count(defaultUser.get<std::string>())
+                            ? defaultUser.get<std::string>()
+                            : std::string();
+    return true;
+}
+
 bool NSURLCredentialStorage::moveAside(const std::string& why) {
     auto seconds = static_cast<int64_t>(std::floor(RunLoop::main().now()));
-    std::filesystem::path aside = m_file;
-    aside += ".corrupt-" + std::to_string(seconds);
-    std::error_code ec;
-    for (int counter = 2; std::filesystem::exists(std::filesystem::symlink_status(aside, ec)); ++counter) {
-        aside = m_file;
-        aside += ".corrupt-" + std::to_string(seconds) + "-" + std::to_string(counter);
-    }
-    std::filesystem::rename(m_file, aside, ec);
-    if (ec) {
+    std::filesystem::path aside;
+    FileStatus moved = FileSystem::current().moveAside(m_file, "corrupt-" + std::to_string(seconds), &aside);
+    if (!moved) {
         LXLog("could not read credentials {} ({}) nor move it aside: {}; new logins are kept until quit",
-              m_file.string(), why, ec.message());
+              m_file.string(), why, moved.message());
         m_fileInTheWay = true;
         return false;
     }
@@ -179,7 +185,7 @@ void NSURLCredentialStorage::save() {
             if (isKeptOnDevice(credential.persistence)) {
                 credentials.push_back({{"user", credential.user},
                                        {"password", credential.password},
-                                       {"persistence", credential.persistence}});
+                                       {"persistence", static_cast<int>(credential.persistence)}});
             }
         }
         if (credentials.empty()) {
@@ -197,25 +203,11 @@ void NSURLCredentialStorage::save() {
         }
         spaces.push_back(std::move(item));
     }
-    std::string bytes = nlohmann::json{{"version", kFileVersion}, {"spaces", spaces}}.dump(2) + "\n";
-
-    // mkstemp makes the file with mode 0600, so the passwords are never
-    // readable by others, not even for a moment.
-    std::filesystem::path folder = m_file.parent_path();
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    std::string temp = (folder / ("." + m_file.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        LXLog("could not save credentials in {}: {}", folder.string(), errnoText(errno));
-        return;
-    }
-    bool ok = ::fchmod(fd, kFileMode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    int code = errno;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), m_file.c_str()) != 0) {
-        LXLog("could not save credentials {}: {}", m_file.string(), errnoText(ok ? errno : code));
-        ::unlink(temp.c_str());
+    // A server's realm or a user name may be anything but UTF-8; the file keeps U+FFFD for such bytes.
+    std::string bytes = jsonText(nlohmann::json{{"version", kFileVersion}, {"spaces", spaces}}, 2) + "\n";
+    FileStatus written = FileSystem::current().writeAtomically(m_file, bytes, WriteOptions{kFileMode});
+    if (!written) {
+        LXLog("could not save credentials; they are kept until quit: {}", written.message());
     }
 }
 

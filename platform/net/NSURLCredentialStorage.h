@@ -2,8 +2,10 @@
 // The app's logins, per protection space. Credentials with session
 // persistence last until the app quits; permanent ones are also written to
 // Library/Credentials.json (mode 0600, readable by this user only) and read
-// back at the next launch. A file that cannot be read is moved aside with a
-// log line and the storage starts empty. Passwords never reach the log.
+// back at the next launch. A file that cannot be read is moved aside
+// (Credentials.json.corrupt-<unix seconds>, never over an earlier one) with a
+// log line and the storage starts empty. A write that fails keeps the file as
+// it was and the logins in memory until quit. Passwords never reach the log.
 //
 // Each space has a default credential: the one named by setDefaultCredential,
 // else the first one set for it. URL loading answers a server's login request
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -45,6 +48,9 @@ private:
 
     void syncWithLaunch();
     void load();
+    // One stored space into `spaces`; false with the field named in `why`.
+    static bool readSpace(const nlohmann::json& item, std::map<NSURLProtectionSpace, Space>& spaces,
+                          std::string* why);
     void save();
     bool moveAside(const std::string& why);
     Space* find(const NSURLProtectionSpace& space);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 
+#include "platform/files/FileSystem.h"
 #include "platform/log/Log.h"
 
 namespace {
@@ -86,14 +86,15 @@ std::string Settings::environmentName(std::string_view key) {
 }
 
 bool Settings::loadFile(const std::filesystem::path& path, std::string* error) {
-    std::ifstream in(path);
-    if (!in) {
+    std::string bytes;
+    FileStatus status = FileSystem::current().readFile(path, &bytes);
+    if (!status) {
         if (error) {
-            *error = "cannot read settings file " + path.string();
+            *error = "cannot read settings file " + path.string() + ": " + status.message();
         }
         return false;
     }
-    nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+    nlohmann::json json = nlohmann::json::parse(bytes, nullptr, false);
     if (json.is_discarded() || !json.is_object()) {
         if (error) {
             *error = "settings file " + path.string() + " must hold one JSON object";

@@ -10,6 +10,7 @@
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSStringCompare.h"
+#include "platform/json/JSONText.h"
 #include "platform/log/Log.h"
 #include "platform/uikit/UIGestureEnvironment.h"
 #include "platform/uikit/UIViewController.h"
@@ -305,6 +306,45 @@ void UIApplication::sendEvent(UIEvent& event) {
     window->sendEvent(event);
 }
 
+// --- Interaction ---
+
+void UIApplication::beginIgnoringInteractionEvents() {
+    ++m_interaction->ignoring;
+}
+
+void UIApplication::endIgnoringInteractionEvents() {
+    if (m_interaction->ignoring == 0) {
+        LXLog("endIgnoringInteractionEvents without a begin");
+        return;
+    }
+    --m_interaction->ignoring;
+}
+
+bool UIApplication::isIgnoringInteractionEvents() const {
+    return m_interaction->ignoring > 0 || !m_interaction->holds.empty();
+}
+
+std::string UIApplication::interactionOffReason() const {
+    if (!m_interaction->holds.empty()) {
+        return "interaction is off during " + m_interaction->holds.rbegin()->second;
+    }
+    if (m_interaction->ignoring > 0) {
+        return "interaction is off: the app ignores interaction events";
+    }
+    return "";
+}
+
+std::shared_ptr<void> UIApplication::holdInteractionOff(std::string what) {
+    const uint64_t serial = m_interaction->nextHold++;
+    m_interaction->holds.emplace(serial, std::move(what));
+    std::weak_ptr<InteractionState> state = m_interaction;
+    return std::shared_ptr<void>(nullptr, [state, serial](void*) {
+        if (auto alive = state.lock()) {
+            alive->holds.erase(serial);
+        }
+    });
+}
+
 bool UIApplication::simulateShake() {
     UIWindow* window = keyWindow();
     if (!window) {
@@ -368,7 +408,7 @@ void UIApplication::scheduleLocalNotification(const UILocalNotification& notific
             "Attempting to schedule a local notification {} with an alert but haven't received permission "
             "from "
             "the user to display alerts",
-            notification.toJSON().dump());
+            jsonText(notification.toJSON()));
     }
     double now = RunLoop::main().now();
     double delay = std::max(0.0, notification.fireDate().value_or(now) - now);

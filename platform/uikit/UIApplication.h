@@ -156,6 +156,21 @@ public:
     std::vector<UIWindow*> windows() const;
     // To the key window (log line and nothing when there is none).
     void sendEvent(UIEvent& event);
+
+    // --- Interaction ---
+    // New touches are refused while interaction is off: between
+    // beginIgnoringInteractionEvents and as many endIgnoringInteractionEvents,
+    // and while the UIKit layer runs an animated transition (a presentation,
+    // a dismissal, a navigation push or pop), as on the platform.
+    void beginIgnoringInteractionEvents();
+    void endIgnoringInteractionEvents();
+    bool isIgnoringInteractionEvents() const;
+    // Why interaction is off, e.g. "interaction is off during the presentation
+    // of LXHelpViewController"; "" while it is on.
+    std::string interactionOffReason() const;
+    // For the UIKit layer: interaction is off during `what` ("the presentation
+    // of X") for as long as the returned hold lives.
+    std::shared_ptr<void> holdInteractionOff(std::string what);
     // The device is shaken: motion began then ended, to the first responder
     // else the key window. false when there is no key window.
     bool simulateShake();
@@ -234,6 +249,16 @@ private:
     bool m_networkActivityIndicatorVisible = false;
     bool m_idleTimerDisabled = false;
     int m_badgeNumber = 0;
+
+    // What keeps interaction off: the app's begin/end count and the layer's
+    // holds by serial (newest last). Shared with the holds, which may outlive
+    // the application.
+    struct InteractionState {
+        int ignoring = 0;
+        uint64_t nextHold = 1;
+        std::map<uint64_t, std::string> holds;
+    };
+    std::shared_ptr<InteractionState> m_interaction = std::make_shared<InteractionState>();
 
     UIUserNotificationSettings m_notificationSettings;
     std::optional<uint32_t> m_scriptedGrant;

@@ -1,6 +1,5 @@
 #include "platform/uikit/UIDevice.h"
 
-#include <fstream>
 #include <memory>
 #include <random>
 #include <regex>
@@ -8,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "platform/device/DeviceProfile.h"
+#include "platform/files/FileSystem.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/log/Log.h"
 
@@ -95,29 +95,36 @@ std::string UIDevice::identifierForVendor() {
     if (!m_vendorIdentifier.empty()) {
         return m_vendorIdentifier;
     }
+    FileSystem& files = FileSystem::current();
     auto path = vendorIdentifierPath();
     std::string stored;
-    if (std::ifstream in(path); in) {
-        std::getline(in, stored);
-    }
-    if (looksLikeUUID(stored)) {
-        m_vendorIdentifier = stored;
+    FileStatus read = files.readFile(path, &stored);
+    std::string firstLine = stored.substr(0, stored.find('\n'));
+    if (read && looksLikeUUID(firstLine)) {
+        m_vendorIdentifier = firstLine;
         return m_vendorIdentifier;
     }
-    std::error_code ec;
-    if (!stored.empty()) {
-        auto aside = path;
-        aside += ".corrupt";
-        std::filesystem::rename(path, aside, ec);
-        LXLog("malformed vendor identifier in {}: moved aside, making a new one", path.string());
+    if (!read.isMissing()) {
+        // Kept aside, never overwritten: it may be all that is left of the old identifier.
+        std::filesystem::path aside;
+        FileStatus moved = files.moveAside(path, "corrupt", &aside);
+        if (!moved) {
+            // Stable for this process at least; the file stays for whoever can read it.
+            LXLog(
+                "unreadable vendor identifier ({}) that could not be moved aside ({}); using a new one "
+                "until quit",
+                read ? "malformed" : read.message(), moved.message());
+            m_vendorIdentifier = makeUUID();
+            return m_vendorIdentifier;
+        }
+        LXLog("unreadable vendor identifier ({}): moved it aside to {}, making a new one",
+              read ? "malformed" : read.message(), aside.string());
     }
     m_vendorIdentifier = makeUUID();
-    std::filesystem::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::trunc);
-    out << m_vendorIdentifier << '\n';
-    if (!out.flush()) {
+    FileStatus written = files.writeAtomically(path, m_vendorIdentifier + "\n");
+    if (!written) {
         // Stable for this process at least; the next launch makes another.
-        LXLog("could not store the vendor identifier in {}", path.string());
+        LXLog("could not store the vendor identifier: {}", written.message());
     }
     return m_vendorIdentifier;
 }

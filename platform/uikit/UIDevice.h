@@ -44,7 +44,9 @@ public:
     bool isGeneratingDeviceOrientationNotifications() const { return m_generating > 0; }
 
     // An upper-case UUID, the same for every launch on this data folder (kept
-    // in Library/identifierForVendor); a new one when the folder is new.
+    // in Library/identifierForVendor, written atomically); a new one when the
+    // folder is new. An unreadable file is moved aside (.corrupt, then
+    // .corrupt-2...) before a new identifier replaces it.
     std::string identifierForVendor();
 
 private:

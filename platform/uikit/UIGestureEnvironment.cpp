@@ -5,6 +5,8 @@
 #include <deque>
 
 #include "platform/dispatch/RunLoop.h"
+#include "platform/log/Log.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UISwitch.h"
@@ -73,16 +75,27 @@ UIGestureEnvironment::State& UIGestureEnvironment::state() {
 
 // --- Delivery ---
 
+std::string UIGestureEnvironment::refusalForNewTouches() {
+    return UIApplication::sharedApplication().interactionOffReason();
+}
+
 void UIGestureEnvironment::deliverTouches(UIView& window, UIEvent& event) {
     auto& s = state();
     double now = RunLoop::main().now();
     event.timestamp = now;
+    // A touch that lands while interaction is off goes nowhere: no view or
+    // recognizer ever hears of it, nor of its later phases.
+    const std::string refusal = refusalForNewTouches();
     for (const auto& touch : event.touches) {
         if (!touch) {
             continue;
         }
         touch->timestamp = now;
         if (touch->phase == UITouchPhase::Began) {
+            if (!refusal.empty()) {
+                LXLog("a touch refused: {}", refusal);
+                continue;
+            }
             beginTouch(window, touch, event);
         }
         for (auto& record : s.records) {
@@ -544,38 +557,50 @@ void UIGestureEnvironment::touchCancel(UIView& window, const std::shared_ptr<UIT
     send(window, event);
 }
 
-void UIGestureEnvironment::tap(UIView& window, const CGPoint& point, int numberOfTaps) {
+UITouchDelivery UIGestureEnvironment::tap(UIView& window, const CGPoint& point, int numberOfTaps) {
     auto& loop = RunLoop::main();
     for (int i = 0; i < numberOfTaps; ++i) {
         if (i > 0) {
             loop.runFor(kTapGapSeconds);
+        }
+        if (std::string why = refusalForNewTouches(); !why.empty()) {
+            return {false, std::move(why)};
         }
         auto touch = touchDown(window, point);
         loop.runFor(kTapPressSeconds);
         touchUp(window, touch);
     }
     loop.runUntilIdle();
+    return {};
 }
 
-void UIGestureEnvironment::longPress(UIView& window, const CGPoint& point, double seconds) {
+UITouchDelivery UIGestureEnvironment::longPress(UIView& window, const CGPoint& point, double seconds) {
+    if (std::string why = refusalForNewTouches(); !why.empty()) {
+        return {false, std::move(why)};
+    }
     auto& loop = RunLoop::main();
     auto touch = touchDown(window, point);
     loop.runFor(seconds);
     touchUp(window, touch);
     loop.runUntilIdle();
+    return {};
 }
 
-void UIGestureEnvironment::swipe(UIView& window, const CGPoint& from, const CGPoint& to, double seconds) {
-    drag(window, from, to, seconds, 5);
+UITouchDelivery UIGestureEnvironment::swipe(UIView& window, const CGPoint& from, const CGPoint& to,
+                                            double seconds) {
+    return drag(window, from, to, seconds, 5);
 }
 
-void UIGestureEnvironment::pan(UIView& window, const CGPoint& from, const CGPoint& to, double seconds,
-                               int steps) {
-    drag(window, from, to, seconds, steps);
+UITouchDelivery UIGestureEnvironment::pan(UIView& window, const CGPoint& from, const CGPoint& to,
+                                          double seconds, int steps) {
+    return drag(window, from, to, seconds, steps);
 }
 
-void UIGestureEnvironment::drag(UIView& window, const CGPoint& from, const CGPoint& to, double seconds,
-                                int steps) {
+UITouchDelivery UIGestureEnvironment::drag(UIView& window, const CGPoint& from, const CGPoint& to,
+                                           double seconds, int steps) {
+    if (std::string why = refusalForNewTouches(); !why.empty()) {
+        return {false, std::move(why)};
+    }
     auto& loop = RunLoop::main();
     steps = std::max(steps, 1);
     auto touch = touchDown(window, from);
@@ -586,6 +611,7 @@ void UIGestureEnvironment::drag(UIView& window, const CGPoint& from, const CGPoi
     }
     touchUp(window, touch);
     loop.runUntilIdle();
+    return {};
 }
 
 void UIGestureEnvironment::reset() {

@@ -9,12 +9,21 @@
 // plain view tree outside a window (its root's space is "window space").
 
 #include <memory>
+#include <string>
 
 #include "platform/coregraphics/CGGeometry.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIResponder.h"
 
 class UIView;
+
+// What became of an injected gesture: delivered, or refused before a touch
+// landed, with the reason (interaction is off).
+struct UITouchDelivery {
+    bool delivered = true;
+    std::string refusal;
+    explicit operator bool() const { return delivered; }
+};
 
 class UIGestureEnvironment {
 public:
@@ -25,14 +34,21 @@ public:
     // Motion goes to the first responder, else to the window.
     static void deliverMotion(UIView& window, UIEventSubtype motion, bool ended);
 
+    // Why a new touch is refused now (UIApplication: interaction is off while
+    // an animated transition runs or the app ignores interaction events); ""
+    // while touches are delivered. Touches already down carry on.
+    static std::string refusalForNewTouches();
+
     // --- Injection (tests, host): through UIWindow::sendEvent when the root is a window ---
+    // Each is refused, touching nothing, when a new touch would be.
     // Each tap lasts kTapPressSeconds; taps of a multiple tap are kTapGapSeconds apart.
-    static void tap(UIView& window, const CGPoint& point, int numberOfTaps = 1);
-    static void longPress(UIView& window, const CGPoint& point, double seconds);
+    static UITouchDelivery tap(UIView& window, const CGPoint& point, int numberOfTaps = 1);
+    static UITouchDelivery longPress(UIView& window, const CGPoint& point, double seconds);
     // A straight move from `from` to `to` in `seconds`, in a few steps.
-    static void swipe(UIView& window, const CGPoint& from, const CGPoint& to, double seconds = 0.1);
-    static void pan(UIView& window, const CGPoint& from, const CGPoint& to, double seconds = 0.5,
-                    int steps = 10);
+    static UITouchDelivery swipe(UIView& window, const CGPoint& from, const CGPoint& to,
+                                 double seconds = 0.1);
+    static UITouchDelivery pan(UIView& window, const CGPoint& from, const CGPoint& to, double seconds = 0.5,
+                               int steps = 10);
     // One finger at a time, for gestures the helpers above don't cover.
     static std::shared_ptr<UITouch> touchDown(UIView& window, const CGPoint& point);
     static void touchMove(UIView& window, const std::shared_ptr<UITouch>& touch, const CGPoint& point);
@@ -74,5 +90,6 @@ private:
     static bool prevents(UIGestureRecognizer& winner, UIGestureRecognizer& loser);
     static bool controlOwnsTap(const UIGestureRecognizer& recognizer);
     static void fail(UIGestureRecognizer& recognizer);
-    static void drag(UIView& window, const CGPoint& from, const CGPoint& to, double seconds, int steps);
+    static UITouchDelivery drag(UIView& window, const CGPoint& from, const CGPoint& to, double seconds,
+                                int steps);
 };

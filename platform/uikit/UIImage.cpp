@@ -4,12 +4,11 @@
 #include <array>
 #include <cctype>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 
 #include "platform/device/DeviceProfile.h"
+#include "platform/files/FileSystem.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/log/Log.h"
 #include "platform/uikit/ImageCodec.h"
@@ -112,7 +111,9 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name) {
         return found->second;
     }
     std::shared_ptr<UIImage> image = name.empty() ? nullptr : findImageNamed(name, screenScale);
-    if (!image) {
+    if (image) {
+        image->m_name = name;  // before anyone else holds it: images never change once shared
+    } else {
         LXLog("no image named \"{}\"", name);
     }
     cache.images.emplace(key, image);
@@ -126,12 +127,13 @@ void UIImage::resetImageCache() {
 }
 
 std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        LXLog("could not open {}", path.string());
+    std::string read;
+    FileStatus status = FileSystem::current().readFile(path, &read);
+    if (!status) {
+        LXLog("could not open an image: {}", status.message());
         return nullptr;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes(read.begin(), read.end());
     const std::string stem = path.stem().string();
     double scale = 1;
     for (int candidate : {2, 3}) {

@@ -74,6 +74,10 @@ public:
     std::vector<uint8_t> pngData() const;
     cairo_surface_t* cairoSurface() const { return m_surface.get(); }
 
+    // The name imageNamed() found the image under (kept by the copies that
+    // only change the rendering mode or the cap insets); "" for any other image.
+    const std::string& name() const { return m_name; }
+
     UIImageRenderingMode renderingMode() const { return m_renderingMode; }
     std::shared_ptr<UIImage> imageWithRenderingMode(UIImageRenderingMode mode) const;
     const UIEdgeInsets& capInsets() const { return m_capInsets; }
@@ -111,6 +115,7 @@ private:
 
     CairoSurface m_surface;
     double m_scale = 1;
+    std::string m_name;
     UIImageRenderingMode m_renderingMode = UIImageRenderingMode::Automatic;
     UIEdgeInsets m_capInsets;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/log/Log.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIPresentationManager.h"
@@ -241,7 +242,12 @@ void UINavigationController::changeStack(std::vector<std::shared_ptr<UIViewContr
 
     m_transitioning = animated;
     std::shared_ptr<UIViewController> keep = weak_from_this().lock();
-    auto finish = [this, keep, from, to, added, removed, animated] {
+    // The platform takes no touches while a transition runs.
+    std::shared_ptr<void> interactionOff =
+        animated ? UIApplication::sharedApplication().holdInteractionOff(
+                       std::string(push ? "the push of " : "the pop to ") + to->className())
+                 : nullptr;
+    auto finish = [this, keep, from, to, added, removed, animated, interactionOff] {
         if (from && from != to) {
             if (UIView* view = from->viewIfLoaded(); view && view->superview() == m_transitionView.get()) {
                 view->removeFromSuperview();

@@ -6,6 +6,7 @@
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/log/Log.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIPopoverPresentationController.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
@@ -279,8 +280,12 @@ void UIPresentationManager::present(UIViewController& requester, std::shared_ptr
 
     std::shared_ptr<UIViewController> keepPresenter = presenter.weak_from_this().lock();
     UIViewController* presenterPtr = &presenter;
+    // The platform takes no touches while a transition runs.
+    std::shared_ptr<void> interactionOff = animated ? UIApplication::sharedApplication().holdInteractionOff(
+                                                          "the presentation of " + controller->className())
+                                                    : nullptr;
     auto finish = [keepPresenter, presenterPtr, controller, presenterDisappears, removesPresenterView,
-                   completion = std::move(completion)] {
+                   interactionOff, completion = std::move(completion)] {
         UIViewController& presenter = *presenterPtr;
         if (removesPresenterView && controller->m_presentation && presenter.m_presented == controller) {
             if (std::shared_ptr<UIView> covered = presenter.m_view; covered && covered->superview()) {
@@ -354,7 +359,11 @@ void UIPresentationManager::dismiss(UIViewController& requester, bool animated,
     }
 
     std::shared_ptr<UIViewController> keepPresenter = presenter->weak_from_this().lock();
-    auto finish = [keepPresenter, presenter, chain, presenterAppears, completion = std::move(completion)] {
+    std::shared_ptr<void> interactionOff = animated ? UIApplication::sharedApplication().holdInteractionOff(
+                                                          "the dismissal of " + chain.front()->className())
+                                                    : nullptr;
+    auto finish = [keepPresenter, presenter, chain, presenterAppears, interactionOff,
+                   completion = std::move(completion)] {
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             (*it)->endAppearanceTransition();
         }

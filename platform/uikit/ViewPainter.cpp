@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <fstream>
 #include <numbers>
 #include <string_view>
-#include <system_error>
 
 #include <fmt/format.h>
-#include <unistd.h>
 
+#include "platform/files/FileSystem.h"
 #include "platform/log/Log.h"
 #include "platform/uikit/AlertPainter.h"
 #include "platform/uikit/TextMetrics.h"
@@ -718,26 +716,13 @@ bool paintViewToPNG(const UIView& view, const std::filesystem::path& file, doubl
     if (png.empty()) {
         return false;
     }
-    std::filesystem::path partial = file;
-    partial += ".part" + std::to_string(::getpid());
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(partial, ignored);
-            setError(error, "could not write " + partial.string());
-            LXLog("could not write screen image {}", partial.string());
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(partial, file, ec);
-    if (ec) {
-        std::filesystem::remove(partial, ec);
-        setError(error, "could not write " + file.string() + ": " + ec.message());
-        LXLog("could not write screen image {}: {}", file.string(), ec.message());
+    // Readable by others: a snapshot is made to be looked at.
+    FileStatus written = FileSystem::current().writeAtomically(
+        file, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
+        WriteOptions{.mode = 0644, .createFolder = false});
+    if (!written) {
+        setError(error, written.message());
+        LXLog("could not write a screen image: {}", written.message());
         return false;
     }
     return true;

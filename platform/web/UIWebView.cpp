@@ -1,10 +1,9 @@
 #include "platform/web/UIWebView.h"
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/dispatch/RunLoop.h"
+#include "platform/files/FileSystem.h"
 #include "platform/log/Log.h"
 #include "platform/net/NSURLConnection.h"
 #include "platform/net/NSURLError.h"
@@ -181,11 +180,8 @@ void UIWebView::Impl::fetch(const std::shared_ptr<PageLoad>& forLoad, const NSUR
     std::optional<NSError> error;
     if (scheme == "file") {
         std::string path = WebURL::percentDecode(WebURL::split(fetchRequest.url).path);
-        std::ifstream file(path, std::ios::binary);
-        if (file) {
-            data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        }
-        if (file.bad() || !file.is_open()) {
+        // A folder or an unreadable file at the path is no page either.
+        if (!FileSystem::current().readFile(path, &data)) {
             error = NSURLErrorMake(NSURLErrorResourceUnavailable, fetchRequest.url);
         } else {
             response = NSHTTPURLResponse{fetchRequest.url, 200, {}, "", ""};
@@ -315,6 +311,10 @@ bool UIWebView::Impl::navigate(const std::string& url, UIWebViewNavigationType t
 }
 
 UIWebView::UIWebView(const CGRect& frame) : UIView(frame), m_impl(std::make_unique<Impl>(*this)) {}
+
+void UIWebView::simulateScriptNavigation(const std::string& url) {
+    m_impl->locationAssigned(url);
+}
 
 UIWebView::~UIWebView() = default;
 

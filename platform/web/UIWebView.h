@@ -67,6 +67,11 @@ public:
     // Runs `script` in the page synchronously; "" for undefined, null or an exception.
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
 
+    // For tests and the host: the page navigates to `url` as its own script
+    // would by assigning window.location (a relative address is resolved
+    // against the page's; the delegate is asked on a later turn, with Other).
+    void simulateScriptNavigation(const std::string& url);
+
     // Every script evaluated through stringByEvaluatingJavaScriptFromString, oldest
     // first (the newest kHistoryLimit kept), for tests and the host.
     const std::deque<std::string>& evaluatedScripts() const;

@@ -7,7 +7,7 @@ namespace {
 TEST(HostOptionsTest, ParsesValuesInBothFormsAndTheScenario) {
     std::string error;
     auto options = HostOptions::parse({"--device", "ipad", "--bundle-id=com.Tamsworth.Corvane", "--now",
-                                       "2015-06-01T08:00:00Z", "trip.txt"},
+                                       "2015-06-01T08:00:00Z", "--keep", "trip.txt"},
                                       &error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(*options->device, "ipad");
@@ -15,6 +15,8 @@ TEST(HostOptionsTest, ParsesValuesInBothFormsAndTheScenario) {
     EXPECT_EQ(*options->now, "2015-06-01T08:00:00Z");
     EXPECT_EQ(*options->scenario, "trip.txt");
     EXPECT_FALSE(options->interactive);
+    EXPECT_TRUE(options->keep);
+    EXPECT_FALSE(HostOptions::parse({}, &error)->keep);
 }
 
 TEST(HostOptionsTest, RejectsWhatItCannotUse) {

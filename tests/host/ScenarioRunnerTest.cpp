@@ -81,6 +81,11 @@ TEST_F(ScenarioRunnerTest, EveryDumpIsOneLineOfJSON) {
     EXPECT_EQ(dumped("device")["idiom"], "phone");
 }
 
+TEST_F(ScenarioRunnerTest, TextThatIsNotUTF8IsDumpedWithReplacementCharacters) {
+    ASSERT_EQ(run("defaults set \"bad \xff\" 1\ndump defaults\n"), 0) << err.str();
+    EXPECT_EQ(dumped("defaults")["bad \uFFFD"], 1);
+}
+
 TEST_F(ScenarioRunnerTest, ABadCommandStopsWithItsLineNumber) {
     struct Case {
         const char* script;

@@ -92,11 +92,17 @@ TEST_F(StandInServerTest, RecordsEveryRequestWithItsQueryLoginAndStatus) {
     ASSERT_TRUE(get("/javscriptapi2.html?region=GB&key=browser%20key", ""));
     ASSERT_TRUE(getWithLogin("/javscriptapi2.html?region=GB&key=browser%20key&region=US"));
     ASSERT_TRUE(getWithLogin("/page/nothing.js"));
+    ASSERT_TRUE(get(kPage, basic("admin:guess")));
 
     const std::vector<StandInRequest> all = m_server->requests();
-    ASSERT_EQ(all.size(), 3u);
+    ASSERT_EQ(all.size(), 4u);
     EXPECT_FALSE(all[0].sentCredentials);
     EXPECT_FALSE(all[0].authorized);
+    EXPECT_EQ(all[0].user, "");
+    EXPECT_EQ(all[1].user, "default");
+    // A refused login still names its user; the password is never kept.
+    EXPECT_EQ(all[3].user, "admin");
+    EXPECT_FALSE(all[3].authorized);
     EXPECT_EQ(all[0].status, 401);
     EXPECT_EQ(all[1].method, "GET");
     EXPECT_EQ(all[1].path, kPage);
@@ -106,7 +112,7 @@ TEST_F(StandInServerTest, RecordsEveryRequestWithItsQueryLoginAndStatus) {
     EXPECT_TRUE(all[1].authorized);
     EXPECT_EQ(all[1].status, 200);
     EXPECT_EQ(all[2].status, 404);
-    EXPECT_EQ(m_server->requestsForPath(kPage).size(), 2u);
+    EXPECT_EQ(m_server->requestsForPath(kPage).size(), 3u);
 
     m_server->clearRequests();
     EXPECT_TRUE(m_server->requests().empty());

@@ -15,6 +15,9 @@ TEST(DeviceProfileTest, BundledDevicesLoad) {
     EXPECT_EQ(DeviceProfile::load("ipad", &error)->idiom, DeviceIdiom::Pad);
     EXPECT_FALSE(DeviceProfile::load("toaster", &error));
     EXPECT_NE(error.find("toaster"), std::string::npos);
+    // A folder given as the device file is refused, not thrown out of the reader.
+    EXPECT_FALSE(DeviceProfile::load(std::filesystem::temp_directory_path().string() + "/", &error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 }
 
 TEST(DeviceProfileTest, ApplyChecksKeysAndTypesAndKeepsTheOldProfileOnError) {
@@ -26,6 +29,8 @@ TEST(DeviceProfileTest, ApplyChecksKeysAndTypesAndKeepsTheOldProfileOnError) {
         {{{"idiom", "watch"}}, "idiom"},
         {{{"scale", "two"}}, "\"scale\""},
         {{{"screenWidth", -1}}, "positive"},
+        {{{"screenHeight", 1e20}}, "at most 10000 points"},
+        {{{"scale", 1e300}}, "at most 8"},
         {{{"colour", "red"}}, "unknown device key \"colour\""},
         {nlohmann::json::array(), "one JSON object"},
     };

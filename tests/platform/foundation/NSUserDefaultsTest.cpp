@@ -11,11 +11,13 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/log/Log.h"
+#include "tests/platform/foundation/BinaryPlistBytes.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
 
 using json = nlohmann::json;
+using namespace std::string_literals;
 
 class NSUserDefaultsTest : public WayfelTest {
 protected:
@@ -170,10 +172,12 @@ TEST_F(NSUserDefaultsTest, UnreadableFileIsMovedAsideNotOverwritten) {
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"garbage", "this is not a property list"},
         {"root is not a dictionary", PropertyList::toXML(json{1, 2, 3})},
+        {"a text holding U+0000", binaryPlistWithOneEntry(asciiObject("k"), utf16Object(u"a\0b"s))},
     };
     std::vector<std::filesystem::path> asides = {
         prefsFile().string() + ".corrupt-1433160000",
         prefsFile().string() + ".corrupt-1433160000-2",
+        prefsFile().string() + ".corrupt-1433160000-3",
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].first);

@@ -11,11 +11,13 @@
 #include <sys/resource.h>
 
 #include "platform/foundation/PropertyList.h"
+#include "tests/platform/foundation/BinaryPlistBytes.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
 
 using json = nlohmann::json;
+using namespace std::string_literals;
 
 class PropertyListTest : public WayfelTest {
 protected:
@@ -174,6 +176,40 @@ TEST_F(PropertyListTest, MalformedBytesGiveAReason) {
         std::string error;
         EXPECT_FALSE(PropertyList::parse(bytes, &error));
         EXPECT_FALSE(error.empty());
+    }
+}
+
+// libplist asserts (and ends the process) when asked for a text that holds
+// U+0000; such a list is refused as unreadable instead.
+TEST_F(PropertyListTest, TextsHoldingNulAreRefusedAndOthersRead) {
+    const std::string key = asciiObject("k");
+    const std::string value = asciiObject("v");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<json> expected;  // nullopt: refused
+    };
+    const Case cases[] = {
+        {"UTF-16 value with U+0000", binaryPlistWithOneEntry(key, utf16Object(u"a\0b"s)), std::nullopt},
+        {"UTF-16 key with U+0000", binaryPlistWithOneEntry(utf16Object(u"k\0x"s), value), std::nullopt},
+        {"lone surrogate then U+0000", binaryPlistWithOneEntry(key, utf16Object(u"\xD800\0"s)), std::nullopt},
+        {"ASCII value with NUL", binaryPlistWithOneEntry(key, asciiObject("a\0b"s)), std::nullopt},
+        {"ASCII key with NUL", binaryPlistWithOneEntry(asciiObject("k\0x"s), value), std::nullopt},
+        {"XML text with a NUL byte",
+         "<?xml version=\"1.0\"?><plist><dict><key>k</key><string>x\0y</string></dict></plist>"s,
+         std::nullopt},
+        {"UTF-16 value", binaryPlistWithOneEntry(key, utf16Object(u"caf\u00e9")), json{{"k", "caf\u00e9"}}},
+        {"UTF-16 key beyond the BMP", binaryPlistWithOneEntry(utf16Object(u"\U0001F600"), value),
+         json{{"\U0001F600", "v"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        std::optional<json> read = PropertyList::parse(c.bytes, &error);
+        EXPECT_EQ(read, c.expected);
+        if (!c.expected) {
+            EXPECT_FALSE(error.empty());
+        }
     }
 }
 

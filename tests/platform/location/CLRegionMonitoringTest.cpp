@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files/FaultInjectingFileSystem.h"
 #include "platform/location/CLCircularRegion.h"
 #include "platform/location/CLLocationManager.h"
 #include "platform/location/LocationSimulator.h"
@@ -200,6 +201,8 @@ TEST_F(CLRegionMonitoringTest, AKeptFileThatCantBeReadIsLoggedAndSetAside) {
     };
     for (const std::string& content : contents) {
         SCOPED_TRACE(content);
+        // Each is kept under a name of its own; only the latest is looked at here.
+        std::filesystem::remove(keptFile().string() + ".corrupt");
         std::filesystem::create_directories(keptFile().parent_path());
         std::ofstream(keptFile()) << content;
         Log::clear();
@@ -216,6 +219,31 @@ TEST_F(CLRegionMonitoringTest, AKeptFileThatCantBeReadIsLoggedAndSetAside) {
     authorise();
     LocationSimulator::reset();
     EXPECT_EQ(simulator().authorizationStatus(), CLAuthorizationStatus::AuthorizedAlways);
+}
+
+TEST_F(CLRegionMonitoringTest, AKeptPathThatCantBeReadAtAllStartsWithTheDefaults) {
+    authorise();
+    // A read error, then a folder where the file should be.
+    FaultInjectingFileSystem files;
+    ScopedFileSystem installed(files);
+    files.failNth(FileOperation::Read, 1, EIO, keptFile());
+    Log::clear();
+    LocationSimulator::reset();
+    EXPECT_EQ(simulator().authorizationStatus(), CLAuthorizationStatus::NotDetermined);
+    EXPECT_TRUE(Log::contains("Input/output error"));
+    EXPECT_TRUE(std::filesystem::exists(keptFile().string() + ".corrupt"));
+
+    std::filesystem::create_directory(keptFile());
+    Log::clear();
+    LocationSimulator::reset();
+    EXPECT_EQ(simulator().authorizationStatus(), CLAuthorizationStatus::NotDetermined);
+    EXPECT_TRUE(Log::contains("not a regular file"));
+    EXPECT_TRUE(std::filesystem::is_directory(keptFile().string() + ".corrupt-2"));
+
+    // The platform carries on and keeps what it is told from now on.
+    authorise(CLAuthorizationStatus::Denied);
+    LocationSimulator::reset();
+    EXPECT_EQ(simulator().authorizationStatus(), CLAuthorizationStatus::Denied);
 }
 
 }  // namespace

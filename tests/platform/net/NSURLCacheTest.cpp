@@ -161,4 +161,45 @@ TEST_F(NSURLCacheTest, DiskKeepsTheNewestWithinItsCapacityAcrossLaunches) {
     EXPECT_EQ(cache.currentDiskUsage(), 0u);
 }
 
+// A server's header may hold any bytes, and a file in the cache folder may
+// hold anything at all: neither ends the app.
+TEST_F(NSURLCacheTest, OutsideBytesInHeadersAndFilesAreKeptSafely) {
+    auto request = NSURLRequest::requestWithURL("http://h.test/evil");
+    {
+        NSURLCache cache(1 << 20, 1 << 20, "outside");
+        NSCachedURLResponse cached = entry("http://h.test/evil", 10, 1);
+        cached.response.headers["x-evil"] = "caf\xe9 \xff";
+        cache.storeCachedResponse(cached, request);
+    }
+    std::filesystem::path folder = NSURLCache(0, 0, "outside").diskFolder();
+    for (const auto& item : std::filesystem::directory_iterator(folder)) {
+        EXPECT_EQ(item.status().permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << "the files hold request URLs with keys";
+    }
+    const char* descriptions[] = {
+        R"({"key":"k","url":"u","statusCode":1e20,"headers":{},"mimeType":"","textEncodingName":"","storedAt":1})",
+        R"({"key":"k","url":"u","statusCode":200,"headers":{"a":1},"mimeType":"","textEncodingName":"","storedAt":1})",
+        R"({"key":"k","url":"u","statusCode":200,"headers":[],"mimeType":"","textEncodingName":"","storedAt":"x"})",
+        R"(["key"])",
+    };
+    int index = 0;
+    for (const char* description : descriptions) {
+        std::ofstream(folder / fmt::format("{:016x}.cache", index++)) << description << "\nbody";
+    }
+    std::filesystem::create_directory(folder / "fedcba9876543210.cache");
+
+    relaunch();
+    Log::clear();
+    NSURLCache cache(1 << 20, 1 << 20, "outside");
+    auto read = cache.cachedResponseForRequest(request);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->response.headers.at("x-evil"), "caf\uFFFD \uFFFD");
+    EXPECT_EQ(read->data, std::string(10, 'x'));
+    for (index = 0; index < 4; ++index) {
+        EXPECT_FALSE(std::filesystem::exists(folder / fmt::format("{:016x}.cache", index)));
+    }
+    EXPECT_TRUE(Log::contains("dropping unreadable URL cache file"));
+}
+
 }  // namespace

@@ -96,6 +96,14 @@ TEST_F(NSURLCredentialStorageTest, AnUnreadableFileIsMovedAsideAndStorageStartsE
         "{not json",
         R"({"version": 1, "spaces": [{"host": "h", "port": "not a number"}]})",
         R"({"version": 99, "spaces": []})",
+        R"({"version": 1e20, "spaces": []})",
+        // Numbers past what the fields hold are refused before they are narrowed.
+        R"({"version": 1, "spaces": [{"host": "h", "port": 1e20, "protocol": "https", "realm": "r",
+            "authenticationMethod": "m", "credentials": []}]})",
+        R"({"version": 1, "spaces": [{"host": "h", "port": 65536, "protocol": "https", "realm": "r",
+            "authenticationMethod": "m", "credentials": []}]})",
+        R"({"version": 1, "spaces": [{"host": "h", "port": 443, "protocol": "https", "realm": "r",
+            "authenticationMethod": "m", "credentials": [{"user": "u", "password": "p", "persistence": 1e20}]}]})",
     };
     for (const char* body : bodies) {
         SCOPED_TRACE(body);
@@ -118,6 +126,19 @@ TEST_F(NSURLCredentialStorageTest, AnUnreadableFileIsMovedAsideAndStorageStartsE
         relaunch();
         EXPECT_EQ(storage().defaultCredentialForProtectionSpace(kSpace)->password, "pw");
     }
+}
+
+// Servers name their realms in any bytes (Latin-1 is common); the file keeps
+// U+FFFD for those that aren't UTF-8, and the space still matches after a relaunch.
+TEST_F(NSURLCredentialStorageTest, ARealmThatIsNotUTF8IsStoredAndStillMatches) {
+    NSURLProtectionSpace latin1 = kSpace;
+    latin1.realm = "Caf\xe9 \xff";
+    storage().setCredential({"default", "pw", NSURLCredentialPersistence::Permanent}, latin1);
+    EXPECT_EQ(storage().defaultCredentialForProtectionSpace(latin1)->password, "pw");
+    relaunch();
+    EXPECT_EQ(storage().defaultCredentialForProtectionSpace(latin1)->password, "pw");
+    EXPECT_EQ(storage().allCredentials().begin()->first.realm, "Caf\uFFFD \uFFFD");
+    EXPECT_FALSE(storage().defaultCredentialForProtectionSpace(kSpace));
 }
 
 }  // namespace

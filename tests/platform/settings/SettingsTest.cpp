@@ -45,6 +45,9 @@ TEST_F(SettingsTest, BadFilesAreRefusedWithAReason) {
     }
     std::string error;
     EXPECT_FALSE(Settings::shared().loadFile(dataDir() / "absent.json", &error));
+    // A folder in the file's place is refused, not thrown out of the reader.
+    EXPECT_FALSE(Settings::shared().loadFile(dataDir(), &error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
     EXPECT_FALSE(Settings::shared().value("edition0.appID"));
 }
 

@@ -7,6 +7,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/log/Log.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIGestureEnvironment.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPopoverPresentationController.h"
@@ -467,3 +468,64 @@ TEST_F(PresentationTest, PresentedControllerTakesTheWindowsTraitsAndFollowsThem)
 }
 
 }  // namespace
+
+// As on the platform, a finger that lands while a transition runs touches
+// nothing, and the injection says why; one already down carries on.
+TEST_F(PresentationTest, TouchesLandingDuringATransitionAreRefusedAndSayWhy) {
+    show();
+    auto nav = std::make_shared<UINavigationController>(make("N"));
+    struct Case {
+        const char* label;
+        std::function<void()> start;
+        const char* refusal;  // empty: touches are delivered
+    };
+    const Case cases[] = {
+        {"presentation", [&] { a->presentViewController(nav, true, nullptr); },
+         "interaction is off during the presentation of UINavigationController"},
+        {"push", [&] { nav->pushViewController(make("P"), true); },
+         "interaction is off during the push of UIViewController"},
+        {"pop", [&] { nav->popViewControllerAnimated(true); },
+         "interaction is off during the pop to UIViewController"},
+        {"dismissal", [&] { a->dismissViewControllerAnimated(true, nullptr); },
+         "interaction is off during the dismissal of UINavigationController"},
+        {"the app's own", [] { UIApplication::sharedApplication().beginIgnoringInteractionEvents(); },
+         "interaction is off: the app ignores interaction events"},
+        {"not animated", [&] { a->presentViewController(make("Q"), false, nullptr); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto button = std::make_shared<UIButton>(CGRectMake(0, 0, 44, 44));
+        int taps = 0;
+        button->addTarget(
+            nullptr, [&](UIControl&, const UIEvent*) { ++taps; }, UIControlEventTouchUpInside);
+        c.start();
+        window->addSubview(button);  // over whatever the transition shows
+        const UITouchDelivery refused = UIGestureEnvironment::tap(*window, {22, 22});
+        EXPECT_EQ(refused.delivered, *c.refusal == '\0');
+        EXPECT_EQ(refused.refusal, c.refusal);
+        // Through the window's own entry the touch goes nowhere either.
+        auto touch = UIGestureEnvironment::touchDown(*window, {22, 22});
+        UIGestureEnvironment::touchUp(*window, touch);
+        EXPECT_EQ(taps, *c.refusal == '\0' ? 2 : 0);
+
+        loop().runFor(UIViewController::kTransitionDuration);
+        if (std::string(c.label) == "the app's own") {
+            UIApplication::sharedApplication().endIgnoringInteractionEvents();
+        }
+        EXPECT_TRUE(UIGestureEnvironment::tap(*window, {22, 22}));
+        EXPECT_EQ(taps, *c.refusal == '\0' ? 3 : 1);
+        button->removeFromSuperview();
+    }
+
+    // A finger already down when a transition starts lifts as usual.
+    auto button = std::make_shared<UIButton>(CGRectMake(0, 0, 44, 44));
+    int taps = 0;
+    button->addTarget(
+        nullptr, [&](UIControl&, const UIEvent*) { ++taps; }, UIControlEventTouchUpInside);
+    a->view()->addSubview(button);
+    a->dismissViewControllerAnimated(false, nullptr);
+    auto touch = UIGestureEnvironment::touchDown(*window, {22, 22});
+    a->presentViewController(make("R"), true, nullptr);
+    UIGestureEnvironment::touchUp(*window, touch);
+    EXPECT_EQ(taps, 1);
+}

@@ -1,0 +1,180 @@
+#include "platform/files/FileSystem.h"
+
+#include <atomic>
+#include <limits>
+
+#include "platform/files/PosixFileSystem.h"
+
+namespace {
+
+std::atomic<FileSystem*> g_current{nullptr};
+
+// Enough for any real pile of broken files, and a bound for a folder where
+// every name is somehow taken.
+constexpr int kMaxAsideNames = 1000;
+
+std::filesystem::path folderOf(const std::filesystem::path& file) {
+    return file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+}
+
+std::filesystem::path asideName(const std::filesystem::path& file, std::string_view suffix, int n) {
+    std::filesystem::path aside = file;
+    aside += "." + std::string(suffix);
+    if (n > 1) {
+        aside += "-" + std::to_string(n);
+    }
+    return aside;
+}
+
+FileStatus withContext(const FileStatus& status, const std::string& what) {
+    return FileStatus::failure(status.code(), what + ": " + status.message());
+}
+
+}  // namespace
+
+FileSystem& FileSystem::current() {
+    FileSystem* installed = g_current.load(std::memory_order_acquire);
+    return installed ? *installed : posix();
+}
+
+FileSystem& FileSystem::posix() {
+    static PosixFileSystem* fileSystem = new PosixFileSystem;  // used by threads until exit
+    return *fileSystem;
+}
+
+ScopedFileSystem::ScopedFileSystem(FileSystem& fileSystem)
+    : m_previous(g_current.exchange(&fileSystem, std::memory_order_acq_rel)) {}
+
+ScopedFileSystem::~ScopedFileSystem() {
+    g_current.store(m_previous, std::memory_order_release);
+}
+
+bool FileSystem::isTemporaryFor(const std::filesystem::path& candidate, const std::filesystem::path& target) {
+    if (folderOf(candidate) != folderOf(target)) {
+        return false;
+    }
+    std::string name = candidate.filename().string();
+    std::string prefix = "." + target.filename().string() + ".";
+    return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
+}
+
+FileStatus FileSystem::readFile(const std::filesystem::path& file, std::string* bytes) {
+    return read(file, std::numeric_limits<uint64_t>::max(), bytes);
+}
+
+bool FileSystem::exists(const std::filesystem::path& path) {
+    FileInfo ignored;
+    return info(path, &ignored).ok();
+}
+
+FileStatus FileSystem::writeAtomically(const std::filesystem::path& file, std::string_view bytes,
+                                       const WriteOptions& options) {
+    std::filesystem::path folder = folderOf(file);
+    if (options.createFolder) {
+        // A real problem shows in the next step.
+        createFolders(folder);
+    }
+    std::unique_ptr<WritableFile> temporary;
+    FileStatus status = createTemporary(file, options.mode, &temporary);
+    if (!status) {
+        return withContext(status, "cannot write " + file.string());
+    }
+    status = temporary->append(bytes);
+    if (status) {
+        status = temporary->sync();
+    }
+    FileStatus closed = temporary->close();
+    if (status) {
+        status = closed;
+    }
+    if (status) {
+        status = rename(temporary->path(), file);
+    }
+    if (!status) {
+        remove(temporary->path());
+        return withContext(status, "cannot write " + file.string());
+    }
+    status = syncFolder(folder);
+    if (!status) {
+        return withContext(status, "wrote " + file.string() + " but could not make it durable");
+    }
+    return FileStatus::success();
+}
+
+FileStatus FileSystem::renameToUniqueName(const std::filesystem::path& from,
+                                          const std::filesystem::path& file, std::string_view suffix,
+                                          std::filesystem::path* aside) {
+    for (int n = 1; n <= kMaxAsideNames; ++n) {
+        std::filesystem::path candidate = asideName(file, suffix, n);
+        FileStatus status = renameNoReplace(from, candidate);
+        if (status.code() == EEXIST) {
+            continue;
+        }
+        if (!status) {
+            return status;
+        }
+        if (aside) {
+            *aside = candidate;
+        }
+        // Only durability: without it a power cut brings back the old name,
+        // which the next launch moves aside again.
+        syncFolder(folderOf(file));
+        return FileStatus::success();
+    }
+    return FileStatus::failure(EEXIST, "every name for keeping " + file.string() + " aside is taken");
+}
+
+FileStatus FileSystem::moveAside(const std::filesystem::path& file, std::string_view suffix,
+                                 std::filesystem::path* aside) {
+    FileStatus status = renameToUniqueName(file, file, suffix, aside);
+    return status ? status : withContext(status, "cannot move " + file.string() + " aside");
+}
+
+FileStatus FileSystem::copyAside(const std::filesystem::path& file, std::string_view suffix,
+                                 std::filesystem::path* aside) {
+    auto fail = [&](const FileStatus& status) {
+        return withContext(status, "cannot keep a copy of " + file.string());
+    };
+    std::string bytes;
+    FileStatus status = readFile(file, &bytes);
+    if (!status) {
+        return fail(status);
+    }
+    std::unique_ptr<WritableFile> copy;
+    FileInfo original;
+    mode_t mode = info(file, &original) ? original.mode : 0600;
+    status = createTemporary(file, mode, &copy);
+    if (!status) {
+        return fail(status);
+    }
+    status = copy->append(bytes);
+    if (status) {
+        status = copy->sync();
+    }
+    FileStatus closed = copy->close();
+    if (status) {
+        status = closed;
+    }
+    if (status) {
+        status = renameToUniqueName(copy->path(), file, suffix, aside);
+    }
+    if (!status) {
+        remove(copy->path());
+        return fail(status);
+    }
+    return status;
+}
+
+FileStatus FileSystem::appendToFile(const std::filesystem::path& file, std::string_view bytes, mode_t mode) {
+    createFolders(folderOf(file));
+    std::unique_ptr<WritableFile> opened;
+    FileStatus status = openForAppend(file, mode, &opened);
+    if (status) {
+        status = opened->append(bytes);
+        FileStatus closed = opened->close();
+        if (status) {
+            status = closed;
+        }
+    }
+    return status ? status : withContext(status, "cannot append to " + file.string());
+}

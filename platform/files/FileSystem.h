@@ -1,0 +1,144 @@
+#pragma once
+// The one road from the app and its platform layers to files (the object
+// store keeps SQLite's own I/O). A narrow seam: the primitives are virtual,
+// the real ones are plain POSIX calls (PosixFileSystem), and a test puts a
+// wrapper in front (FileSystemWrapper, FaultInjectingFileSystem) to fail the
+// Nth write, rename or fsync, or to fill the disk.
+//
+// The rules every stored file follows are built once here, from the
+// primitives, so a wrapper's faults reach every step of them:
+// - writeAtomically: a temporary file beside the target (made with the
+//   requested mode, so a private file is never readable by others, not even
+//   for a moment), fsync of it, rename over the target, fsync of the folder.
+//   A reader, or the next launch after a crash or power cut, finds the old
+//   file or the new one, never a mix. When any step before the rename fails,
+//   the old file is untouched and the temporary is removed.
+// - moveAside: a file that can't be read is renamed beside itself under a
+//   name no earlier file holds (<name>.<suffix>, then <name>.<suffix>-2,
+//   -3...). An earlier file kept aside is never overwritten, even by another
+//   process racing for the same name.
+// - read and readFile take regular files only: a folder, a device or a pipe
+//   at the path is an error, never a hang or an exception.
+//
+// Failures come back as a FileStatus; nothing here throws or logs. A caller
+// logs one line that says what it keeps doing (usually: carry on with what it
+// holds in memory, and try again at the next write).
+//
+// Threads: every member may be called from any thread. The real file system
+// holds no state; FaultInjectingFileSystem guards its own. The file system in
+// use is swapped only by ScopedFileSystem, while no other thread is touching
+// files (at the start and end of a test).
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "platform/files/FileStatus.h"
+#include "platform/files/WritableFile.h"
+
+enum class FileType { File, Folder, Other };
+
+struct FolderEntry {
+    std::string name;
+    FileType type = FileType::Other;  // a symbolic link is Other: it is not followed
+};
+
+struct FileInfo {
+    FileType type = FileType::Other;
+    uint64_t size = 0;
+    mode_t mode = 0;  // the permission bits (0600)
+};
+
+struct WriteOptions {
+    // Every stored file is private to the user unless a caller asks otherwise.
+    mode_t mode = 0600;
+    // A folder removed since launch is made again.
+    bool createFolder = true;
+};
+
+class FileSystem {
+public:
+    // The one in use: the real file system unless a test installed another.
+    static FileSystem& current();
+    // The real one.
+    static FileSystem& posix();
+
+    FileSystem() = default;
+    virtual ~FileSystem() = default;
+    FileSystem(const FileSystem&) = delete;
+    FileSystem& operator=(const FileSystem&) = delete;
+
+    // --- Primitives ---
+
+    // The file's first `maxBytes` bytes (all of it when shorter). A missing
+    // file answers isMissing().
+    virtual FileStatus read(const std::filesystem::path& file, uint64_t maxBytes, std::string* bytes) = 0;
+    // A new, empty file in `target`'s folder, named for it (see isTemporaryFor).
+    virtual FileStatus createTemporary(const std::filesystem::path& target, mode_t mode,
+                                       std::unique_ptr<WritableFile>* file) = 0;
+    // Opens `file` for appending, creating it with `mode` when missing.
+    virtual FileStatus openForAppend(const std::filesystem::path& file, mode_t mode,
+                                     std::unique_ptr<WritableFile>* opened) = 0;
+    // Replaces `to` when it exists.
+    virtual FileStatus rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    // Fails with EEXIST when `to` exists; never replaces it.
+    virtual FileStatus renameNoReplace(const std::filesystem::path& from,
+                                       const std::filesystem::path& to) = 0;
+    virtual FileStatus syncFolder(const std::filesystem::path& folder) = 0;
+    // A file or an empty folder; a path that is already gone counts as removed.
+    virtual FileStatus remove(const std::filesystem::path& path) = 0;
+    // The folder and any missing parents.
+    virtual FileStatus createFolders(const std::filesystem::path& folder) = 0;
+    // Sorted by name, without "." and "..".
+    virtual FileStatus listFolder(const std::filesystem::path& folder, std::vector<FolderEntry>* entries) = 0;
+    // What is at `path`, without following a final symbolic link.
+    virtual FileStatus info(const std::filesystem::path& path, FileInfo* info) = 0;
+    virtual FileStatus setMode(const std::filesystem::path& path, mode_t mode) = 0;
+
+    // --- Stored files, made of the primitives ---
+
+    // The whole file.
+    FileStatus readFile(const std::filesystem::path& file, std::string* bytes);
+
+    // Replaces `file` whole, as described above.
+    // When only the folder's fsync fails, the new file is in place but might
+    // not survive a power cut: that is reported as a failure too.
+    FileStatus writeAtomically(const std::filesystem::path& file, std::string_view bytes,
+                               const WriteOptions& options = {});
+    // Renames `file` aside under a unique name (see above), given in `aside`.
+    FileStatus moveAside(const std::filesystem::path& file, std::string_view suffix,
+                         std::filesystem::path* aside = nullptr);
+    // Keeps a copy under the name moveAside would give, leaving `file` where it is.
+    FileStatus copyAside(const std::filesystem::path& file, std::string_view suffix,
+                         std::filesystem::path* aside = nullptr);
+    // Adds `bytes` at the end of `file` (a log of events), creating it and its folder.
+    FileStatus appendToFile(const std::filesystem::path& file, std::string_view bytes, mode_t mode = 0600);
+    // Something (of any type) is at `path`; false also when it can't be told.
+    bool exists(const std::filesystem::path& path);
+
+    // Whether `candidate` is a temporary file made for `target`
+    // (".<target's name>.XXXXXX" in the same folder).
+    static bool isTemporaryFor(const std::filesystem::path& candidate, const std::filesystem::path& target);
+
+private:
+    FileStatus renameToUniqueName(const std::filesystem::path& from, const std::filesystem::path& file,
+                                  std::string_view suffix, std::filesystem::path* aside);
+};
+
+// Tests: puts `fileSystem` in use for its lifetime, then restores the one
+// before. Only while no other thread is touching files.
+class ScopedFileSystem {
+public:
+    explicit ScopedFileSystem(FileSystem& fileSystem);
+    ~ScopedFileSystem();
+    ScopedFileSystem(const ScopedFileSystem&) = delete;
+    ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+
+private:
+    FileSystem* m_previous;
+};

@@ -1,0 +1,277 @@
+#include "platform/files/PosixFileSystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string reason(int code) {
+    return std::error_code(code, std::generic_category()).message();
+}
+
+FileStatus failed(const char* step, const std::filesystem::path& path) {
+    int code = errno;
+    return FileStatus::failure(code, std::string(step) + " " + path.string() + ": " + reason(code));
+}
+
+FileType typeOf(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return FileType::File;
+    }
+    return S_ISDIR(mode) ? FileType::Folder : FileType::Other;
+}
+
+class PosixWritableFile : public WritableFile {
+public:
+    PosixWritableFile(std::filesystem::path path, int fd) : WritableFile(std::move(path)), m_fd(fd) {}
+    ~PosixWritableFile() override {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+
+    FileStatus append(std::string_view bytes) override {
+        size_t written = 0;
+        while (written < bytes.size()) {
+            ssize_t n = ::write(m_fd, bytes.data() + written, bytes.size() - written);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return failed("write", path());
+            }
+            written += static_cast<size_t>(n);
+        }
+        return FileStatus::success();
+    }
+
+    FileStatus sync() override {
+        while (::fsync(m_fd) != 0) {
+            if (errno != EINTR) {
+                return failed("fsync", path());
+            }
+        }
+        return FileStatus::success();
+    }
+
+    FileStatus close() override {
+        if (m_fd < 0) {
+            return FileStatus::success();
+        }
+        int fd = m_fd;
+        m_fd = -1;
+        // Linux releases the descriptor even when close reports an error: no retry.
+        if (::close(fd) != 0 && errno != EINTR) {
+            return failed("close", path());
+        }
+        return FileStatus::success();
+    }
+
+private:
+    int m_fd;
+};
+
+}  // namespace
+
+FileStatus PosixFileSystem::read(const std::filesystem::path& file, uint64_t maxBytes, std::string* bytes) {
+    bytes->clear();
+    // Non-blocking, so that a pipe at the path is refused below instead of
+    // waiting for a writer; it changes nothing for a regular file.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return failed("open", file);
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        FileStatus result = failed("stat", file);
+        ::close(fd);
+        return result;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        int code = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        return FileStatus::failure(code, "read " + file.string() + ": not a regular file");
+    }
+    bytes->reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(status.st_size), maxBytes)));
+    char buffer[65536];
+    while (bytes->size() < maxBytes) {
+        size_t wanted = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, maxBytes - bytes->size()));
+        ssize_t n = ::read(fd, buffer, wanted);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            FileStatus result = failed("read", file);
+            ::close(fd);
+            bytes->clear();
+            return result;
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes->append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return FileStatus::success();
+}
+
+FileStatus PosixFileSystem::createTemporary(const std::filesystem::path& target, mode_t mode,
+                                            std::unique_ptr<WritableFile>* file) {
+    std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // mkstemp makes the file 0600; a wider mode is set before anything is written.
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return failed("create a file in", folder);
+    }
+    if ((mode & 07777) != 0600 && ::fchmod(fd, mode & 07777) != 0) {
+        FileStatus result = failed("set the mode of", name);
+        ::close(fd);
+        ::unlink(name.c_str());
+        return result;
+    }
+    *file = std::make_unique<PosixWritableFile>(name, fd);
+    return FileStatus::success();
+}
+
+FileStatus PosixFileSystem::openForAppend(const std::filesystem::path& file, mode_t mode,
+                                          std::unique_ptr<WritableFile>* opened) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode & 07777);
+    if (fd < 0) {
+        return failed("open", file);
+    }
+    *opened = std::make_unique<PosixWritableFile>(file, fd);
+    return FileStatus::success();
+}
+
+FileStatus PosixFileSystem::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        return failed("rename to", to);
+    }
+    return FileStatus::success();
+}
+
+FileStatus PosixFileSystem::renameNoReplace(const std::filesystem::path& from,
+                                            const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return FileStatus::success();
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return failed("rename to", to);
+    }
+    // A file system without RENAME_NOREPLACE: a hard link fails the same way
+    // when the name is taken. (Folders can't be linked; they stay put.)
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return failed("rename to", to);
+    }
+    if (::unlink(from.c_str()) != 0) {
+        FileStatus result = failed("remove", from);
+        ::unlink(to.c_str());
+        return result;
+    }
+    return FileStatus::success();
+}
+
+FileStatus PosixFileSystem::syncFolder(const std::filesystem::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return failed("open", folder);
+    }
+    while (::fsync(fd) != 0) {
+        // Some file systems can't sync a folder; nothing more can be done there.
+        if (errno == EINVAL) {
+            break;
+        }
+        if (errno != EINTR) {
+            FileStatus result = failed("fsync", folder);
+            ::close(fd);
+            return result;
+        }
+    }
+    ::close(fd);
+    return FileStatus::success();
+}
+
+FileStatus PosixFileSystem::remove(const std::filesystem::path& path) {
+    if (::remove(path.c_str()) != 0 && errno != ENOENT) {
+        return failed("remove", path);
+    }
+    return FileStatus::success();
+}
+
+FileStatus PosixFileSystem::createFolders(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        return FileStatus::failure(ec.value(), "create " + folder.string() + ": " + ec.message());
+    }
+    return FileStatus::success();
+}
+
+FileStatus PosixFileSystem::listFolder(const std::filesystem::path& folder,
+                                       std::vector<FolderEntry>* entries) {
+    entries->clear();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        return failed("list", folder);
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0) {
+                FileStatus result = failed("list", folder);
+                ::closedir(dir);
+                entries->clear();
+                return result;
+            }
+            break;
+        }
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        FileType type = FileType::Other;
+        if (entry->d_type == DT_REG) {
+            type = FileType::File;
+        } else if (entry->d_type == DT_DIR) {
+            type = FileType::Folder;
+        } else if (entry->d_type == DT_UNKNOWN) {
+            struct stat status {};
+            if (::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+                type = typeOf(status.st_mode);
+            }
+        }
+        entries->push_back({std::move(name), type});
+    }
+    ::closedir(dir);
+    std::sort(entries->begin(), entries->end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return FileStatus::success();
+}
+
+FileStatus PosixFileSystem::info(const std::filesystem::path& path, FileInfo* info) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        return failed("stat", path);
+    }
+    info->type = typeOf(status.st_mode);
+    info->size = static_cast<uint64_t>(status.st_size);
+    info->mode = status.st_mode & 07777;
+    return FileStatus::success();
+}
+
+FileStatus PosixFileSystem::setMode(const std::filesystem::path& path, mode_t mode) {
+    if (::chmod(path.c_str(), mode & 07777) != 0) {
+        return failed("set the mode of", path);
+    }
+    return FileStatus::success();
+}

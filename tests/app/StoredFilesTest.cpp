@@ -1,0 +1,249 @@
+// Every file the app keeps, through a file system that fails on purpose: a
+// write that fails leaves the previous file byte for byte and the app carries
+// on with what it holds in memory; files that can't be read are kept aside,
+// each under its own name.
+
+#include <cctype>
+#include <functional>
+#include <set>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "app/LXProcess.h"
+#include "core/managers/LXBookmarkManager.h"
+#include "platform/device/DeviceProfile.h"
+#include "platform/files/FaultInjectingFileSystem.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/location/LocationKeptState.h"
+#include "platform/location/LocationSimulator.h"
+#include "platform/net/NSURLCache.h"
+#include "platform/net/NSURLCredentialStorage.h"
+#include "platform/uikit/UIDevice.h"
+#include "tests/support/WayfelTest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const NSURLProtectionSpace kSpace{"pages.wayfel.test", 443, "https", "Wayfel Pages",
+                                  kNSURLAuthenticationMethodHTTPBasic};
+constexpr const char* kCachedURL = "https://pages.wayfel.test/page.html";
+
+NSURLRequest cachedRequest() {
+    return NSURLRequest::requestWithURL(kCachedURL);
+}
+
+// The only file in `folder` whose name ends in `extension`; empty when none.
+fs::path onlyFileEndingIn(const fs::path& folder, const std::string& extension) {
+    std::vector<FolderEntry> entries;
+    FileSystem::posix().listFolder(folder, &entries);
+    for (const auto& entry : entries) {
+        if (entry.name.size() > extension.size() && entry.name.ends_with(extension) && entry.name[0] != '.') {
+            return folder / entry.name;
+        }
+    }
+    return {};
+}
+
+// One kept file: how the app writes version n of it and how it shows that it holds version n.
+struct StoredFile {
+    std::string name;
+    std::function<fs::path()> path;
+    std::function<void(int)> change;
+    std::function<bool(int)> holds;
+    // What a launch does first with the file (reads it).
+    std::function<void()> read;
+    // Unreadable files are kept aside (a cache file is dropped instead: the server has it).
+    bool keptAside = true;
+    // Written by the first change, not before (the device's identifier is made once).
+    bool writtenByFirstChange = false;
+};
+
+std::string g_identifier;  // the vendor identifier the last change answered
+
+const std::vector<StoredFile>& storedFiles() {
+    static const std::vector<StoredFile> files = {
+        {"user defaults", [] { return NSUserDefaults::standardUserDefaults().filePath(); },
+         [](int n) {
+             NSUserDefaults::standardUserDefaults().setInteger(n, "version");
+             NSUserDefaults::standardUserDefaults().synchronize();
+         },
+         [](int n) { return NSUserDefaults::standardUserDefaults().integerForKey("version") == n; },
+         [] { NSUserDefaults::standardUserDefaults().objectForKey("version"); }},
+        {"bookmarks", [] { return LXBookmarkManager::sharedManager().bookmarksPath(); },
+         [](int n) {
+             LXBookmarkManager::sharedManager().addBookmarkWithTitle("Home", fmt::format("51.5,{}", n));
+         },
+         [](int n) {
+             const auto& bookmarks = LXBookmarkManager::sharedManager().bookmarks();
+             return bookmarks.count("Home") && bookmarks.at("Home") == fmt::format("51.5,{}", n);
+         },
+         [] { LXBookmarkManager::sharedManager(); }},
+        {"credentials", [] { return NSURLCredentialStorage::storageFile(); },
+         [](int n) {
+             NSURLCredentialStorage::sharedCredentialStorage().setCredential(
+                 {"ada", fmt::format("pw{}", n), NSURLCredentialPersistence::Permanent}, kSpace);
+         },
+         [](int n) {
+             auto kept =
+                 NSURLCredentialStorage::sharedCredentialStorage().defaultCredentialForProtectionSpace(
+                     kSpace);
+             return kept && kept->password == fmt::format("pw{}", n);
+         },
+         [] { NSURLCredentialStorage::sharedCredentialStorage().allCredentials(); }},
+        {"location state", [] { return LocationKeptState::path(); },
+         [](int n) {
+             LocationSimulator::shared().setAuthorizationStatus(
+                 n % 2 ? CLAuthorizationStatus::AuthorizedAlways : CLAuthorizationStatus::Denied);
+             RunLoop::main().runUntilIdle();
+         },
+         [](int n) {
+             return LocationSimulator::shared().authorizationStatus() ==
+                    (n % 2 ? CLAuthorizationStatus::AuthorizedAlways : CLAuthorizationStatus::Denied);
+         },
+         [] { LocationSimulator::shared().authorizationStatus(); }},
+        {"device identifier", [] { return DeviceProfile::current().libraryDir() / "identifierForVendor"; },
+         [](int) {
+             // A launch that finds no identifier makes one and stores it.
+             UIDevice::resetCurrentDevice();
+             g_identifier = UIDevice::currentDevice().identifierForVendor();
+         },
+         [](int) {
+             return g_identifier.size() == 36 &&
+                    UIDevice::currentDevice().identifierForVendor() == g_identifier;
+         },
+         [] { UIDevice::currentDevice().identifierForVendor(); }, true, true},
+        {"URL cache", [] { return onlyFileEndingIn(NSURLCache::sharedURLCache()->diskFolder(), ".cache"); },
+         [](int n) {
+             NSCachedURLResponse cached;
+             cached.response = {kCachedURL, 200, {{"cache-control", "max-age=60"}}, "text/html", "utf-8"};
+             cached.data = fmt::format("version {}", n);
+             cached.storedAt = RunLoop::main().now();
+             NSURLCache::sharedURLCache()->storeCachedResponse(cached, cachedRequest());
+         },
+         [](int n) {
+             auto cached = NSURLCache::sharedURLCache()->cachedResponseForRequest(cachedRequest());
+             return cached && cached->data == fmt::format("version {}", n);
+         },
+         [] { NSURLCache::sharedURLCache()->cachedResponseForRequest(cachedRequest()); }, false},
+    };
+    return files;
+}
+
+class StoredFilesTest : public WayfelTest, public ::testing::WithParamInterface<StoredFile> {
+protected:
+    FaultInjectingFileSystem files;
+    ScopedFileSystem installed{files};
+
+    void TearDown() override {
+        LXResetProcessState();
+        WayfelTest::TearDown();
+    }
+
+    // Quits and starts again: whatever a service held in memory is gone.
+    void relaunchApp() {
+        relaunch();
+        LXResetProcessState();
+    }
+
+    static std::optional<std::string> bytesOf(const fs::path& file) {
+        std::string bytes;
+        if (!FileSystem::posix().readFile(file, &bytes)) {
+            return std::nullopt;
+        }
+        return bytes;
+    }
+
+    // What the other files beside `file` named after it hold (kept aside, or temporary).
+    static std::set<std::string> besides(const fs::path& file) {
+        std::set<std::string> out;
+        std::vector<FolderEntry> entries;
+        FileSystem::posix().listFolder(file.parent_path(), &entries);
+        for (const auto& entry : entries) {
+            if (entry.name.starts_with(file.filename().string() + ".") ||
+                FileSystem::isTemporaryFor(file.parent_path() / entry.name, file)) {
+                out.insert(bytesOf(file.parent_path() / entry.name).value_or("<unreadable>"));
+            }
+        }
+        return out;
+    }
+};
+
+TEST_P(StoredFilesTest, AFailedWriteKeepsThePreviousFileAndTheAppKeepsWorking) {
+    const StoredFile& stored = GetParam();
+    if (!stored.writtenByFirstChange) {
+        stored.change(1);
+    }
+    fs::path file = stored.path();
+    ASSERT_FALSE(file.empty());
+    std::optional<std::string> before = bytesOf(file);
+    ASSERT_EQ(before.has_value(), !stored.writtenByFirstChange);
+
+    struct Fault {
+        const char* name;
+        FileOperation operation;
+        int error;
+    };
+    const Fault faults[] = {
+        {"write", FileOperation::Write, EIO},
+        {"full disk", FileOperation::Write, ENOSPC},
+        {"fsync", FileOperation::Sync, EIO},
+        {"rename", FileOperation::Rename, EIO},
+    };
+    int version = 2;
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        if (fault.error == ENOSPC) {
+            files.setDiskFull(true);
+        } else {
+            files.failAlways(fault.operation, fault.error, file);
+        }
+        int failures = files.failures();
+        stored.change(version);
+        EXPECT_GT(files.failures(), failures) << "the write was attempted";
+        EXPECT_EQ(bytesOf(file), before);
+        EXPECT_TRUE(besides(file).empty()) << "no temporary file is left behind";
+        EXPECT_TRUE(stored.holds(version)) << "the app goes on with what it holds";
+        files.clearFaults();
+        ++version;
+    }
+
+    // The next write goes through, and a new launch reads it back.
+    stored.change(version);
+    EXPECT_NE(bytesOf(file), before);
+    relaunchApp();
+    stored.read();
+    EXPECT_TRUE(stored.holds(version));
+}
+
+TEST_P(StoredFilesTest, TwoUnreadableFilesInARowAreBothKept) {
+    const StoredFile& stored = GetParam();
+    if (!stored.keptAside) {
+        GTEST_SKIP() << "an unreadable cache file is dropped: the server can send it again";
+    }
+    stored.change(1);
+    fs::path file = stored.path();
+    for (const char* garbage : {"first unreadable file", "second unreadable file"}) {
+        ASSERT_TRUE(FileSystem::posix().writeAtomically(file, garbage));
+        relaunchApp();
+        stored.read();
+    }
+    EXPECT_EQ(besides(file), (std::set<std::string>{"first unreadable file", "second unreadable file"}));
+
+    stored.change(7);
+    relaunchApp();
+    stored.read();
+    EXPECT_TRUE(stored.holds(7));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStoredFile, StoredFilesTest, ::testing::ValuesIn(storedFiles()),
+                         [](const auto& info) {
+                             std::string name;
+                             for (char c : info.param.name) {
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return name;
+                         });
+
+}  // namespace

@@ -1,0 +1,300 @@
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/LXAppDelegate.h"
+#include "app/LXProcess.h"
+#include "core/managers/LXDirectionsManager.h"
+#include "core/managers/LXSearchManager.h"
+#include "core/web/LXJavascriptBridge.h"
+#include "host/Host.h"
+#include "host/ScenarioRunner.h"
+#include "map/LXMapView.h"
+#include "map/LXMapViewController.h"
+#include "platform/mapview/MapURLTileLayer.h"
+#include "platform/settings/Settings.h"
+#include "platform/uikit/UIApplication.h"
+#include "tests/support/WayfelTest.h"
+
+namespace {
+
+// A booted host with the stand-ins answering for the page, driven line by
+// line so a test can look at the app between commands.
+class HostCommandsTest : public WayfelTest {
+protected:
+    std::ostringstream out;
+    std::ostringstream err;
+    std::unique_ptr<Host> host;
+    std::unique_ptr<ScenarioRunner> runner;
+
+    void SetUp() override {
+        WayfelTest::SetUp();
+        host = std::make_unique<Host>(out, err);
+        HostOptions options;
+        options.dataDir = dataDir().string();
+        std::string error;
+        ASSERT_TRUE(host->boot(options, &error)) << error;
+        runner = std::make_unique<ScenarioRunner>(out, err);
+        runner->setStandIns(host->standIns());
+    }
+
+    void TearDown() override {
+        runner.reset();
+        host.reset();
+        LXResetProcessState();
+        WayfelTest::TearDown();
+    }
+
+    // Runs the lines; the message of the first that fails, "" when all ran.
+    std::string run(const std::string& script) {
+        std::istringstream lines(script);
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::string error;
+            if (!runner->execute(line, &error)) {
+                return line + " -> " + error;
+            }
+        }
+        return "";
+    }
+    // Launched on the map, help already seen.
+    void launch() { ASSERT_EQ(run("defaults set \"Show How To Details\" true\nlaunch\nwait 1"), ""); }
+
+    // The documents printed on lines starting with `prefix`, in order.
+    std::vector<nlohmann::json> printed(const std::string& prefix) const {
+        std::istringstream lines(out.str());
+        std::string line;
+        std::vector<nlohmann::json> found;
+        while (std::getline(lines, line)) {
+            if (line.rfind(prefix, 0) == 0) {
+                found.push_back(nlohmann::json::parse(line.substr(prefix.size())));
+            }
+        }
+        return found;
+    }
+    nlohmann::json dumped(const std::string& what) {
+        EXPECT_EQ(run("dump " + what), "");
+        std::vector<nlohmann::json> all = printed("dump " + what + ": ");
+        return all.empty() ? nlohmann::json() : all.back();
+    }
+    nlohmann::json element(int tag) {
+        const nlohmann::json map = dumped("map");
+        for (const auto& e : map["elements"]) {
+            if (e["tag"] == tag) {
+                return e;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(HostCommandsTest, AskSendsEveryRequestAsTheScreensDo) {
+    launch();
+    ASSERT_EQ(run("ask autocomplete Tallow\nwait 1\nask nearby cafe\nwait 1"), "");
+    ASSERT_EQ(printed("answer autocomplete: ").size(), 1u);
+    EXPECT_EQ(printed("answer autocomplete: ")[0]["first"][0].get<std::string>().rfind("Tallow ", 0), 0u);
+    const nlohmann::json nearby = printed("answer nearby: ").at(0);
+    ASSERT_GT(nearby["results"], 0);
+    EXPECT_EQ(dumped("map")["markers"].size(), nearby["results"]);
+
+    // A place by its key comes back as one record, dropped on the map.
+    const nlohmann::json first = LXSearchManager::sharedManager().searchResults()->at(0);
+    ASSERT_EQ(run("ask details " + first["placesKey"].get<std::string>() + "\nwait 1"), "");
+    EXPECT_EQ(printed("answer details: ").at(0)["result"]["title"], first["title"]);
+    EXPECT_EQ(dumped("map")["markers"].size(), 1u);
+
+    // Given bounds travel to the page; "visible" takes the map's.
+    ASSERT_EQ(run("ask search \"tea room\" 51.5,-0.13,51.52,-0.11\nwait 1"), "");
+    const nlohmann::json calls = dumped("page-calls");
+    const std::string sent = calls.back();
+    EXPECT_NE(sent.find("\"tea room\""), std::string::npos) << sent;
+    EXPECT_NE(sent.find("51.500000,-0.130000,51.520000,-0.110000"), std::string::npos) << sent;
+    ASSERT_EQ(run("ask search cafe visible\nwait 1"), "");
+    EXPECT_EQ(printed("answer search: ").size(), 2u);
+
+    ASSERT_EQ(run("ask directions \"51.5113,-0.1171\" \"51.5074,-0.1278\" walking highways "
+                  "depart=2015-06-01T13:00:00Z\nwait 1"),
+              "");
+    LXDirectionsManager& directions = LXDirectionsManager::sharedManager();
+    EXPECT_EQ(directions.destinations(), (std::vector<std::string>{"51.5113,-0.1171", "51.5074,-0.1278"}));
+    EXPECT_EQ(directions.directionsTransportMode(), "WALKING");
+    EXPECT_TRUE(directions.avoidHighways());
+    EXPECT_FALSE(directions.avoidTolls());
+    EXPECT_EQ(directions.departureTimeMilliseconds(), 1433163600000);
+    const nlohmann::json routes = printed("answer directions: ").at(0);
+    ASSERT_GT(routes["results"], 0) << routes;
+    EXPECT_FALSE(routes["first"][0].get<std::string>().empty());
+    EXPECT_FALSE(dumped("map")["polylines"].empty());
+
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case bad[] = {
+        {"ask", "usage: ask search TEXT"},
+        {"ask fly away", "usage: ask search TEXT"},
+        {"ask directions a b flying", "usage: ask directions FROM TO"},
+        {"ask directions a b walking depart=soon", "(not a time: depart=soon)"},
+        {"ask directions a b walking tolls tolls", "usage: ask directions FROM TO"},
+        {"ask directions a b walking depart=2015-06-01T13:00:00Z arrive=2015-06-01T14:00:00Z",
+         "usage: ask directions FROM TO"},
+    };
+    for (const Case& c : bad) {
+        EXPECT_NE(run(c.line).find(c.message), std::string::npos) << c.line << ": " << run(c.line);
+    }
+}
+
+TEST_F(HostCommandsTest, ThePageAnswersAndNavigatesAsIfByItself) {
+    EXPECT_NE(run("page-navigate wayfel+://load_complete").find("page-navigate: the app is not running"),
+              std::string::npos);
+    launch();
+    // The reply comes before the page's own; the payload travels escaped, spaces and all.
+    ASSERT_EQ(
+        run("ask search cafe\n"
+            "page-reply SEARCH_M_ID SUCCESS [{\"title\": \"Our own café\", \"position\": \"51.5,-0.12\"}]"),
+        "");
+    const std::vector<nlohmann::json> answers = printed("answer search: ");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], nlohmann::json::parse(R"({"results": 1, "first": ["Our own café"]})"));
+    EXPECT_EQ(dumped("map")["markers"][0]["title"], "Our own café");
+
+    ASSERT_EQ(run("wait 1\nask search tea"), "");
+    const std::string code = *LXJavascriptBridge::sharedBridge().mostRecentBlockCode(kSearchMethodIdentifier);
+    ASSERT_EQ(run("page-navigate wayfel+://runBlock/" + code + "/ERROR/OVER_QUERY_LIMIT"), "");
+    EXPECT_EQ(printed("answer search: ").back()["error"],
+              LXJavascriptBridge::localizedStringForErrorCode("OVER_QUERY_LIMIT"));
+
+    EXPECT_NE(run("page-reply PLACE_DETAILS_M_ID SUCCESS {}").find("no PLACE_DETAILS_M_ID request"),
+              std::string::npos);
+    EXPECT_NE(run("page-reply").find("usage: page-reply"), std::string::npos);
+}
+
+TEST_F(HostCommandsTest, StandInRequestsShowTheirLoginUserButNoSecret) {
+    launch();
+    const nlohmann::json dump = dumped("standin-requests");
+    EXPECT_EQ(dump["running"], true);
+    bool sawPage = false;
+    for (const auto& request : dump["requests"]) {
+        if (request["path"] == "/javscriptapi2.html" && request["status"] == 200) {
+            sawPage = true;
+            EXPECT_EQ(request["method"], "GET");
+            EXPECT_EQ(request["user"], "default");
+            EXPECT_EQ(request["query"]["key"], "***");
+            EXPECT_EQ(request["query"]["region"], "GB");
+        }
+    }
+    EXPECT_TRUE(sawPage) << dump;
+    for (const char* secret : {"page.password", "edition0.googleBrowserKey"}) {
+        EXPECT_EQ(out.str().find(*Settings::shared().value(secret)), std::string::npos) << secret;
+    }
+}
+
+TEST_F(HostCommandsTest, BookmarksAndTheNotificationAnswerAreSetAsTheUserWould) {
+    EXPECT_NE(run("bookmark add Home 51.5,-0.12").find("bookmark: the app is not running"),
+              std::string::npos);
+    launch();
+    ASSERT_EQ(run("bookmark add \"Somerset House\" 51.5113,-0.1171\nbookmark add Home 51.5,-0.12\nrelaunch\n"
+                  "bookmark remove Home"),
+              "");
+    EXPECT_EQ(dumped("bookmarks"), nlohmann::json({{"Somerset House", "51.511300,-0.117100"}}));
+
+    ASSERT_EQ(run("notifications grant sound badge\nalarm add 51.5 -0.12 100 Here Now\nalert OK\nwait 1"),
+              "");
+    const uint32_t granted = dumped("notifications")["settings"];
+    EXPECT_EQ(granted & UIUserNotificationTypeAlert, 0u);
+    EXPECT_NE(granted & UIUserNotificationTypeSound, 0u);
+
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case bad[] = {
+        {"bookmark remove Nowhere", "there is no bookmark titled \"Nowhere\""},
+        {"bookmark add Pole 91,0", "usage: bookmark add TITLE LAT,LNG"},
+        {"bookmark add Pole", "usage: bookmark add TITLE LAT,LNG"},
+        {"notifications grant loud", "usage: notifications grant"},
+        {"notifications grant none alert", "usage: notifications grant"},
+        {"stderr", "usage: stderr TEXT"},
+    };
+    for (const Case& c : bad) {
+        EXPECT_NE(run(c.line).find(c.message), std::string::npos) << c.line << ": " << run(c.line);
+    }
+}
+
+TEST_F(HostCommandsTest, DumpsNameIconsTilesSoundsAndTheHelpScreensFirstLaunch) {
+    ASSERT_EQ(run("authorize always\nlaunch\nwait 1"), "");
+    EXPECT_EQ(dumped("screen")["help"], nlohmann::json({{"firstLaunch", true}}));
+    ASSERT_EQ(run("tap UIButton \"\u00d7\"\nwait 1"), "");
+    EXPECT_TRUE(dumped("screen")["help"].is_null());
+    ASSERT_EQ(run("shake\nwait 1"), "");
+    EXPECT_EQ(dumped("screen")["help"], nlohmann::json({{"firstLaunch", false}}));
+    ASSERT_EQ(run("tap UIButton \"\u00d7\"\nwait 1"), "");
+
+    ASSERT_EQ(run("record start\nlocation 51.5 -0.12\nheading 90.7\nask search cafe\nwait 1"), "");
+    std::map<std::string, double> rotations;  // icon -> rotation
+    const nlohmann::json map = dumped("map");
+    for (const auto& marker : map["markers"]) {
+        rotations[marker["icon"]] = marker["rotation"];
+    }
+    EXPECT_EQ(rotations,
+              (std::map<std::string, double>{{"current_location_arrow_blank", 90}, {"red_marker", 0}}));
+
+    Settings::shared().set("hosts.coverageTiles", "tiles.example");
+    LXMapView& mapView = *LXAppDelegate::shared()->viewController()->mapView();
+    mapView.setStreetViewCoverageEnabled(true);
+    const MapURLTileLayer& layer = *mapView.streetViewLayer();
+    const MapURLTileLayer::Tile tile = layer.tileAt(mapView.camera().target, mapView.camera().zoom);
+    const nlohmann::json layers = dumped("map")["tileLayers"];
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0]["tile"], nlohmann::json({tile.x, tile.y, tile.zoom}));
+    EXPECT_EQ(layers[0]["url"], *layer.tileURL(tile.x, tile.y, tile.zoom));
+    EXPECT_EQ(layers[0]["url"].get<std::string>().rfind("https://tiles.example/vt?", 0), 0u) << layers[0];
+
+    UILocalNotification chime;
+    chime.setAlertBody("Look up");
+    chime.setSoundName("chime.caf");
+    chime.setFireDate(loop().now() + 60);
+    UIApplication::sharedApplication().scheduleLocalNotification(chime);
+    EXPECT_EQ(dumped("notifications")["scheduled"][0]["soundName"], "chime.caf");
+}
+
+TEST_F(HostCommandsTest, ATouchDuringATransitionIsRefusedAndSaysWhy) {
+    ASSERT_EQ(run("launch"), "");
+    // Help is still sliding in: the finger touches nothing, and the command says so.
+    EXPECT_NE(run("tap UIButton \"\u00d7\"")
+                  .find("refused, interaction is off during the presentation of UINavigationController"),
+              std::string::npos)
+        << run("tap UIButton \"\u00d7\"");
+    ASSERT_EQ(run("wait 1\ntap UIButton \"\u00d7\"\nwait 1"), "");
+    EXPECT_TRUE(dumped("screen")["help"].is_null());
+    // The map's own input as much.
+    ASSERT_EQ(run("shake"), "");
+    EXPECT_NE(run("pan 10 10").find("pan: the middle of the map is refused, interaction is off"),
+              std::string::npos);
+}
+
+TEST_F(HostCommandsTest, TheShortcutsFollowRecordingAndAlarms) {
+    ASSERT_EQ(run("authorize always"), "");
+    launch();
+    struct Step {
+        const char* script;
+        int tag;
+        bool shown;
+    };
+    const Step steps[] = {
+        {"record start\ngpx gpx/demo-walk.gpx\nwait 30", LXMapView::kRouteTrackerShortcutTag, true},
+        // Stopped behind, the track waits for the app's return; then it and its shortcut go.
+        {"background\nrecord stop\nforeground\nwait 1", LXMapView::kRouteTrackerShortcutTag, false},
+        {"alarm add 51.5 -0.12 100 Here Now\nalert OK\nwait 1", LXMapView::kAlarmShortcutTag, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.script);
+        ASSERT_EQ(run(step.script), "");
+        EXPECT_EQ(element(step.tag)["hidden"], !step.shown);
+    }
+    EXPECT_TRUE(dumped("map")["polylines"].empty());
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/files/FaultInjectingFileSystem.h"
+#include "platform/files/FileSystem.h"
+#include "tests/support/WayfelTest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileSystemTest : public WayfelTest {
+protected:
+    FaultInjectingFileSystem files;
+    ScopedFileSystem installed{files};
+
+    fs::path folder() { return dataDir() / "files"; }
+    fs::path file() { return folder() / "stored.json"; }
+
+    std::string bytesOf(const fs::path& path) {
+        std::string bytes;
+        EXPECT_TRUE(FileSystem::posix().readFile(path, &bytes)) << path;
+        return bytes;
+    }
+    std::vector<std::string> names() {
+        std::vector<FolderEntry> entries;
+        EXPECT_TRUE(files.listFolder(folder(), &entries));
+        std::vector<std::string> out;
+        for (const auto& entry : entries) {
+            out.push_back(entry.name);
+        }
+        return out;
+    }
+};
+
+TEST_F(FileSystemTest, CurrentIsTheInstalledOneUntilTheScopeEnds) {
+    EXPECT_EQ(&FileSystem::current(), &files);
+    {
+        FaultInjectingFileSystem inner;
+        ScopedFileSystem scope(inner);
+        EXPECT_EQ(&FileSystem::current(), &inner);
+    }
+    EXPECT_EQ(&FileSystem::current(), &files);
+}
+
+TEST_F(FileSystemTest, AFailedStepOfAnAtomicWriteLeavesTheOldFileAndNoTemporary) {
+    struct Case {
+        const char* name;
+        FileOperation operation;
+        int error;
+    };
+    const Case cases[] = {
+        {"no room for a new file", FileOperation::Create, ENOSPC},
+        {"write", FileOperation::Write, EIO},
+        {"full disk", FileOperation::Write, ENOSPC},
+        {"fsync", FileOperation::Sync, EIO},
+        {"rename", FileOperation::Rename, EACCES},
+    };
+    ASSERT_TRUE(files.writeAtomically(file(), "old"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.error == ENOSPC && c.operation == FileOperation::Write) {
+            files.setDiskFull(true);
+        } else {
+            files.failNth(c.operation, 1, c.error);
+        }
+        FileStatus status = files.writeAtomically(file(), "new and longer");
+        EXPECT_FALSE(status);
+        EXPECT_EQ(status.code(), c.error);
+        EXPECT_NE(status.message().find(file().string()), std::string::npos) << status.message();
+        EXPECT_EQ(bytesOf(file()), "old");
+        EXPECT_EQ(names(), std::vector<std::string>{"stored.json"});
+        files.clearFaults();
+    }
+    EXPECT_TRUE(files.writeAtomically(file(), "new"));
+    EXPECT_EQ(bytesOf(file()), "new");
+}
+
+TEST_F(FileSystemTest, AtomicWritesSyncTheFileThenTheFolderAndSetTheMode) {
+    ASSERT_TRUE(files.writeAtomically(file(), "private"));
+    ASSERT_TRUE(files.writeAtomically(folder() / "shared.png", "png", WriteOptions{.mode = 0644}));
+    EXPECT_EQ(files.calls(FileOperation::Sync), 2);
+    EXPECT_EQ(files.calls(FileOperation::SyncFolder), 2);
+    FileInfo info;
+    ASSERT_TRUE(files.info(file(), &info));
+    EXPECT_EQ(info.mode, 0600u);
+    ASSERT_TRUE(files.info(folder() / "shared.png", &info));
+    EXPECT_EQ(info.mode, 0644u);
+
+    // The new file is in place, but a power cut could still take it back: that is no success.
+    files.failNth(FileOperation::SyncFolder, 1);
+    FileStatus status = files.writeAtomically(file(), "not yet durable");
+    EXPECT_FALSE(status);
+    EXPECT_EQ(bytesOf(file()), "not yet durable");
+
+    // A folder that isn't there is made, unless the caller says not to.
+    EXPECT_TRUE(files.writeAtomically(dataDir() / "new" / "folder" / "f", "x"));
+    EXPECT_TRUE(files.writeAtomically(dataDir() / "other" / "f", "x", {.createFolder = false}).isMissing());
+}
+
+TEST_F(FileSystemTest, FilesKeptAsideNeverReplaceOneKeptBefore) {
+    ASSERT_TRUE(files.writeAtomically(file(), "first"));
+    fs::path aside;
+    ASSERT_TRUE(files.moveAside(file(), "corrupt", &aside));
+    EXPECT_EQ(aside, folder() / "stored.json.corrupt");
+
+    // Another process took the next name meanwhile.
+    ASSERT_TRUE(files.writeAtomically(folder() / "stored.json.corrupt-2", "someone else's"));
+    ASSERT_TRUE(files.writeAtomically(file(), "second"));
+    ASSERT_TRUE(files.moveAside(file(), "corrupt", &aside));
+    EXPECT_EQ(aside, folder() / "stored.json.corrupt-3");
+
+    // A folder in the file's place goes aside the same way.
+    fs::create_directory(file());
+    ASSERT_TRUE(files.moveAside(file(), "corrupt", &aside));
+    EXPECT_EQ(aside, folder() / "stored.json.corrupt-4");
+    EXPECT_TRUE(fs::is_directory(aside));
+
+    EXPECT_EQ(bytesOf(folder() / "stored.json.corrupt"), "first");
+    EXPECT_EQ(bytesOf(folder() / "stored.json.corrupt-2"), "someone else's");
+    EXPECT_EQ(bytesOf(folder() / "stored.json.corrupt-3"), "second");
+    EXPECT_TRUE(files.moveAside(file(), "corrupt").isMissing());
+
+    // A copy goes under the next free name and leaves the file where it was.
+    ASSERT_TRUE(files.writeAtomically(file(), "third"));
+    ASSERT_TRUE(files.copyAside(file(), "corrupt", &aside));
+    EXPECT_EQ(aside, folder() / "stored.json.corrupt-5");
+    EXPECT_EQ(bytesOf(aside), "third");
+    EXPECT_EQ(bytesOf(file()), "third");
+
+    // When the move itself fails, the file stays where it is.
+    files.failNth(FileOperation::Rename, 1, EROFS);
+    EXPECT_EQ(files.moveAside(file(), "corrupt").code(), EROFS);
+    EXPECT_EQ(bytesOf(file()), "third");
+}
+
+TEST_F(FileSystemTest, OnlyRegularFilesAreRead) {
+    std::string bytes = "stale";
+    EXPECT_TRUE(files.readFile(file(), &bytes).isMissing());
+    EXPECT_TRUE(files.readFile(dataDir() / "Documents" / "x" / "y", &bytes).isMissing());
+
+    fs::create_directories(file());
+    FileStatus status = files.readFile(file(), &bytes);
+    EXPECT_EQ(status.code(), EISDIR);
+    EXPECT_FALSE(status.isMissing());
+    fs::remove(file());
+
+    // A pipe is refused at once instead of waiting for a writer.
+    ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+    EXPECT_FALSE(files.readFile(file(), &bytes));
+    EXPECT_TRUE(bytes.empty());
+    fs::remove(file());
+
+    ASSERT_TRUE(files.writeAtomically(file(), "0123456789"));
+    ASSERT_TRUE(files.read(file(), 4, &bytes));
+    EXPECT_EQ(bytes, "0123");
+    files.failNth(FileOperation::Read, 1, EIO);
+    EXPECT_EQ(files.readFile(file(), &bytes).code(), EIO);
+    ASSERT_TRUE(files.readFile(file(), &bytes));
+    EXPECT_EQ(bytes, "0123456789");
+}
+
+TEST_F(FileSystemTest, FolderListingsAreSortedAndTyped) {
+    ASSERT_TRUE(files.writeAtomically(folder() / "b", "x"));
+    ASSERT_TRUE(files.writeAtomically(folder() / "a", "x"));
+    ASSERT_TRUE(files.createFolders(folder() / "c"));
+    fs::create_symlink(folder() / "a", folder() / "d");
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(files.listFolder(folder(), &entries));
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].name, "a");
+    EXPECT_EQ(entries[0].type, FileType::File);
+    EXPECT_EQ(entries[2].name, "c");
+    EXPECT_EQ(entries[2].type, FileType::Folder);
+    EXPECT_EQ(entries[3].type, FileType::Other);
+    EXPECT_TRUE(files.listFolder(dataDir() / "none", &entries).isMissing());
+
+    EXPECT_TRUE(files.remove(folder() / "a"));
+    EXPECT_TRUE(files.remove(folder() / "a")) << "already gone counts as removed";
+    EXPECT_FALSE(files.exists(folder() / "a"));
+}
+
+TEST_F(FileSystemTest, FaultsCountCallsFromNowAndCanBeLimitedToOneFile) {
+    fs::path other = folder() / "other.json";
+    files.failNth(FileOperation::Write, 2, EIO, file());
+    EXPECT_TRUE(files.writeAtomically(other, "a"));
+    EXPECT_TRUE(files.writeAtomically(file(), "a")) << "the first write of the file goes through";
+    EXPECT_TRUE(files.writeAtomically(other, "b"));
+    EXPECT_FALSE(files.writeAtomically(file(), "b")) << "its second write fails";
+    EXPECT_TRUE(files.writeAtomically(file(), "c")) << "a fault fires once";
+    EXPECT_EQ(files.calls(FileOperation::Write), 5);
+    EXPECT_EQ(files.failures(), 1);
+
+    files.failAlways(FileOperation::Rename, EACCES, file());
+    EXPECT_FALSE(files.writeAtomically(file(), "d"));
+    EXPECT_FALSE(files.moveAside(file(), "corrupt"));
+    EXPECT_TRUE(files.writeAtomically(other, "d"));
+    files.clearFaults();
+    EXPECT_TRUE(files.writeAtomically(file(), "d"));
+
+    // Appending takes the same faults.
+    files.setDiskFull(true);
+    EXPECT_TRUE(files.appendToFile(folder() / "log", "line\n").isDiskFull());
+    files.setDiskFull(false);
+    EXPECT_TRUE(files.appendToFile(folder() / "log", "line\n"));
+    EXPECT_TRUE(files.appendToFile(folder() / "log", "line\n"));
+    EXPECT_EQ(bytesOf(folder() / "log"), "line\nline\n");
+}
+
+}  // namespace
