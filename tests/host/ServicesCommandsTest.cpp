@@ -159,7 +159,7 @@ TEST_F(ServicesCommandsTest, BadArgumentsGetClearMessages) {
         const char* message;
     } cases[] = {
         {"contacts\n", "usage: contacts FILE"},
-        {"contacts /no/such/file.json\n", "contacts /no/such/file.json: cannot read"},
+        {"contacts /no/such/file.json\n", "contacts /no/such/file.json: open /no/such/file.json: No such file"},
         {"contacts-access maybe\n", "usage: contacts-access granted|denied|error|none"},
         {"mail-accounts maybe\n", "usage: mail-accounts on|off"},
         {"composer sent\n", "composer: no mail composer is showing"},
