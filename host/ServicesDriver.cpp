@@ -5,7 +5,7 @@
 
 #include "core/companion/Ratewick.h"
 #include "core/managers/LXContactsManager.h"
-#include "core/ui/LXAppNavigation.h"
+#include "core/ui/LXAppServices.h"
 #include "core/ui/LXModalNavigationController.h"
 #include "core/ui/LXWebViewController.h"
 #include "core/ui/UINavigationBar_additions.h"
@@ -237,8 +237,8 @@ bool ServicesDriver::openWebViewer(const std::string& rest, std::string* error) 
         *error = "usage: open-webviewer URL";
         return false;
     }
-    LXAppNavigation* app = LXAppNavigation::current();
-    std::shared_ptr<UINavigationController> navigation = app ? app->mainNavigationController() : nullptr;
+    std::shared_ptr<LXAppServices> app = LXAppServices::shared();
+    std::shared_ptr<UINavigationController> navigation = app ? app->navigationController() : nullptr;
     if (!requireLaunched("open-webviewer", error) || !navigation) {
         if (error->empty()) {
             *error = "open-webviewer: the app has no screen to show it on";

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "core/ui/LXAppNavigation.h"
+#include "core/ui/LXAppServices.h"
 #include "core/ui/NSString_LX_URLEncoding.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
 #include "core/ui/UIViewController_additions.h"
@@ -457,15 +457,16 @@ void Ratewick::showModalEmailSupportPage() {
 }
 
 void Ratewick::emailSupportPage() {
-    LXAppNavigation* app = LXAppNavigation::current();
+    std::shared_ptr<LXAppServices> app = LXAppServices::shared();
+    std::shared_ptr<UINavigationController> navigation = app ? app->navigationController() : nullptr;
     if (!MFMailComposeViewController::canSendMail()) {
-        if (auto screen = app ? app->mainScreen() : nullptr) {
-            presentErrorWithTitle(
-                *screen, NSLocalizedString("ERROR_NOTICE_TEXT_EMAIL_ACCOUNT_REQUIRED_TO_SEND_FEEDBACK"));
+        // The notice goes on the map screen, the root of the main stack.
+        if (navigation && !navigation->viewControllers().empty()) {
+            presentErrorWithTitle(*navigation->viewControllers().front(),
+                                  NSLocalizedString("ERROR_NOTICE_TEXT_EMAIL_ACCOUNT_REQUIRED_TO_SEND_FEEDBACK"));
         }
         return;
     }
-    std::shared_ptr<UINavigationController> navigation = app ? app->mainNavigationController() : nullptr;
     UIViewController* presenter = navigation ? navigation->topViewController() : nullptr;
     if (!presenter) {
         LXLog("no screen to show the support mail on");
@@ -474,8 +475,8 @@ void Ratewick::emailSupportPage() {
     const Configuration c = configuration();
     auto composer = std::make_shared<MFMailComposeViewController>();
     composer->setToRecipients({c.supportEmail});
-    composer->setSubject(stringWithFormat(NSLocalizedString("SUPPORT_EMAIL_SUBJECT_FORMAT"),
-                                          {appNameForTexts(c), bundleVersion()}));
+    composer->setSubject(
+        stringWithFormat(NSLocalizedString("SUPPORT_EMAIL_SUBJECT_FORMAT"), {appNameForTexts(c), bundleVersion()}));
     composer->setMailComposeDelegate(weak_from_this());
     composer->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);
     composer->setModalTransitionStyle(UIModalTransitionStyle::CoverVertical);
@@ -493,8 +494,8 @@ void Ratewick::emailSupportPage() {
 
 void Ratewick::mailComposeControllerDidFinishWithResult(MFMailComposeViewController&, MFMailComposeResult,
                                                         const std::optional<NSError>&) {
-    LXAppNavigation* app = LXAppNavigation::current();
-    std::shared_ptr<UINavigationController> navigation = app ? app->mainNavigationController() : nullptr;
+    std::shared_ptr<LXAppServices> app = LXAppServices::shared();
+    std::shared_ptr<UINavigationController> navigation = app ? app->navigationController() : nullptr;
     if (UIViewController* top = navigation ? navigation->topViewController() : nullptr) {
         top->dismissViewControllerAnimated(true);
     }

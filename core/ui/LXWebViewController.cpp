@@ -4,7 +4,8 @@
 #include <cctype>
 
 #include "core/managers/LXDirectionsManager.h"
-#include "core/ui/LXAppNavigation.h"
+#include "core/managers/LXMapScreen.h"
+#include "core/ui/LXAppServices.h"
 #include "core/ui/LXBarButtonItem.h"
 #include "core/web/LXBridgeReplyParser.h"
 #include "platform/analytics/AnalyticsClient.h"
@@ -154,13 +155,14 @@ void LXWebViewController::showDirectionsTo(const std::string& destination) {
     LXDirectionsManager& directions = LXDirectionsManager::sharedManager();
     directions.clearDestinations();
     directions.setDestination(destination, 1);
-    LXAppNavigation* app = LXAppNavigation::current();
-    std::shared_ptr<UIViewController> mapScreen = app ? app->mainScreen() : nullptr;
+    // Scheduled on the map screen, as its own delayed call.
+    std::shared_ptr<LXMapScreen> mapScreen = LXMapScreen::shared();
+    std::weak_ptr<LXMapScreen> weakScreen = mapScreen;
     RunLoop::main().postAfter(
         kDirectionsDelay,
-        [] {
-            if (LXAppNavigation* now = LXAppNavigation::current()) {
-                now->openDirectionsScreen();
+        [weakScreen] {
+            if (auto screen = weakScreen.lock()) {
+                screen->directionsTapped();
             }
         },
         mapScreen.get(), "directionsTapped:");
@@ -244,7 +246,7 @@ bool LXWebViewController::webViewShouldStartLoadWithRequest(UIWebView&, const NS
             break;
         case LinkDecision::VendorHome:
             m_promotionFollows = 0;
-            if (LXAppNavigation* app = LXAppNavigation::current()) {
+            if (std::shared_ptr<LXAppServices> app = LXAppServices::shared()) {
                 app->popMainNavigationControllerToRootAndDismissModals();
             }
             break;

@@ -11,7 +11,7 @@
 #include "app/LXAppDelegate.h"
 #include "app/LXApplicationMain.h"
 #include "app/LXProcess.h"
-#include "host/DemoScenario.h"
+#include "core/settings/LXGeneratedSettings.h"
 #include "map/LXMapView.h"
 #include "map/LXMapViewController.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -21,19 +21,16 @@ class MapScreenTest : public BridgeTestBase {
 protected:
     void SetUp() override {
         BridgeTestBase::SetUp();
-        LXResetProcessState();
         // The editions' keys (analytics records only with one); the page's hosts stay the scripted page's.
-        for (const auto& [key, value] : DemoScenario::generatedSettings()) {
+        for (const auto& [key, value] : LXGeneratedSettings()) {
             if (!Settings::shared().value(key)) {
                 Settings::shared().set(key, value);
             }
         }
         NSUserDefaults::standardUserDefaults().setBool(true, "Show How To Details");
     }
-    void TearDown() override {
-        LXResetProcessState();
-        BridgeTestBase::TearDown();
-    }
+    // The app's process: its screens go with the services.
+    void endProcess() override { LXResetProcessState(); }
 
     // Launches on the current device; `bundleIdentifier` chooses the edition.
     LXMapViewController& launch() {

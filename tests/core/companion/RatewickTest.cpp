@@ -2,16 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/LXAppDelegate.h"
-#include "app/LXApplicationMain.h"
-#include "app/LXProcess.h"
 #include "core/companion/Ratewick.h"
+#include "core/settings/LXGeneratedSettings.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
-#include "host/DemoScenario.h"
 #include "host/standins/StandInServer.h"
-#include "map/LXMapViewController.h"
-#include "platform/analytics/AnalyticsClient.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/log/Log.h"
 #include "platform/messageui/MFMailComposeViewController.h"
@@ -21,22 +17,31 @@
 #include "platform/uikit/AlertCenter.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
-#include "tests/support/WayfelTest.h"
+#include "tests/support/CoreTest.h"
+#include "tests/support/FakeAppServices.h"
 
 namespace {
 
 constexpr double kDay = 86400;
 constexpr const char* kWellKnownHost = "www.wayfel.test";
 
-class RatewickTest : public WayfelTest {
+// Hears what the prompt tells its delegate.
+class RecordingRatewickDelegate : public RatewickDelegate {
+public:
+    void ratewickDidDisplayAlert(Ratewick&) override { calls.push_back("display"); }
+    void ratewickDidDeclineToRate(Ratewick&) override { calls.push_back("decline"); }
+    void ratewickDidOptToRate(Ratewick&) override { calls.push_back("rate"); }
+    void ratewickDidOptToRemindLater(Ratewick&) override { calls.push_back("remind"); }
+    std::vector<std::string> calls;
+};
+
+class RatewickTest : public CoreTest {
 protected:
     void SetUp() override {
-        WayfelTest::SetUp();
-        LXResetProcessState();
-        for (const auto& [key, value] : DemoScenario::generatedSettings()) {
+        CoreTest::SetUp();
+        for (const auto& [key, value] : LXGeneratedSettings()) {
             Settings::shared().set(key, value);
         }
-        NSUserDefaults::standardUserDefaults().setBool(true, "Show How To Details");
         // The network test's well-known server is a stand-in on loopback.
         m_server = std::make_unique<StandInServer>(
             StandInServer::Options{.password = "unused-but-not-empty", .wellKnownHost = kWellKnownHost});
@@ -47,9 +52,9 @@ protected:
                                "http://" + std::string(kWellKnownHost) + ":" + std::to_string(port) + "/");
     }
     void TearDown() override {
-        LXResetProcessState();
+        endProcess();
         m_server.reset();
-        WayfelTest::TearDown();
+        CoreTest::TearDown();
     }
 
     // The settings the app gives the prompt at launch, without the app.
@@ -62,10 +67,15 @@ protected:
         Ratewick::setSignificantEventsUntilPrompt(-1);
         Ratewick::setTimeBeforeReminding(7);
     }
-    LXAppDelegate& launch() {
-        LXApplicationMain(nlohmann::json::object(), false);
-        loop().runUntilIdle();
-        return *LXAppDelegate::shared();
+    // What a launch does for the prompt: the settings, the delegate, a use counted (it never asks).
+    FakeAppServices& launch() {
+        m_app = FakeAppServices::install();
+        configureAsAtLaunch();
+        Ratewick::setSupportEmail("support+edition0@example.invalid");
+        Ratewick::setDelegate(m_delegate);
+        Ratewick::appLaunched(false);
+        settle();
+        return *m_app;
     }
     // Counting is queued: let it and the alert it may queue run.
     void settle() {
@@ -87,6 +97,8 @@ protected:
     static size_t alertsShown() { return AlertCenter::history().size(); }
 
     std::unique_ptr<StandInServer> m_server;
+    std::shared_ptr<FakeAppServices> m_app;
+    std::shared_ptr<RecordingRatewickDelegate> m_delegate = std::make_shared<RecordingRatewickDelegate>();
 };
 
 TEST_F(RatewickTest, TheConditionsHoldFromTheirBoundariesOn) {
@@ -176,9 +188,7 @@ TEST_F(RatewickTest, ANewVersionRestartsTheCountsWithAHeadStartUnlessTheUserHadD
 TEST_F(RatewickTest, UsesOnlyCountAndTheFirstEventAfterFourDaysAndThreeUsesAsks) {
     launch();  // use 1: launches and returns only count, they never ask
     seasoned(3.9, 2);
-    UIApplication& application = UIApplication::sharedApplication();
-    application.simulateEnterBackground();
-    application.simulateEnterForeground();
+    Ratewick::appEnteredForeground(false);
     settle();
     EXPECT_EQ(count(Ratewick::kUseCount), 3);
     Ratewick::userDidSignificantEvent(true);
@@ -197,7 +207,7 @@ TEST_F(RatewickTest, UsesOnlyCountAndTheFirstEventAfterFourDaysAndThreeUsesAsks)
         "minute. Thanks for your support!");
     EXPECT_EQ(alert->buttons, (std::vector<std::string>{"No, Thanks", "Rate Wayfel", "Remind me later",
                                                         "Report Bug / Issue"}));
-    EXPECT_EQ(AnalyticsClient::sharedClient().eventNames().back(), "Review Alert - Shown");
+    EXPECT_EQ(m_delegate->calls, std::vector<std::string>{"display"});
 
     // While one prompt shows, no other is put up; nor while one is on its way.
     Ratewick::userDidSignificantEvent(true);
@@ -206,10 +216,9 @@ TEST_F(RatewickTest, UsesOnlyCountAndTheFirstEventAfterFourDaysAndThreeUsesAsks)
     EXPECT_EQ(alertsShown(), 1u);
 
     // Leaving the foreground hides it; the next event may ask again.
-    application.simulateResignActive();
+    NSNotificationCenter::defaultCenter().postNotificationName(UIApplicationWillResignActiveNotification);
     loop().runUntilIdle();
     EXPECT_FALSE(AlertCenter::frontmost());
-    application.simulateBecomeActive();
     Ratewick::userDidSignificantEvent(true);
     settle();
     EXPECT_EQ(alertsShown(), 2u);
@@ -231,55 +240,50 @@ TEST_F(RatewickTest, EachAnswerIsKeptAndReported) {
         bool canSendMail;
         const char* key;  // the defaults key the answer sets
         bool keySet;
-        const char* event;  // nullptr: no delegate call
+        const char* call;  // the delegate's, or nullptr
         bool composerShown;
         bool noticeShown;
     } cases[] = {
-        {Ratewick::kDeclineButton, true, Ratewick::kDeclinedToRate, true, "Review Alert - Never Remind",
-         false, false},
-        {Ratewick::kRateButton, true, Ratewick::kRatedCurrentVersion, true, "Review Alert - Review Tapped",
-         false, false},
-        {Ratewick::kRemindButton, true, Ratewick::kReminderRequestDate, true, "Review Alert - Remind Later",
-         false, false},
+        {Ratewick::kDeclineButton, true, Ratewick::kDeclinedToRate, true, "decline", false, false},
+        {Ratewick::kRateButton, true, Ratewick::kRatedCurrentVersion, true, "rate", false, false},
+        {Ratewick::kRemindButton, true, Ratewick::kReminderRequestDate, true, "remind", false, false},
         {Ratewick::kReportButton, true, Ratewick::kRatedCurrentVersion, true, nullptr, true, false},
         // Without a mail account the report is not made: the version stays unanswered.
         {Ratewick::kReportButton, false, Ratewick::kRatedCurrentVersion, false, nullptr, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
-        LXResetProcessState();
+        endProcess();
         for (const char* answer :
              {Ratewick::kDeclinedToRate, Ratewick::kRatedCurrentVersion, Ratewick::kReminderRequestDate}) {
             defaults().removeObjectForKey(answer);
         }
         MFMailComposeViewController::setCanSendMail(c.canSendMail);
-        LXAppDelegate& app = launch();
+        m_delegate->calls.clear();
+        FakeAppServices& app = launch();
         seasoned(5, 3);
         Ratewick::userDidSignificantEvent(true);
         settle();
         ASSERT_TRUE(AlertCenter::frontmost());
-        size_t events = AnalyticsClient::sharedClient().events().size();
         ASSERT_TRUE(AlertCenter::press(static_cast<size_t>(c.button)));
         loop().advance(1);
-        EXPECT_EQ(defaults().objectForKey(c.key).has_value() && defaults().doubleForKey(c.key) != 0,
-                  c.keySet);
-        auto names = AnalyticsClient::sharedClient().eventNames();
-        std::vector<std::string> added(names.begin() + static_cast<long>(events), names.end());
-        EXPECT_EQ(std::count(added.begin(), added.end(), c.event ? c.event : "Review Alert - Shown"),
-                  c.event ? 1 : 0);
-        auto* composer =
-            dynamic_cast<MFMailComposeViewController*>(app.navigationController()->presentedViewController());
+        EXPECT_EQ(defaults().objectForKey(c.key).has_value() && defaults().doubleForKey(c.key) != 0, c.keySet);
+        std::vector<std::string> expected{"display"};
+        if (c.call) {
+            expected.push_back(c.call);
+        }
+        EXPECT_EQ(m_delegate->calls, expected);
+        UIViewController* mapScreen = app.navigationController()->viewControllers().front().get();
+        auto* composer = dynamic_cast<MFMailComposeViewController*>(mapScreen->presentedViewController());
         EXPECT_EQ(composer != nullptr, c.composerShown);
-        EXPECT_EQ(notificationShown(*app.viewController()), c.noticeShown);
+        EXPECT_EQ(notificationShown(*mapScreen), c.noticeShown);
         if (composer) {
-            EXPECT_EQ(composer->message().toRecipients,
-                      std::vector<std::string>{"support+edition0@example.invalid"});
+            EXPECT_EQ(composer->message().toRecipients, std::vector<std::string>{"support+edition0@example.invalid"});
             EXPECT_EQ(composer->message().subject, "Wayfel Support (build 1)");
             EXPECT_EQ(composer->modalPresentationStyle(), UIModalPresentationStyle::FormSheet);
             composer->finish(MFMailComposeResult::Sent);
             loop().advance(1);
-            EXPECT_EQ(app.navigationController()->presentedViewController(), nullptr)
-                << "finished, it is dismissed";
+            EXPECT_EQ(mapScreen->presentedViewController(), nullptr) << "finished, it is dismissed";
             EXPECT_EQ(MFMailComposeViewController::outbox().size(), 1u);
         }
     }

@@ -2,20 +2,12 @@
 
 #include "core/managers/LXContactsManager.h"
 #include "platform/log/Log.h"
-#include "tests/support/WayfelTest.h"
+#include "tests/support/CoreTest.h"
 
 namespace {
 
-class ContactsManagerTest : public WayfelTest {
+class ContactsManagerTest : public CoreTest {
 protected:
-    void SetUp() override {
-        WayfelTest::SetUp();
-        LXContactsManager::resetSharedManager();
-    }
-    void TearDown() override {
-        LXContactsManager::resetSharedManager();
-        WayfelTest::TearDown();
-    }
     static void seed(const char* people) {
         std::string error;
         ASSERT_TRUE(ABAddressBook::setPeopleFromJSON(

@@ -1,53 +1,45 @@
 #include <gtest/gtest.h>
 
-#include "app/LXAppDelegate.h"
-#include "app/LXApplicationMain.h"
-#include "app/LXProcess.h"
 #include "core/managers/LXDirectionsManager.h"
 #include "core/ui/LXModalNavigationController.h"
 #include "core/ui/LXWebViewController.h"
 #include "core/ui/UIViewController_additions.h"
-#include "host/DemoScenario.h"
-#include "platform/foundation/NSUserDefaults.h"
 #include "platform/settings/Settings.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationItem.h"
-#include "tests/support/WayfelTest.h"
+#include "tests/support/CoreTest.h"
+#include "tests/support/FakeAppServices.h"
+#include "tests/support/FakeMapScreen.h"
 
 namespace {
 
 using Decision = LXWebViewController::LinkDecision;
 
-class WebViewControllerTest : public WayfelTest {
+class WebViewControllerTest : public CoreTest {
 protected:
     void SetUp() override {
-        WayfelTest::SetUp();
-        LXResetProcessState();
-        for (const auto& [key, value] : DemoScenario::generatedSettings()) {
-            Settings::shared().set(key, value);
-        }
-        NSUserDefaults::standardUserDefaults().setBool(true, "Show How To Details");
-    }
-    void TearDown() override {
-        LXResetProcessState();
-        WayfelTest::TearDown();
+        CoreTest::SetUp();
+        m_app = FakeAppServices::install();
+        m_mapScreen = FakeMapScreen::install();
     }
 
     static std::string page(const char* name) { return "file://" + (testData() / name).string(); }
 
-    // The app running, and the viewer presented over it as its callers present it.
-    std::shared_ptr<LXWebViewController> open(const std::string& url) {
-        LXApplicationMain(nlohmann::json::object(), false);
-        loop().runUntilIdle();
+    // The viewer presented over the app as its callers present it.
+    std::shared_ptr<LXWebViewController> open(const std::string& url, bool animated = true) {
         auto viewer = std::make_shared<LXWebViewController>(NSURLRequest::requestWithURL(url));
-        presentViewController(*app().navigationController(),
-                              std::make_shared<LXModalNavigationController>(viewer), true, true, nullptr);
-        loop().advance(1);  // the presentation's animation, then the page
+        presentViewController(*m_app->navigationController(),
+                              std::make_shared<LXModalNavigationController>(viewer), animated, true, nullptr);
+        if (animated) {
+            loop().advance(1);  // the presentation's animation, then the page
+        }
         return viewer;
     }
-    LXAppDelegate& app() { return *LXAppDelegate::shared(); }
-    UIViewController* presented() { return app().navigationController()->presentedViewController(); }
+    UIViewController* presented() { return m_app->navigationController()->presentedViewController(); }
+
+    std::shared_ptr<FakeAppServices> m_app;
+    std::shared_ptr<FakeMapScreen> m_mapScreen;
 };
 
 TEST_F(WebViewControllerTest, TheLinkFilterDecidesInItsOrder) {
@@ -117,13 +109,10 @@ TEST_F(WebViewControllerTest, ADirectionsLinkBecomesOurDirectionsRequestAndClose
               (std::vector<std::string>{"", "Main St, Springfield"}));
     EXPECT_EQ(viewer->webView()->request()->url, page("titled.html")) << "nothing loads";
     loop().advance(0.4);
-    EXPECT_EQ(presented(), viewer->navigationController())
-        << "the directions screen opens half a second later";
-    loop().advance(2);
-    ASSERT_NE(presented(), nullptr);
-    auto* directions = dynamic_cast<UINavigationController*>(presented());
-    ASSERT_NE(directions, nullptr);
-    EXPECT_EQ(directions->topViewController()->className(), "LXDirectionsViewController");
+    EXPECT_TRUE(m_mapScreen->calls.empty());
+    loop().advance(0.1);
+    EXPECT_EQ(m_mapScreen->calls, std::vector<std::string>{"directionsTapped"})
+        << "the map screen opens the directions screen half a second later";
 }
 
 TEST_F(WebViewControllerTest, TheSpinnerShowsWhileLoadingThenThePagesTitle) {
@@ -137,13 +126,7 @@ TEST_F(WebViewControllerTest, TheSpinnerShowsWhileLoadingThenThePagesTitle) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
-        LXResetProcessState();
-        auto viewer = std::make_shared<LXWebViewController>(NSURLRequest::requestWithURL(page(c.page)));
-        LXApplicationMain(nlohmann::json::object(), false);
-        loop().runUntilIdle();
-        viewer->setTitle("before");
-        presentViewController(*app().navigationController(),
-                              std::make_shared<LXModalNavigationController>(viewer), false, true, nullptr);
+        auto viewer = open(page(c.page), false);
         EXPECT_TRUE(viewer->isShowingSpinner()) << "the load starts as the viewer appears";
         loop().runUntilIdle();
         EXPECT_FALSE(viewer->isShowingSpinner());
@@ -200,6 +183,7 @@ TEST_F(WebViewControllerTest, TheVendorsHomePageReturnsToTheMap) {
                                               NSURLRequest::requestWithURL("https://maps.google.com/"),
                                               UIWebViewNavigationType::LinkClicked);
     loop().advance(1);
+    EXPECT_EQ(m_app->popsToRoot, 1);
     EXPECT_EQ(presented(), nullptr);
 }
 

@@ -8,7 +8,7 @@
 #include "platform/log/Log.h"
 #include "platform/net/HostMap.h"
 #include "platform/settings/Settings.h"
-#include "tests/support/WayfelTest.h"
+#include "tests/support/CoreTest.h"
 
 namespace {
 
@@ -28,18 +28,17 @@ struct Answer {
     Offers offers;
 };
 
-class HotelAPITest : public WayfelTest {
+class HotelAPITest : public CoreTest {
 protected:
     void SetUp() override {
-        WayfelTest::SetUp();
-        LXHotelAPI::resetSharedAPI();
+        CoreTest::SetUp();
         AnalyticsClient::sharedClient().startSession("TESTKEY0000000000000");
         Settings::shared().set("hotels.signingSecret", kSecret);
     }
     void TearDown() override {
-        LXHotelAPI::resetSharedAPI();
+        endProcess();  // fetches in flight finish before their server goes
         m_server.reset();
-        WayfelTest::TearDown();
+        CoreTest::TearDown();
     }
 
     // The stand-in service under its own name, with `secret` as the one it checks.
