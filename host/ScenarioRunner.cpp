@@ -127,6 +127,10 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
         doc = std::move(*location);
     } else if (auto bridge = m_bridge.dump(what)) {
         doc = std::move(*bridge);
+    } else if (auto screen = m_screen.dump(what)) {
+        doc = std::move(*screen);
+    } else if (auto tools = m_tools.dump(what)) {
+        doc = std::move(*tools);
     } else if (auto services = m_services.dump(what)) {
         doc = std::move(*services);
     } else {
@@ -134,7 +138,7 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
             "unknown dump \"" + what +
             "\" (defaults, log, clock, settings, device, screen, alerts, notices, opened-urls, analytics, "
             "notifications, page-calls, bridge, bookmarks, map, location, regions, store, standin-requests, "
-            "contacts, composer, rating, webviewer, hotels)";
+            "table, editor, statistics, contacts, composer, rating, webviewer, hotels)";
         return false;
     }
     m_out << "dump " << what << ": " << jsonText(doc) << "\n";
@@ -319,6 +323,13 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
     }
     if (SystemDriver::handles(command)) {
         return m_system.execute(command, rest, error).value_or(false);
+    }
+    if (ScreenDriver::handles(command)) {
+        return m_screen.execute(command, rest, error).value_or(false);
+    }
+    if (ToolsDriver::handles(command)) {
+        std::vector<std::string> args = words(rest, 16, error);
+        return error->empty() && m_tools.execute(command, args, error).value_or(false);
     }
     if (LocationDriver::handles(command)) {
         std::vector<std::string> args = words(rest, 16, error);

@@ -13,8 +13,10 @@
 #include "host/BridgeDriver.h"
 #include "host/LocationDriver.h"
 #include "host/MapDriver.h"
+#include "host/ScreenDriver.h"
 #include "host/ServicesDriver.h"
 #include "host/SystemDriver.h"
+#include "host/ToolsDriver.h"
 
 class ScenarioRunner {
 public:
@@ -54,5 +56,7 @@ private:
     MapDriver m_map;
     BridgeDriver m_bridge{m_out};
     SystemDriver m_system;
+    ScreenDriver m_screen;
+    ToolsDriver m_tools;
     ServicesDriver m_services;
 };
