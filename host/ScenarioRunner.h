@@ -15,6 +15,7 @@
 #include "host/MapDriver.h"
 #include "host/ScreenDriver.h"
 #include "host/StreetViewDriver.h"
+#include "host/ServicesDriver.h"
 #include "host/SystemDriver.h"
 #include "host/ToolsDriver.h"
 #include "host/WatchDriver.h"
@@ -24,8 +25,12 @@ public:
     ScenarioRunner(std::ostream& out, std::ostream& err) : m_out(out), m_err(err), m_watch(out) {}
 
     AppDriver& driver() { return m_driver; }
-    // The stand-ins the host started, for "dump standin-requests"; null for none.
-    void setStandIns(const StandInServer* standIns) { m_bridge.setStandIns(standIns); }
+    // The stand-ins the host started, for "dump standin-requests" and the
+    // "standin" fault commands; null for none.
+    void setStandIns(StandInServer* standIns) {
+        m_bridge.setStandIns(standIns);
+        m_services.setStandIns(standIns);
+    }
 
     // One command line; false with a message for a bad command.
     bool execute(std::string_view line, std::string* error);
@@ -57,4 +62,5 @@ private:
     ToolsDriver m_tools;
     StreetViewDriver m_street;
     WatchDriver m_watch;
+    ServicesDriver m_services;
 };
