@@ -346,12 +346,12 @@ void LXAppDelegate::deviceShaken() {
 
 // --- Rating prompt events ---
 
-void LXAppDelegate::ratewickDidDisplayAlert() { AnalyticsClient::sharedClient().logEvent("Review Alert - Shown"); }
+void LXAppDelegate::ratewickDidDisplayAlert(Ratewick&) { AnalyticsClient::sharedClient().logEvent("Review Alert - Shown"); }
 
-void LXAppDelegate::ratewickDidOptToRate() { AnalyticsClient::sharedClient().logEvent("Review Alert - Review Tapped"); }
+void LXAppDelegate::ratewickDidOptToRate(Ratewick&) { AnalyticsClient::sharedClient().logEvent("Review Alert - Review Tapped"); }
 
-void LXAppDelegate::ratewickDidOptToRemindLater() {
+void LXAppDelegate::ratewickDidOptToRemindLater(Ratewick&) {
     AnalyticsClient::sharedClient().logEvent("Review Alert - Remind Later");
 }
 
-void LXAppDelegate::ratewickDidDeclineToRate() { AnalyticsClient::sharedClient().logEvent("Review Alert - Never Remind"); }
+void LXAppDelegate::ratewickDidDeclineToRate(Ratewick&) { AnalyticsClient::sharedClient().logEvent("Review Alert - Never Remind"); }

@@ -50,10 +50,10 @@ public:
     void alertViewClickedButtonAtIndex(UIAlertView& alertView, int buttonIndex) override;
 
     // --- Rating prompt events ---
-    void ratewickDidDisplayAlert() override;
-    void ratewickDidOptToRate() override;
-    void ratewickDidOptToRemindLater() override;
-    void ratewickDidDeclineToRate() override;
+    void ratewickDidDisplayAlert(Ratewick& ratewick) override;
+    void ratewickDidOptToRate(Ratewick& ratewick) override;
+    void ratewickDidOptToRemindLater(Ratewick& ratewick) override;
+    void ratewickDidDeclineToRate(Ratewick& ratewick) override;
 
     // --- Offered to the rest of the app (LXAppServices) ---
     const std::shared_ptr<Reachability>& internetReachable() const override { return m_internetReachable; }

@@ -464,7 +464,7 @@ std::optional<std::filesystem::path> AppDriver::snapshot(const std::string& name
     std::error_code ec;
     std::filesystem::create_directories(m_snapshots, ec);
     std::filesystem::path file = m_snapshots / (name + ".png");
-    if (!paintViewToPNG(*window, file, UIScreen::mainScreen().scale(), error)) {
+    if (!paintViewToPNG(*window, file, UIScreen::mainScreen().scale(), error, PaintOptions{.alerts = true})) {
         return std::nullopt;
     }
     return file;

@@ -278,6 +278,29 @@ dump notifications
 foreground
 wait 1
 dump store
+echo == Four days on, with a few uses behind it, a significant event asks for a rating
+wait 345600
+record start
+record stop
+wait 1
+dump rating
+dump alerts
+snapshot rating-prompt
+alert "Remind me later"
+dump rating
+echo == A page in the in-app web viewer; a directions link in it becomes our own directions request
+open-webviewer http://www.wayfel.test/
+wait 1
+dump webviewer
+snapshot web-viewer
+web-link https://maps.google.com/maps?daddr=Somerset+House
+wait 2
+dump webviewer
+snapshot web-viewer-directions
+echo == Hotel offers for a place, from the signed hotel service (a stand-in); the second ask comes from the cache
+ask hotel WFPBzCTI0kmyMpcUk06IDqQ "Tallow Bank House Hotel" 51.5101,-0.1340
+ask hotel WFPBzCTI0kmyMpcUk06IDqQ "Tallow Bank House Hotel" 51.5101,-0.1340
+dump hotels
 echo == Background and back; the clock is virtual
 background
 wait 90

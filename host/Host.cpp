@@ -33,6 +33,9 @@ namespace {
 // mapped to loopback so that the URLs the app writes stay as they are.
 constexpr const char* kStandInPageHost = "pages.wayfel.test";
 constexpr const char* kStandInDomain = "wayfel.test";
+constexpr const char* kStandInHotelHost = "hotels.wayfel.test";
+// The well-known web server of the rating prompt's network test.
+constexpr const char* kStandInWellKnownHost = "www.wayfel.test";
 
 // A fresh password for this run's stand-ins: 32 letters and digits.
 std::string generatedPassword() {
@@ -94,6 +97,8 @@ bool Host::startStandIns(std::string* error) {
     }
     StandInServer::Options options;
     options.password = password;
+    options.hotelSecret = settings.valueOr("hotels.signingSecret", "");
+    options.wellKnownHost = kStandInWellKnownHost;
     m_standIns = std::make_unique<StandInServer>(options);
     int port = m_standIns->start();
     if (port <= 0) {
@@ -103,6 +108,12 @@ bool Host::startStandIns(std::string* error) {
     HostMap::shared().map(kStandInPageHost, port, "127.0.0.1", port);
     settings.set("hosts.page", "http://" + std::string(kStandInPageHost) + ":" + std::to_string(port));
     settings.set("hosts.pageDomain", kStandInDomain);
+    // These two answer on the ordinary port, so scenarios can name their pages
+    // and print the same addresses every run.
+    HostMap::shared().map(kStandInHotelHost, 80, "127.0.0.1", port);
+    settings.set("hosts.hotels", "http://" + std::string(kStandInHotelHost));
+    HostMap::shared().map(kStandInWellKnownHost, 80, "127.0.0.1", port);
+    settings.set("hosts.networkTest", "http://" + std::string(kStandInWellKnownHost) + "/");
     m_out << "stand-ins: " << settings.valueOr("hosts.page", "") << "\n";
     return true;
 }
@@ -170,8 +181,11 @@ bool Host::boot(const HostOptions& options, std::string* error) {
     }
 
     Settings& settings = Settings::shared();
-    if (!options.scenario && !options.interactive) {
-        // The demo brings its own test values; a settings file or the environment still wins.
+    // Without deployment settings, the maker's services are the stand-ins.
+    const bool againstStandIns = !options.settings && !std::getenv("WAYFEL_SETTINGS");
+    if ((!options.scenario && !options.interactive) || againstStandIns) {
+        // The demo, and every run against the stand-ins, brings its own test
+        // values; a settings file or the environment still wins.
         for (const auto& [key, value] : LXGeneratedSettings()) {
             settings.set(key, value);
         }
@@ -180,8 +194,7 @@ bool Host::boot(const HostOptions& options, std::string* error) {
         return false;
     }
     settings.loadEnvironment();
-    // Without deployment settings, the maker's services are the stand-ins.
-    if (!options.settings && !std::getenv("WAYFEL_SETTINGS") && !startStandIns(error)) {
+    if (againstStandIns && !startStandIns(error)) {
         return false;
     }
 

@@ -137,12 +137,15 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
         doc = std::move(*watch);
     } else if (auto directions = m_directions.dump(what)) {
         doc = std::move(*directions);
+    } else if (auto services = m_services.dump(what)) {
+        doc = std::move(*services);
     } else {
         *error =
             "unknown dump \"" + what +
             "\" (defaults, log, clock, settings, device, screen, alerts, notices, opened-urls, analytics, "
             "notifications, page-calls, bridge, bookmarks, map, location, regions, store, standin-requests, "
-            "table, editor, statistics, panorama, watch, directions, strip)";
+            "table, editor, statistics, panorama, watch, directions, strip, contacts, composer, rating, webviewer, "
+            "hotels)";
         return false;
     }
     m_out << "dump " << what << ": " << jsonText(doc) << "\n";
@@ -247,6 +250,9 @@ bool ScenarioRunner::execute(std::string_view rawLine, std::string* error) {
 bool ScenarioRunner::appCommand(const std::string& command, const std::string& rest, bool* handled,
                                 std::string* error) {
     *handled = true;
+    if (ServicesDriver::handles(command, rest)) {
+        return m_services.execute(command, rest, m_out, error);
+    }
     if (command == "launch") {
         if (!rest.empty() && rest != "location") {
             *error = "usage: launch [location]";

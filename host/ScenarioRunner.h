@@ -16,6 +16,7 @@
 #include "host/MapDriver.h"
 #include "host/ScreenDriver.h"
 #include "host/StreetViewDriver.h"
+#include "host/ServicesDriver.h"
 #include "host/SystemDriver.h"
 #include "host/ToolsDriver.h"
 #include "host/WatchDriver.h"
@@ -25,8 +26,12 @@ public:
     ScenarioRunner(std::ostream& out, std::ostream& err) : m_out(out), m_err(err), m_watch(out) {}
 
     AppDriver& driver() { return m_driver; }
-    // The stand-ins the host started, for "dump standin-requests"; null for none.
-    void setStandIns(const StandInServer* standIns) { m_bridge.setStandIns(standIns); }
+    // The stand-ins the host started, for "dump standin-requests" and the
+    // "standin" fault commands; null for none.
+    void setStandIns(StandInServer* standIns) {
+        m_bridge.setStandIns(standIns);
+        m_services.setStandIns(standIns);
+    }
 
     // One command line; false with a message for a bad command.
     bool execute(std::string_view line, std::string* error);
@@ -59,4 +64,5 @@ private:
     StreetViewDriver m_street;
     WatchDriver m_watch;
     DirectionsDriver m_directions;
+    ServicesDriver m_services;
 };

@@ -90,6 +90,7 @@ public:
     void mainMapDidTapMarker(LXMarker& marker) override;
     double screenWidth() override { return view()->bounds().size.width; }
     std::shared_ptr<LXDirectionsStrip> directionsStrip() const override;
+    void directionsTapped() override { directionsTapped(nullptr); }
     bool detailViewShown() const override;
     bool detailViewIsChild() const override;
     void hideDetailViewAnimated(bool animated) override;

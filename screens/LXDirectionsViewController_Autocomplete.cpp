@@ -5,6 +5,7 @@
 
 #include "core/location/LXLocationManager.h"
 #include "core/managers/LXBookmarkManager.h"
+#include "core/managers/LXContactsManager.h"
 #include "core/managers/LXDirectionsManager.h"
 #include "core/ui/UITableViewCell_additions.h"
 #include "core/web/LXJavascriptBridge.h"
@@ -65,8 +66,17 @@ void LXDirectionsViewController::updateBookmarkMatchesWithInput(const std::strin
     }
 }
 
-void LXDirectionsViewController::updateContactMatchesWithInput(const std::string& /*input*/) {
+void LXDirectionsViewController::updateContactMatchesWithInput(const std::string& input) {
     m_contactMatches.clear();
+    // Kept as a list, not keyed by name: two people of the same name who both
+    // match are two places to go.
+    for (const auto& contact : LXContactsManager::sharedManager().contactsMatchingInput(
+             input, static_cast<int64_t>(kMaximumMatches))) {
+        auto address = contact ? contact->formattedAddress() : std::nullopt;
+        if (address && !address->empty()) {
+            m_contactMatches.emplace_back(contact->formattedFullName(), std::move(*address));
+        }
+    }
 }
 
 // --- Asking for matches ---

@@ -380,6 +380,42 @@ ICONS = {
 }
 
 
+# --- Booking providers' logos, served by the hotel-affiliate stand-in ---
+# Fictional brands (see scripts/make_fixture.py), drawn at 48 points and
+# written once, at 2x, into resources/standins/hotels/.
+
+def rounded_square(x, y, side, radius):
+    return union(
+        rect(x + radius, y, side - 2 * radius, side),
+        rect(x, y + radius, side, side - 2 * radius),
+        circle(x + radius, y + radius, radius), circle(x + side - radius, y + radius, radius),
+        circle(x + radius, y + side - radius, radius), circle(x + side - radius, y + side - radius, radius),
+    )
+
+
+TEAL = (0, 140, 140)
+CORAL = (235, 95, 80)
+NAVY = (30, 40, 90)
+
+LOGOS = {
+    # A house with a door.
+    "staywell": Icon(48, (TEAL, rounded_square(0, 0, 48, 9)), (WHITE, minus(
+        union(polygon((10, 24), (24, 11), (38, 24)), rect(14, 23, 20, 15)),
+        rect(21, 29, 6, 9),
+    ))),
+    # A bed: headboard, mattress and legs.
+    "roomly": Icon(48, (CORAL, circle(24, 24, 24)), (WHITE, union(
+        rect(10, 15, 4, 20), rect(10, 25, 28, 6), rect(34, 31, 4, 4), circle(19, 21, 3.5),
+    ))),
+    # A crescent moon and a star.
+    "nightjar": Icon(48, (NAVY, rounded_square(0, 0, 48, 9)), (WHITE, union(
+        minus(circle(21, 25, 12), circle(27, 20, 10.5)),
+        star(35, 13, 5, 2),
+    ))),
+}
+LOGO_SCALE = 2
+
+
 def render(icon, scale):
     if not isinstance(icon, Icon):
         icon = Icon(SIZE, (WHITE, icon))
@@ -434,6 +470,14 @@ def main():
             with open(os.path.join(folder, name + suffix + ".png"), "wb") as out:
                 out.write(png(side, rows))
     print("wrote %d icons to %s" % (len(names), folder))
+    if len(sys.argv) <= 1:
+        logos = os.path.join(root, "resources", "standins", "hotels")
+        os.makedirs(logos, exist_ok=True)
+        for name, logo in LOGOS.items():
+            side, rows = render(logo, LOGO_SCALE)
+            with open(os.path.join(logos, name + ".png"), "wb") as out:
+                out.write(png(side, rows))
+        print("wrote %d provider logos to %s" % (len(LOGOS), logos))
 
 
 if __name__ == "__main__":

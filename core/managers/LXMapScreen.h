@@ -37,6 +37,9 @@ public:
 
     // --- The directions strip ---
     virtual std::shared_ptr<LXDirectionsStrip> directionsStrip() const = 0;
+    // The directions item's action: opens the directions screen, dismissing
+    // whatever is presented first (the web viewer hands directions links on so).
+    virtual void directionsTapped() = 0;
 
     // --- The place-details panel ---
     virtual bool detailViewShown() const = 0;

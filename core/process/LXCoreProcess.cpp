@@ -5,11 +5,13 @@
 #include "core/location/LXLocationManager.h"
 #include "core/managers/LXAlarmManager.h"
 #include "core/managers/LXBookmarkManager.h"
+#include "core/managers/LXContactsManager.h"
 #include "core/managers/LXDirectionsManager.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXRouteTrackerManager.h"
 #include "core/managers/LXSearchManager.h"
 #include "core/store/LXCoreDataManager.h"
+#include "core/web/LXHotelAPI.h"
 #include "core/web/LXJavascriptBridge.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/process/PlatformProcess.h"
@@ -30,5 +32,7 @@ void LXResetCoreProcessState() {
     LXCoreDataManager::resetSharedManager();
     LXPhoneWatchCommunicationManager::resetSharedManager();
     Ratewick::reset();
+    LXContactsManager::resetSharedManager();
+    LXHotelAPI::resetSharedAPI();
     resetPlatformProcessState();
 }

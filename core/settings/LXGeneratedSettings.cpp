@@ -31,5 +31,7 @@ std::map<std::string, std::string> LXGeneratedSettings() {
         values[e + ".googleStreetViewSecret"] = secret + "=";
         values[e + ".supportEmail"] = std::string("support+") + edition + "@example.invalid";
     }
+    // The hotel service's signing secret: 48 letters and digits.
+    values["hotels.signingSecret"] = "DEMO" + draw(keyChars.substr(0, 62), 44);
     return values;
 }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/crypto/Crypto.h"
 #include "platform/foundation/NSBundle.h"
@@ -60,7 +61,98 @@ struct StandInServer::Impl {
             options.resourceDir = NSBundle::mainBundle().resourcePath() / "standins";
         }
         installPageRoutes();
-        // Later stand-ins join here: the hotel-affiliate service, place photos and "/redirect".
+        installHotelRoutes();
+        // Later stand-ins join here: place photos and "/redirect".
+    }
+
+    // --- The hotel-affiliate service and the network test's server ---
+
+    void installHotelRoutes() {
+        if (std::optional<std::string> text = readFile(options.resourceDir / "hotels.json")) {
+            nlohmann::json fixture = nlohmann::json::parse(*text, nullptr, false);
+            if (fixture.is_object() && fixture.contains("hotels") && fixture["hotels"].is_object()) {
+                hotels = fixture["hotels"];
+            }
+        }
+        if (hotels.empty()) {
+            LXLog("stand-in hotel fixture missing or unreadable: every place has no offer");
+        }
+        routes.push_back({std::regex("/hotels/v1/match"), false,
+                          [this](const httplib::Request& req, const std::smatch&, httplib::Response& res) {
+                              answerHotelMatch(req, res);
+                          }});
+        routes.push_back({std::regex("/hotels/logos/([A-Za-z0-9_-]+\\.png)"), false,
+                          [this](const httplib::Request&, const std::smatch& match, httplib::Response& res) {
+                              serveFile(options.resourceDir / "hotels" / match[1].str(), "image/png", res);
+                          }});
+        routes.push_back({std::regex("/"), false, [this](const httplib::Request& req, const std::smatch&,
+                                                         httplib::Response& res) {
+                              std::string host = lowercase(req.get_header_value("Host"));
+                              host = host.substr(0, host.rfind(':') == std::string::npos ? host.size() : host.rfind(':'));
+                              if (options.wellKnownHost.empty() || host != lowercase(options.wellKnownHost)) {
+                                  res.status = 404;
+                                  return;
+                              }
+                              res.status = 200;
+                              res.set_header("Cache-Control", "no-cache");
+                              res.set_content("<html><head><title>Success</title></head><body>Success</body></html>",
+                                              "text/html; charset=utf-8");
+                          }});
+    }
+
+    bool hotelSignatureMatches(const httplib::Request& req) const {
+        if (options.hotelSecret.empty()) {
+            return false;
+        }
+        const std::string& target = req.target;
+        const size_t query = target.find('?');
+        const size_t name = target.rfind("signature_");
+        if (query == std::string::npos || name == std::string::npos || name <= query ||
+            (target[name - 1] != '&' && target[name - 1] != '?')) {
+            return false;
+        }
+        const size_t equals = target.find('=', name);
+        if (equals == std::string::npos || target.find('&', equals) != std::string::npos) {
+            return false;  // the signature must be the last parameter
+        }
+        const std::string stamp = target.substr(name + 10, equals - name - 10);
+        if (stamp.empty() || !std::all_of(stamp.begin(), stamp.end(), [](unsigned char c) { return std::isdigit(c); })) {
+            return false;
+        }
+        const std::string data = target.substr(query, equals - query);
+        const std::string expected =
+            base64Encode(hmacSHA256(Bytes(options.hotelSecret.begin(), options.hotelSecret.end()), data));
+        const std::string given = req.get_param_value(target.substr(name, equals - name));
+        if (given.size() != expected.size()) {
+            return false;
+        }
+        unsigned char differences = 0;
+        for (size_t i = 0; i < given.size(); ++i) {
+            differences |= static_cast<unsigned char>(given[i] ^ expected[i]);
+        }
+        return differences == 0;
+    }
+
+    void answerHotelMatch(const httplib::Request& req, httplib::Response& res) const {
+        if (!hotelSignatureMatches(req)) {
+            res.status = 403;
+            res.set_content(R"({"success":false,"error":"signature"})", "application/json");
+            return;
+        }
+        nlohmann::json result = nlohmann::json::array();
+        const std::string place = req.get_param_value("googleID");
+        if (auto found = hotels.find(place); found != hotels.end() && found->contains("result")) {
+            const std::string logos = "http://" + req.get_header_value("Host") + "/hotels/logos/";
+            for (nlohmann::json provider : (*found)["result"]) {
+                if (provider.contains("response") && provider["response"].is_object()) {
+                    provider["response"]["provider_image_url_location"] = logos;
+                }
+                result.push_back(std::move(provider));
+            }
+        }
+        res.status = 200;
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(nlohmann::json{{"success", true}, {"result", result}}.dump(), "application/json");
     }
 
     void installPageRoutes() {
@@ -186,6 +278,7 @@ struct StandInServer::Impl {
 
     Options options;
     std::vector<Route> routes;
+    nlohmann::json hotels = nlohmann::json::object();
     httplib::Server server;
     std::thread thread;
     int port = 0;

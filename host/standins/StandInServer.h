@@ -2,8 +2,17 @@
 // Loopback stand-ins for the maker's services: one HTTP server on 127.0.0.1
 // with a port chosen by the system. It serves the hosted page
 // "/javscriptapi2.html" and its scripts "/page/<name>.js" behind HTTP Basic
-// login, keeps a log of every request it received, and can be told to fail or
-// to hold requests so that tests meet broken and slow services.
+// login; the hotel-affiliate service "/hotels/v1/match" (signed requests,
+// answered from the fixture hotels.json) with the providers' logos
+// "/hotels/logos/<name>.png"; and "/" under the well-known web server's name,
+// the page the rating prompt's network test asks for. It keeps a log of every
+// request it received, and can be told to fail or to hold requests so that
+// tests meet broken and slow services.
+//
+// A hotel request is answered only when its last parameter,
+// "signature_<milliseconds>", holds the base64 HMAC-SHA-256 (with the
+// configured secret) of the query from its "?" up to that parameter's name;
+// anything else gets 403.
 //
 // Threads: construct, start, stop and destroy on one thread (the host's or a
 // test's main thread). The request log and the fault controls may be used
@@ -25,8 +34,14 @@ public:
         std::string user = "default";
         std::string password;
         std::string realm = "Wayfel";
-        // Folder holding javscriptapi2.html and page/; empty means the bundle's "standins" folder.
+        // Folder holding javscriptapi2.html, page/, hotels.json and hotels/;
+        // empty means the bundle's "standins" folder.
         std::filesystem::path resourceDir;
+        // The hotel service's signing secret. Empty refuses every hotel request.
+        std::string hotelSecret;
+        // The host name (as the Host header names it) under which "/" answers
+        // as the well-known web server; empty: "/" is not served.
+        std::string wellKnownHost;
     };
 
     // Fault controls take a path ("/javscriptapi2.html") or this, meaning every path.

@@ -61,6 +61,12 @@ nlohmann::json NSBundle::objectForInfoDictionaryKey(const std::string& key) cons
     return found == m_info->end() ? nlohmann::json() : *found;
 }
 
+void NSBundle::setInfoDictionaryValueForTesting(const std::string& key, nlohmann::json value) {
+    objectForInfoDictionaryKey(key);  // loads the file first, so the value is not overwritten by it
+    std::lock_guard lock(m_mutex);
+    (*m_info)[key] = std::move(value);
+}
+
 std::string NSBundle::infoString(const std::string& key) const {
     const nlohmann::json value = objectForInfoDictionaryKey(key);
     return value.is_string() ? value.get<std::string>() : std::string();

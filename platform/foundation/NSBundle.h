@@ -26,6 +26,10 @@ public:
     nlohmann::json objectForInfoDictionaryKey(const std::string& key) const;
     std::string infoString(const std::string& key) const;
 
+    // Tests: an info dictionary value as a different build would have it (an
+    // update of the app). Forgotten by resetMainBundle.
+    void setInfoDictionaryValueForTesting(const std::string& key, nlohmann::json value);
+
     // The resources folder: $WAYFEL_RESOURCES, else the one built in.
     std::filesystem::path resourcePath() const;
     std::optional<std::filesystem::path> pathForResource(const std::string& name, const std::string& type) const;

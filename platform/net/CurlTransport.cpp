@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cctype>
 #include <map>
 #include <mutex>
@@ -45,6 +46,7 @@ struct CurlTransport::Transfer {
     Request request;
     Done done;
     RunLoop* loop = nullptr;
+    bool direct = false;  // done runs on the engine's thread (a caller blocked in perform)
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     curl_slist* connectTo = nullptr;
@@ -142,12 +144,44 @@ void CurlTransport::ensureThread() {
 }
 
 CurlTransport::TransferId CurlTransport::start(Request request, Done done) {
+    return enqueue(std::move(request), std::move(done), false);
+}
+
+CurlTransport::Result CurlTransport::perform(Request request) {
+    struct Waiter {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::optional<Result> result;
+    };
+    auto waiter = std::make_shared<Waiter>();
+    TransferId id = enqueue(
+        std::move(request),
+        [waiter](Result result) {
+            std::lock_guard lock(waiter->mutex);
+            waiter->result = std::move(result);
+            waiter->cv.notify_all();
+        },
+        true);
+    if (id == 0) {
+        Result ended;
+        ended.curlCode = CURLE_FAILED_INIT;
+        ended.curlError = "the process is ending";
+        return ended;
+    }
+    // The transfer's own timeout bounds this wait.
+    std::unique_lock lock(waiter->mutex);
+    waiter->cv.wait(lock, [&] { return waiter->result.has_value(); });
+    return std::move(*waiter->result);
+}
+
+CurlTransport::TransferId CurlTransport::enqueue(Request request, Done done, bool direct) {
     if (g_gone) {
         return 0;  // the process is ending
     }
     auto transfer = std::make_unique<Transfer>();
     transfer->request = std::move(request);
     transfer->done = std::move(done);
+    transfer->direct = direct;
     transfer->loop = &RunLoop::main();
     transfer->loop->beginBackgroundWork();
     TransferId id;
@@ -261,9 +295,14 @@ void CurlTransport::run() {
         RunLoop* loop = transfer->loop;
         Done done = std::move(transfer->done);
         Result result = std::move(transfer->result);
+        const bool direct = transfer->direct;
         transfer.reset();
-        loop->post(
-            [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
+        if (direct) {
+            done(std::move(result));
+        } else {
+            loop->post(
+                [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
+        }
         loop->endBackgroundWork();
     };
 

@@ -11,8 +11,9 @@
 // caching, credential storage or challenges: NSURLConnection decides those.
 //
 // Threads: start() and cancel() from the main thread; the done callback runs
-// on the main thread. The thread starts with the first transfer and is joined
-// when the process exits.
+// on the main thread. perform() from any other thread: it blocks its caller
+// until the transfer ends (its timeout bounds the wait). The engine's thread
+// starts with the first transfer and is joined when the process exits.
 
 #include <cstdint>
 #include <functional>
@@ -72,6 +73,8 @@ public:
     CurlTransport& operator=(const CurlTransport&) = delete;
 
     TransferId start(Request request, Done done);
+    // The whole transfer on the calling thread's time: returns its result.
+    Result perform(Request request);
     // The transfer stops at once; its done callback still runs, with cancelled set.
     void cancel(TransferId id);
 
@@ -79,6 +82,7 @@ private:
     struct Transfer;
     struct State;
     CurlTransport();
+    TransferId enqueue(Request request, Done done, bool direct);
     void ensureThread();
     void run();
 

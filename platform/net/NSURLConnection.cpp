@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/dispatch/RunLoop.h"
+#include "platform/json/JSONText.h"
 #include "platform/log/Log.h"
 #include "platform/net/HostMap.h"
 #include "platform/net/NSURLCache.h"
@@ -152,6 +153,54 @@ std::shared_ptr<NSURLConnection> NSURLConnection::connectionWithRequest(
     auto connection = std::make_shared<NSURLConnection>(Private{}, request, nullptr, std::move(delegate));
     connection->begin();
     return connection;
+}
+
+NSURLConnection::SynchronousResult NSURLConnection::sendSynchronousRequest(const NSURLRequest& request) {
+    SynchronousResult outcome;
+    if (RunLoop::main().isMainThread()) {
+        LXLog("refusing to load {} synchronously on the main thread", forLog(request.url));
+        outcome.error = NSURLErrorMake(NSURLErrorUnknown, request.url);
+        return outcome;
+    }
+    long errorCode = 0;
+    if (!CurlTransport::parseURL(request.url, &errorCode)) {
+        outcome.error = NSURLErrorMake(errorCode, request.url);
+        return outcome;
+    }
+    CurlTransport::Request wire;
+    wire.url = request.url;
+    wire.method = request.httpMethod.empty() ? "GET" : request.httpMethod;
+    wire.headers.assign(request.headers.begin(), request.headers.end());
+    wire.body = request.body;
+    wire.timeout = request.timeoutInterval > 0 ? request.timeoutInterval : kDefaultTimeout;
+    wire.maxRedirects = kMaxRedirects;
+    wire.connectTo = HostMap::shared().connectToEntries();
+    CurlTransport::Result result = CurlTransport::shared().perform(std::move(wire));
+    if (result.curlCode != 0) {
+        long code = CurlTransport::urlErrorCode(result.curlCode);
+        LXLog("loading {} failed: {} (error {})", forLog(request.url), result.curlError, code);
+        outcome.error = NSURLErrorMake(code, request.url);
+        return outcome;
+    }
+    outcome.response = responseFrom(result, request.url);
+    outcome.data = std::move(result.body);
+    return outcome;
+}
+
+std::optional<std::string> NSURLConnection::stringWithContentsOfRequest(const NSURLRequest& request,
+                                                                        NSError* error) {
+    SynchronousResult outcome = sendSynchronousRequest(request);
+    if (!outcome.error && outcome.response && outcome.response->statusCode >= 400) {
+        LXLog("{} answered with HTTP status {}", forLog(request.url), outcome.response->statusCode);
+        outcome.error = NSURLErrorMake(NSURLErrorBadServerResponse, request.url);
+    }
+    if (outcome.error) {
+        if (error) {
+            *error = *outcome.error;
+        }
+        return std::nullopt;
+    }
+    return repairedUTF8(outcome.data);
 }
 
 void NSURLConnection::post(std::function<void(NSURLConnection&)> step) {

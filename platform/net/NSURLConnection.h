@@ -29,7 +29,15 @@
 // Mapped host names (HostMap) are connected to their loopback targets; servers
 // on this machine are not offered compressed answers.
 //
-// Main thread only. The connection keeps itself alive until it has ended.
+// Main thread only (but see the blocking form below). The connection keeps
+// itself alive until it has ended.
+//
+// The blocking form, sendSynchronousRequest, is for background queues: the
+// load runs on the calling thread's time and returns its outcome, bounded by
+// the request's timeout. On the main thread it is refused at once with an
+// error, so the main loop never waits on the network. It follows redirects
+// and mapped hosts like the other forms, but neither reads nor fills the URL
+// cache and answers no login request (a 401 comes back as a response).
 
 #include <functional>
 #include <memory>
@@ -52,6 +60,17 @@ public:
                                                                     Completion completion);
     static std::shared_ptr<NSURLConnection> connectionWithRequest(
         const NSURLRequest& request, std::weak_ptr<NSURLConnectionDelegate> delegate);
+
+    struct SynchronousResult {
+        std::optional<NSHTTPURLResponse> response;
+        std::string data;
+        std::optional<NSError> error;
+    };
+    static SynchronousResult sendSynchronousRequest(const NSURLRequest& request);
+    // The blocking form for a text: the body of an answer below status 400 as
+    // UTF-8, stray bytes replaced by U+FFFD; nullopt with `error` (when given)
+    // set for a failed load or an HTTP error status.
+    static std::optional<std::string> stringWithContentsOfRequest(const NSURLRequest& request, NSError* error);
 
     NSURLConnection(Private, NSURLRequest request, Completion completion,
                     std::weak_ptr<NSURLConnectionDelegate> delegate);

@@ -69,3 +69,30 @@ void Reachability::setSimulatedStatus(NetworkStatus status) {
         }
     });
 }
+
+std::optional<uint32_t> Reachability::reachabilityFlags() const {
+    if (m_flagsUnreadable) {
+        return std::nullopt;
+    }
+    uint32_t flags = 0;
+    NetworkStatus status = currentReachabilityStatus();
+    if (status != NotReachable) {
+        flags |= kSCNetworkReachabilityFlagsReachable;
+    }
+    if (status == ReachableViaWWAN) {
+        flags |= kSCNetworkReachabilityFlagsIsWWAN;
+    }
+    if (m_connectionRequired) {
+        flags |= kSCNetworkReachabilityFlagsConnectionRequired;
+    }
+    if (m_transientConnection) {
+        flags |= kSCNetworkReachabilityFlagsTransientConnection;
+    }
+    return flags;
+}
+
+void Reachability::setSimulatedFlags(SimulatedFlags flags) {
+    m_connectionRequired = flags.connectionRequired;
+    m_transientConnection = flags.transientConnection;
+    m_flagsUnreadable = flags.unreadable;
+}

@@ -56,6 +56,10 @@ const std::vector<std::string>& Settings::knownKeys() {
         k.push_back("hosts.systemMapsWeb");
         k.push_back("hosts.shareMapWeb");
         k.push_back("page.password");
+        k.push_back("hosts.hotels");
+        k.push_back("hotels.signingSecret");
+        k.push_back("hosts.store");
+        k.push_back("hosts.networkTest");
         return k;
     }();
     return keys;

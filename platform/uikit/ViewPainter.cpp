@@ -11,6 +11,7 @@
 #include "platform/files/FileSystem.h"
 #include "platform/log/Log.h"
 #include "platform/uikit/ImageCodec.h"
+#include "platform/uikit/AlertPainter.h"
 #include "platform/uikit/TextMetrics.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIDatePicker.h"
@@ -653,6 +654,11 @@ void paintView(cairo_t* cr, const UIView& view, const PaintOptions& options) {
         double height = window->statusBarHeight();
         if (height > 0 && isFinite(height)) {
             drawStatusBar(cr, b.size.width, std::min(height, b.size.height));
+        }
+    }
+    if (options.alerts && window && !view.isHidden()) {
+        if (std::optional<AlertInfo> alert = AlertCenter::frontmost()) {
+            drawView(cr, *makeAlertSnapshotView(*alert, b.size));
         }
     }
 }

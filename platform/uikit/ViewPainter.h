@@ -23,6 +23,8 @@ struct PaintOptions {
     // The status bar ("9:41") over a portrait window, as tall as the window says it is (20 points, or
     // none when the covering controller hides it).
     bool statusBar = true;
+    // The frontmost visible alert over a window (alerts have no window of their own to be drawn in).
+    bool alerts = false;
 };
 
 // Draws `view` with its bounds rectangle at the origin of the context's

@@ -84,7 +84,8 @@ struct UIWebView::Impl {
     void finish(const std::shared_ptr<PageLoad>& load);
     void fail(const std::shared_ptr<PageLoad>& load, const NSError& error);
     void locationAssigned(const std::string& text);
-    void navigate(const std::string& url);
+    // false when the delegate refused it or the address cannot be loaded.
+    bool navigate(const std::string& url, UIWebViewNavigationType type);
     // Held across delegate calls made from the run loop: a delegate that lets go of
     // the view must not free it under the call.
     std::shared_ptr<UIView> keepAlive() { return view.weak_from_this().lock(); }
@@ -289,24 +290,24 @@ void UIWebView::Impl::locationAssigned(const std::string& text) {
     // Called from inside the page's script: the delegate is asked on a later turn,
     // once per assignment and in order, with the text as the page wrote it.
     std::string url = WebURL::scheme(text).empty() && page ? WebURL::resolve(page->pageURL(), text) : text;
-    RunLoop::main().post([this, url] { navigate(url); }, this);
+    // Pages ask for navigations by script, which the platform reports as Other.
+    RunLoop::main().post([this, url] { navigate(url, UIWebViewNavigationType::Other); }, this);
 }
 
-void UIWebView::Impl::navigate(const std::string& url) {
+bool UIWebView::Impl::navigate(const std::string& url, UIWebViewNavigationType type) {
     auto keep = keepAlive();
     NSURLRequest navigation = NSURLRequest::requestWithURL(url);
-    // Pages ask for navigations by script, which the platform reports as Other.
     auto delegate = view.delegate();
-    if (delegate &&
-        !delegate->webViewShouldStartLoadWithRequest(view, navigation, UIWebViewNavigationType::Other)) {
-        return;
+    if (delegate && !delegate->webViewShouldStartLoadWithRequest(view, navigation, type)) {
+        return false;
     }
     std::string scheme = WebURL::scheme(url);
     if (!isLoadableScheme(scheme)) {
         LXLog("no way to load a {} address; the page stays", scheme.empty() ? "relative" : scheme);
-        return;
+        return false;
     }
     start(navigation, std::nullopt);
+    return true;
 }
 
 UIWebView::UIWebView(const CGRect& frame) : UIView(frame), m_impl(std::make_unique<Impl>(*this)) {}
@@ -348,6 +349,16 @@ void UIWebView::reload() {
         return;
     }
     m_impl->start(request, std::nullopt);
+}
+
+bool UIWebView::simulateLinkTap(const std::string& href) {
+    std::string url = href;
+    if (WebURL::scheme(href).empty() && m_impl->page) {
+        url = WebURL::resolve(m_impl->page->pageURL(), href);
+    } else if (WebURL::scheme(href).empty() && m_impl->request) {
+        url = WebURL::resolve(m_impl->request->url, href);
+    }
+    return m_impl->navigate(url, UIWebViewNavigationType::LinkClicked);
 }
 
 bool UIWebView::isLoading() const {

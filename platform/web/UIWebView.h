@@ -58,6 +58,12 @@ public:
     std::optional<NSURLRequest> request() const;
     std::string title() const;
 
+    // A finger on a link of the page: a main-frame navigation to `href`
+    // (resolved against the page's address), asked of the delegate with the
+    // link-clicked type, then loaded. false when the delegate refused it or
+    // the address cannot be loaded.
+    bool simulateLinkTap(const std::string& href);
+
     // Runs `script` in the page synchronously; "" for undefined, null or an exception.
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
 

@@ -371,10 +371,11 @@ TEST_F(LXAppDelegateTest, DirectionsHandOverFillsTheManagerAndAsksAtOnce) {
 
 TEST_F(LXAppDelegateTest, RatingPromptEventsBecomeAnalyticsEvents) {
     LXAppDelegate& app = launch();
-    app.ratewickDidDisplayAlert();
-    app.ratewickDidOptToRate();
-    app.ratewickDidOptToRemindLater();
-    app.ratewickDidDeclineToRate();
+    Ratewick& ratewick = *Ratewick::sharedInstance();
+    app.ratewickDidDisplayAlert(ratewick);
+    app.ratewickDidOptToRate(ratewick);
+    app.ratewickDidOptToRemindLater(ratewick);
+    app.ratewickDidDeclineToRate(ratewick);
     auto names = AnalyticsClient::sharedClient().eventNames();
     std::vector<std::string> review;
     std::copy_if(names.begin(), names.end(), std::back_inserter(review),

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/managers/LXContactsManager.h"
 #include "core/ui/OrvikNoticeView.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
+#include "platform/addressbook/ABAddressBook.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/location/CLLocation.h"
 #include "platform/location/LocationSimulator.h"
@@ -135,6 +137,46 @@ TEST_F(DirectionsScreenTest, TypingListsTwoBookmarksInTitleOrderThenThePagesSugg
     EXPECT_EQ(manager().destinations()[0], "51.520000,-0.100000");
     EXPECT_TRUE(from.isFirstResponder()) << "focus stays";
     EXPECT_TRUE(directions->bookmarkMatches().empty());
+}
+
+TEST_F(DirectionsScreenTest, TwoContactsMatchAfterTheBookmarksAndNamesakesStayTwo) {
+    std::string error;
+    ASSERT_TRUE(ABAddressBook::setPeopleFromJSON(json::parse(R"({"people": [
+        {"firstName": "Ann", "lastName": "Lee", "addresses": [{"street": "4 Heron Way", "city": "Leeds", "countryCode": "gb"}]},
+        {"firstName": "Heron", "lastName": "Smith"},
+        {"firstName": "Ann", "lastName": "Lee", "addresses": [{"street": "9 Heron Rise", "city": "York", "countryCode": "gb"}]},
+        {"firstName": "Bo", "addresses": [{"street": "1 Heron Close", "city": "Bath", "countryCode": "gb"}]}
+    ]})"),
+                                                 &error))
+        << error;
+    LXBookmarkManager::sharedManager().addBookmarkWithTitle("Heron Quay", "51.503000,-0.019000");
+    manager().setDestinations({"", ""});
+    auto directions = openDirections();
+
+    UITextField& to = field(*directions, 1);
+    ASSERT_TRUE(to.becomeFirstResponder());
+    to.insertText("heron");
+    finishTransitions();
+    answerLatest("DIRECTIONS_AUTOCOMPLETE_M_ID", json::array({{{"title", "Heron Tower"}}}));
+    // A person without an address is no place to go; the third match is over the cap.
+    EXPECT_EQ(rows(*directions), (std::vector<std::string>{"Heron Quay | bookmarks",
+                                                           "Ann Lee | 4 Heron Way, Leeds | contacts",
+                                                           "Ann Lee | 9 Heron Rise, York | contacts", "Heron Tower"}));
+
+    directions->directionsTableView()->simulateTapRow({0, 2});
+    settle();
+    EXPECT_EQ(to.text(), "9 Heron Rise, York");
+    EXPECT_EQ(manager().destinations()[1], "9 Heron Rise, York");
+    EXPECT_TRUE(directions->contactMatches().empty());
+
+    // Without access to the address book only the other matches are offered.
+    ABAddressBook::setAccessAnswer(ABAddressBook::AccessAnswer::Denied);
+    LXContactsManager::resetSharedManager();
+    to.setText("");
+    manager().setDestination("", 1);
+    to.insertText("heron");
+    finishTransitions();
+    EXPECT_EQ(rows(*directions), (std::vector<std::string>{"Heron Quay | bookmarks"}));
 }
 
 TEST_F(DirectionsScreenTest, AnEmptyFocusedFieldOffersTheCurrentLocationOnceThePositionIsKnown) {

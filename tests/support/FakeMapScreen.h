@@ -50,6 +50,7 @@ public:
     void mainMapDidTapMarker(LXMarker& marker) override { calls.push_back("tap " + marker.title()); }
     double screenWidth() override { return map->bounds().size.width; }
     std::shared_ptr<LXDirectionsStrip> directionsStrip() const override { return strip; }
+    void directionsTapped() override { calls.push_back("directionsTapped"); }
     bool detailViewShown() const override { return panelShown; }
     bool detailViewIsChild() const override { return panelIsChild; }
     void hideDetailViewAnimated(bool) override {

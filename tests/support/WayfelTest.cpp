@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 
+#include "platform/addressbook/ABAddressBook.h"
 #include "platform/location/LocationSimulator.h"
 #include "platform/log/Log.h"
+#include "platform/messageui/MFMailComposeViewController.h"
 #include "platform/net/HostMap.h"
 #include "platform/process/PlatformProcess.h"
 #include "platform/settings/Settings.h"
@@ -26,6 +28,9 @@ void WayfelTest::SetUp() {
     HostMap::shared().reset();   // part of the machine, so it survives relaunch()
     LocationSimulator::reset();  // the device's, so relaunch() only makes it re-read what it keeps
     WatchSimulator::reset();     // the device's watch
+    // The device's address book and mail accounts, which a relaunch keeps too.
+    ABAddressBook::resetSimulation();
+    MFMailComposeViewController::resetSimulation();
     resetSingletons();
 }
 

@@ -65,4 +65,27 @@ TEST_F(ReachabilityTest, EachChangeIsOnePostInOrder) {
     EXPECT_EQ(m_posts.size(), 2u);
 }
 
+TEST_F(ReachabilityTest, FlagsFollowTheStatusAndTheSimulatedConnectionKinds) {
+    Reachability& monitor = Reachability::shared();
+    using Flags = Reachability::SimulatedFlags;
+    const uint32_t reachable = kSCNetworkReachabilityFlagsReachable;
+    const struct {
+        NetworkStatus status;
+        Flags flags;
+        std::optional<uint32_t> expected;
+    } cases[] = {
+        {ReachableViaWiFi, {}, reachable},
+        {ReachableViaWWAN, {}, reachable | kSCNetworkReachabilityFlagsIsWWAN},
+        {NotReachable, {}, 0u},
+        {ReachableViaWiFi, {true, false, false}, reachable | kSCNetworkReachabilityFlagsConnectionRequired},
+        {NotReachable, {false, true, false}, uint32_t{kSCNetworkReachabilityFlagsTransientConnection}},
+        {ReachableViaWiFi, {false, false, true}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        monitor.setSimulatedStatus(c.status);
+        monitor.setSimulatedFlags(c.flags);
+        EXPECT_EQ(monitor.reachabilityFlags(), c.expected);
+    }
+}
+
 }  // namespace

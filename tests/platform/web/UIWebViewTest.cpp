@@ -358,4 +358,23 @@ TEST_F(UIWebViewHTTPTest, RefusalStopAndReload) {
     EXPECT_EQ(eval("nextPage"), "yes");
 }
 
+TEST_F(UIWebViewTest, ALinkTapIsAskedAsLinkClickedAndLoadsOnlyWhenAllowed) {
+    loadPage("<html><head><title>Start</title></head></html>");
+    m_delegate->events.clear();
+    m_delegate->types.clear();
+    m_delegate->allow = [](const std::string& url) { return url.find("refuse") == std::string::npos; };
+
+    EXPECT_FALSE(m_view->simulateLinkTap("refuse.html"));
+    EXPECT_EQ(m_delegate->events, Events{"should http://127.0.0.1:9/dir/refuse.html"}) << "resolved against the page";
+    EXPECT_EQ(m_delegate->types, std::vector<UIWebViewNavigationType>{UIWebViewNavigationType::LinkClicked});
+    EXPECT_FALSE(m_view->isLoading());
+    EXPECT_EQ(eval("document.title"), "Start") << "a refused link leaves the page";
+
+    EXPECT_FALSE(m_view->simulateLinkTap("mailto:someone@example.invalid")) << "no way to load it here";
+    EXPECT_TRUE(m_view->simulateLinkTap("https://127.0.0.1:9/other"));
+    EXPECT_TRUE(m_view->isLoading());
+    EXPECT_EQ(m_view->request()->url, "https://127.0.0.1:9/other");
+    EXPECT_EQ(m_delegate->events.back(), "start");
+}
+
 }  // namespace
