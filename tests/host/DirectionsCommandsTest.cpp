@@ -47,7 +47,7 @@ protected:
 };
 
 TEST_F(DirectionsCommandsTest, TheFormTheStripAndTheHandOffAreWorkedByHand) {
-    ASSERT_EQ(runOnHost("tap UIButton \" Directions\"\nwait 1\n"
+    ASSERT_EQ(runOnHost("tap-item directions\nwait 1\n"
                         // The from field, emptied by its clear button, then typed into.
                         "tap #47\nwait 1\n"
                         "type Tallow\nwait 1\ndump directions\n"
