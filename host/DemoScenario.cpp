@@ -55,6 +55,8 @@ wait 2
 echo (the answer closed the screen; the strip over the map lists the routes)
 dump strip
 echo == The strip's list button opens directions again: walking now, from the page's suggestions
+echo (the address book holds a friend on Tallow Bank Row: matches list contacts before the page's suggestions)
+contacts addressbook/demo-people.json
 strip tap list
 wait 1
 snapshot directions-routes
@@ -66,7 +68,7 @@ type Tallow
 wait 1
 dump directions
 snapshot directions-suggestions
-select-row 0 0
+select-row 0 1
 tap #48
 key clear
 type Kestrel Wharf
