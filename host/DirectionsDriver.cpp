@@ -329,7 +329,7 @@ bool DirectionsDriver::tapItem(const std::vector<std::string>& args, std::string
     }
     LXAppDelegate* app = LXAppDelegate::shared();
     LXMapViewController* map = app ? app->viewController().get() : nullptr;
-    const auto& item = map ? map->directionsItem() : nullptr;
+    std::shared_ptr<LXBarButtonItem> item = map ? map->directionsItem() : nullptr;
     auto button = item ? item->customButton() : nullptr;
     if (!button) {
         *error = "tap-item: the map screen has no directions item in this edition";

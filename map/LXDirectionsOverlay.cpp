@@ -97,7 +97,7 @@ std::shared_ptr<UIView> LXDirectionsOverlay::makeSideView(const CGRect& frame, u
     auto side = std::make_shared<UIView>(frame);
     side->setAutoresizingMask(autoresizing);
     side->setBackgroundColor(sideColour());
-    auto line = std::make_shared<UIView>(CGRect{lineX, 0, pixel, frame.size.height});
+    auto line = std::make_shared<UIView>(CGRect{{lineX, 0}, {pixel, frame.size.height}});
     line->setBackgroundColor(lineColour());
     line->setAutoresizingMask(lineAutoresizing);
     side->addSubview(line);
@@ -122,16 +122,16 @@ void LXDirectionsOverlay::build() {
     const double width = delegate ? delegate->view()->bounds().size.width : 0;
     const double s = sideViewWidth();
     const double pixel = pixelWidthInPoints(UIScreen::mainScreen());
-    setFrame({0, -kHeight, width, kHeight});
+    setFrame({{0, -kHeight}, {width, kHeight}});
 
     if (UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiom::Pad) {
         blurForIOS8(*this);
     } else {
-        auto band = std::make_shared<UIView>(CGRect{0, -kStatusBand, width, kStatusBand});
+        auto band = std::make_shared<UIView>(CGRect{{0, -kStatusBand}, {width, kStatusBand}});
         band->setBackgroundColor(sideColour());
         band->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
         addSubview(band);
-        auto line = std::make_shared<UIView>(CGRect{0, -pixel, width, pixel});
+        auto line = std::make_shared<UIView>(CGRect{{0, -pixel}, {width, pixel}});
         line->setBackgroundColor(lineColour());
         line->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
         addSubview(line);
@@ -139,12 +139,12 @@ void LXDirectionsOverlay::build() {
     }
 
     m_scroller = std::make_shared<LXDirectionsOverlayScrollView>();
-    m_scroller->setFrame({s, 0, width - 2 * s, kHeight});
+    m_scroller->setFrame({{s, 0}, {width - 2 * s, kHeight}});
     m_scroller->setIndicatorStyle(UIScrollViewIndicatorStyleWhite);
     addSubview(m_scroller);
 
     const uint32_t height = UIViewAutoresizingFlexibleHeight;
-    m_leftAssistView = makeSideView({s, 0, s, kHeight}, UIViewAutoresizingFlexibleRightMargin | height, s,
+    m_leftAssistView = makeSideView({{s, 0}, {s, kHeight}}, UIViewAutoresizingFlexibleRightMargin | height, s,
                                     UIViewAutoresizingFlexibleLeftMargin | height, "play", {20, 20},
                                     &LXDirectionsOverlay::leftAssistViewTapped);
     m_leftAssistImageView = std::static_pointer_cast<UIImageView>(m_leftAssistView->subviews().back());
@@ -154,18 +154,19 @@ void LXDirectionsOverlay::build() {
     m_leftAssistLoadingView->setAutoresizingMask(m_leftAssistImageView->autoresizingMask());
     m_leftAssistView->addSubview(m_leftAssistLoadingView);
     addSubview(m_leftAssistView);
-    m_leftView = makeSideView({0, 0, s, kHeight}, UIViewAutoresizingFlexibleRightMargin | height, s,
+    m_leftView = makeSideView({{0, 0}, {s, kHeight}}, UIViewAutoresizingFlexibleRightMargin | height, s,
                               UIViewAutoresizingFlexibleLeftMargin | height, "bullet_list", {20, 20},
                               &LXDirectionsOverlay::leftViewTapped);
     m_leftImageView = std::static_pointer_cast<UIImageView>(m_leftView->subviews().back());
     addSubview(m_leftView);
-    m_rightAssistView = makeSideView({width - 2 * s, 0, s, kHeight}, UIViewAutoresizingFlexibleLeftMargin | height,
-                                     -1, UIViewAutoresizingFlexibleRightMargin | height, "alternate_routes",
-                                     {22, 22}, &LXDirectionsOverlay::rightAssistViewTapped);
+    m_rightAssistView =
+        makeSideView({{width - 2 * s, 0}, {s, kHeight}}, UIViewAutoresizingFlexibleLeftMargin | height, -1,
+                     UIViewAutoresizingFlexibleRightMargin | height, "alternate_routes", {22, 22},
+                     &LXDirectionsOverlay::rightAssistViewTapped);
     m_rightAssistImageView = std::static_pointer_cast<UIImageView>(m_rightAssistView->subviews().back());
     addSubview(m_rightAssistView);
-    m_rightView = makeSideView({width - s, 0, s, kHeight}, UIViewAutoresizingFlexibleLeftMargin | height, -1,
-                               UIViewAutoresizingFlexibleRightMargin | height, "mid_cross", {22, 22},
+    m_rightView = makeSideView({{width - s, 0}, {s, kHeight}}, UIViewAutoresizingFlexibleLeftMargin | height,
+                               -1, UIViewAutoresizingFlexibleRightMargin | height, "mid_cross", {22, 22},
                                &LXDirectionsOverlay::rightViewTapped);
     m_rightImageView = std::static_pointer_cast<UIImageView>(m_rightView->subviews().back());
     addSubview(m_rightView);
@@ -225,7 +226,7 @@ void LXDirectionsOverlay::setVisible(bool visible) {
 void LXDirectionsOverlay::updateFrame() {
     auto delegate = m_delegate.lock();
     const double width = delegate && delegate->isViewLoaded() ? delegate->viewIfLoaded()->bounds().size.width : 0;
-    setFrame({0, m_visible ? 0 : -kHeight, width, kHeight});
+    setFrame({{0, m_visible ? 0 : -kHeight}, {width, kHeight}});
 }
 
 double LXDirectionsOverlay::sideViewWidth() const {
@@ -270,14 +271,14 @@ void LXDirectionsOverlay::updateScrollerFrame() {
     const double s = sideViewWidth();
     const double width = bounds().size.width;
     const double h = m_scroller->frame().size.height;
-    m_leftView->setFrame({0, 0, s, h});
-    m_leftAssistView->setFrame({s, 0, s, h});
-    m_rightView->setFrame({width - s, 0, s, h});
-    m_rightAssistView->setFrame({width - 2 * s, 0, s, h});
+    m_leftView->setFrame({{0, 0}, {s, h}});
+    m_leftAssistView->setFrame({{s, 0}, {s, h}});
+    m_rightView->setFrame({{width - s, 0}, {s, h}});
+    m_rightAssistView->setFrame({{width - 2 * s, 0}, {s, h}});
     const double x = s + (m_leftAssistViewVisible ? s : 0);
     const double scrollerWidth =
         width - 2 * s - (m_leftAssistViewVisible ? s : 0) - (m_rightAssistViewVisible ? s : 0);
-    m_scroller->setFrame({x, 0, scrollerWidth, h});
+    m_scroller->setFrame({{x, 0}, {scrollerWidth, h}});
 }
 
 // --- Rebuilding and layout ---
@@ -326,7 +327,7 @@ void LXDirectionsOverlay::placeDividers(double buttonWidth) {
     const double height = bounds().size.height;
     for (size_t i = 0; i < m_dividers.size(); ++i) {
         const double x = buttonWidth * static_cast<double>(i);
-        m_dividers[i]->setFrame({x < 1 ? -1 : x, 2, pixel, height - 4});
+        m_dividers[i]->setFrame({{x < 1 ? -1 : x, 2}, {pixel, height - 4}});
         if (m_dividers[i]->superview() != m_scroller.get()) {
             m_scroller->addSubview(m_dividers[i]);
         }
@@ -368,7 +369,7 @@ void LXDirectionsOverlay::layoutSubviews() {
     // Only what this case shows stays in the row.
     std::vector<UIButton*> placed;
     auto place = [&](const std::shared_ptr<UIButton>& button, double x) {
-        button->setFrame({x, 0, w, height});
+        button->setFrame({{x, 0}, {w, height}});
         if (button->superview() != m_scroller.get()) {
             m_scroller->addSubview(button);
         }

@@ -18,9 +18,9 @@ constexpr const char* kCentredFormat = "<span style=\"text-align:center\">%@</sp
 constexpr const char* kRouteFormat = "<span style=\"text-align:center\"><b>%@</b><br>%@(%@, %@)</span>";
 constexpr const char* kModeFormat = "<span style=\"font-size:8px\">%@ \xEF\xBC\x9E &#x1f6a9;</span><br>";
 constexpr const char* kTruncation = "<span>...</span>";
-constexpr CGRect kMadeFrame{0, 0, 100, 100};
-constexpr CGRect kRouteTextFrame{5, 3, 90, 94};
-constexpr CGRect kStepTextFrame{5, 2, 90, 96};
+constexpr CGRect kMadeFrame{{0, 0}, {100, 100}};
+constexpr CGRect kRouteTextFrame{{5, 3}, {90, 94}};
+constexpr CGRect kStepTextFrame{{5, 2}, {90, 96}};
 constexpr int kStepLines = 3;
 constexpr double kTextMargin = 5;
 
@@ -137,7 +137,7 @@ void layoutAttributedTextView(UIButton& button) {
         return;
     }
     const CGSize size = button.bounds().size;
-    const CGRect room{kTextMargin, 3, size.width - 2 * kTextMargin, size.height - 2 * kTextMargin};
+    const CGRect room{{kTextMargin, 3}, {size.width - 2 * kTextMargin, size.height - 2 * kTextMargin}};
     text->setFrame(room);
     const double needed = text->heightNeededForWidth(room.size.width);
     if (needed < room.size.height) {

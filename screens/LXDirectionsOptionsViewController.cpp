@@ -147,7 +147,7 @@ void LXDirectionsOptionsViewController::setUpForTransit() {
     root.addSubview(m_segmentedControl);
 
     const double now = RunLoop::main().now();
-    m_datePicker = std::make_shared<UIDatePicker>(CGRect{0, band, width, UIDatePicker::kHeight});
+    m_datePicker = std::make_shared<UIDatePicker>(CGRect{{0, band}, {width, UIDatePicker::kHeight}});
     m_datePicker->setMinuteInterval(kMinuteInterval);
     m_datePicker->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     m_datePicker->setMinimumDate(now);
@@ -211,14 +211,16 @@ void LXDirectionsOptionsViewController::placeDrivingForm() {
     const double width = view()->bounds().size.width;
     const double guide = topLayoutGuide().length;
     const CGSize size = m_avoidHighwaysSwitch->frame().size;
-    m_avoidHighwaysSwitch->setFrame({width - size.width - kSwitchMargin, guide + kSwitchMargin, size.width, size.height});
+    m_avoidHighwaysSwitch->setFrame(
+        {{width - size.width - kSwitchMargin, guide + kSwitchMargin}, {size.width, size.height}});
     const double secondTop = CGRectGetMaxY(m_avoidHighwaysSwitch->frame()) + kSwitchMargin + guide;
-    m_avoidTollsSwitch->setFrame({width - size.width - kSwitchMargin, secondTop, size.width, size.height});
-    m_avoidHighwaysLabel->setFrame({kSwitchMargin, guide + kSwitchMargin, kLabelWidth, size.height});
-    m_avoidTollsLabel->setFrame({kSwitchMargin, secondTop, kLabelWidth, size.height});
+    m_avoidTollsSwitch->setFrame(
+        {{width - size.width - kSwitchMargin, secondTop}, {size.width, size.height}});
+    m_avoidHighwaysLabel->setFrame({{kSwitchMargin, guide + kSwitchMargin}, {kLabelWidth, size.height}});
+    m_avoidTollsLabel->setFrame({{kSwitchMargin, secondTop}, {kLabelWidth, size.height}});
     if (m_separator) {
-        m_separator->setFrame({0, CGRectGetMaxY(m_avoidTollsSwitch->frame()) + kSwitchMargin, width,
-                               pixelWidthInPoints(UIScreen::mainScreen())});
+        m_separator->setFrame({{0, CGRectGetMaxY(m_avoidTollsSwitch->frame()) + kSwitchMargin},
+                               {width, pixelWidthInPoints(UIScreen::mainScreen())}});
     }
 }
 

@@ -222,7 +222,8 @@ void LXDirectionsViewController::buildForm() {
         this);
 
     const double pixel = pixelWidthInPoints(UIScreen::mainScreen());
-    m_firstSeparator = separatorView({0, CGRectGetMaxY(m_settingsButton->frame()) + kSeparatorGap, width, pixel});
+    m_firstSeparator =
+        separatorView({{0, CGRectGetMaxY(m_settingsButton->frame()) + kSeparatorGap}, {width, pixel}});
     wrapper.addSubview(m_firstSeparator);
 
     const char* labels[] = {"DIRECTIONS_ENTRY_FROM", "DIRECTIONS_ENTRY_TO"};
@@ -235,7 +236,7 @@ void LXDirectionsViewController::buildForm() {
         label->setFont(appWideDefaultFontWithSize(kFieldFontSize));
 
         auto field = std::make_shared<UITextField>(
-            CGRect{kFieldLeft, top, width - kFieldLeft - kSwapWidth - kSwapGap, kFieldHeight});
+            CGRect{{kFieldLeft, top}, {width - kFieldLeft - kSwapWidth - kSwapGap, kFieldHeight}});
         field->setTag(i == 0 ? kFromFieldTag : kToFieldTag);
         field->setBorderStyle(UITextBorderStyleRoundedRect);
         field->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
@@ -255,7 +256,7 @@ void LXDirectionsViewController::buildForm() {
 
     m_swapButton = UIButton::buttonWithType(UIButtonType::Custom);
     m_swapButton->setFrame(
-        {width - kSwapWidth - 3, CGRectGetMaxY(m_textFields[0]->frame()) + 5 - 25, kSwapWidth, 50});
+        {{width - kSwapWidth - 3, CGRectGetMaxY(m_textFields[0]->frame()) + 5 - 25}, {kSwapWidth, 50}});
     m_swapButton->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
     m_swapButton->setTag(kSwapTag);
     m_swapButton->setImage(UIImage::imageNamed("swap_destinations"), UIControlStateNormal);
@@ -269,13 +270,15 @@ void LXDirectionsViewController::buildForm() {
         UIControlEventTouchUpInside);
     wrapper.addSubview(m_swapButton);
 
-    m_secondSeparator = separatorView({0, CGRectGetMaxY(m_textFields[1]->frame()) + kSeparatorGap, width, pixel});
+    m_secondSeparator =
+        separatorView({{0, CGRectGetMaxY(m_textFields[1]->frame()) + kSeparatorGap}, {width, pixel}});
     wrapper.addSubview(m_secondSeparator);
 
     const double listTop = CGRectGetMaxY(m_secondSeparator->frame());
     const double listHeight =
         isPhone() ? 0 : std::trunc(root.bounds().size.height - m_secondSeparator->frame().origin.y);
-    m_directionsTableView = std::make_shared<UITableView>(CGRect{0, listTop, width, std::max(listHeight, 0.0)});
+    m_directionsTableView =
+        std::make_shared<UITableView>(CGRect{{0, listTop}, {width, std::max(listHeight, 0.0)}});
     if (isPhone()) {
         m_directionsTableView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
         m_directionsTableView->setBounces(false);
@@ -314,7 +317,8 @@ void LXDirectionsViewController::setImageNamed(const std::string& name, UIButton
 CGRect LXDirectionsViewController::indicatorFrameUnder(const UIButton& button) const {
     const double inset = std::trunc(button.imageEdgeInsets().left);
     const CGRect frame = button.frame();
-    return {frame.origin.x + inset, CGRectGetMidY(frame) + kIndicatorOffset, frame.size.width - 2 * inset, 1};
+    return {{frame.origin.x + inset, CGRectGetMidY(frame) + kIndicatorOffset},
+            {frame.size.width - 2 * inset, 1}};
 }
 
 void LXDirectionsViewController::setUpSelectedIndicatorWithCurrent(UIButton& button) {

@@ -134,9 +134,9 @@ StyledText LXDirectionsViewController::textForRow(const NSIndexPath& indexPath) 
 CGRect LXDirectionsViewController::contentFrameForRow(const NSIndexPath& indexPath) const {
     const double width = m_directionsTableView->bounds().size.width;
     if (indexPath.row == 0) {
-        return {0, 0, width, 0};
+        return {{0, 0}, {width, 0}};
     }
-    return {kInsetForDirectionsStepCell, 0, width - kInsetForDirectionsStepCell, 0};
+    return {{kInsetForDirectionsStepCell, 0}, {width - kInsetForDirectionsStepCell, 0}};
 }
 
 std::shared_ptr<UITableViewCell> LXDirectionsViewController::stepsCell(UITableView& /*table*/,

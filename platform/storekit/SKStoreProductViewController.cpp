@@ -88,7 +88,7 @@ void SKStoreProductViewController::viewDidLoad() {
     UIView& page = *view();
     page.setBackgroundColor(UIColor::whiteColor());
     const CGRect bounds = page.bounds();
-    auto title = std::make_shared<UILabel>(CGRect{0, 80, bounds.size.width, 30});
+    auto title = std::make_shared<UILabel>(CGRect{{0, 80}, {bounds.size.width, 30}});
     title->setText("Store item " + m_itemIdentifier);
     title->setTextAlignment(NSTextAlignment::Center);
     title->setFont(UIFont::boldSystemFontOfSize(17));
@@ -97,7 +97,7 @@ void SKStoreProductViewController::viewDidLoad() {
 
     m_doneButton = UIButton::buttonWithType(UIButtonType::System);
     m_doneButton->setTitle("Done", UIControlStateNormal);
-    m_doneButton->setFrame({bounds.size.width - 70, 30, 60, 30});
+    m_doneButton->setFrame({{bounds.size.width - 70, 30}, {60, 30}});
     m_doneButton->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
     std::weak_ptr<UIViewController> weak = weak_from_this();
     m_doneButton->addTarget(

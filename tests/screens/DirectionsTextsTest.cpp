@@ -176,16 +176,16 @@ TEST_F(Texts, ALinkOpensItsPageInTheWebViewerUnlessItIsNotAWebPage) {
     auto directions = openDirections();
     StyledTextContentView content;
     auto web = std::dynamic_pointer_cast<StyledTextLinkButton>(
-        directions->viewForLink(content, "javascript:alert(1)", "l0", {0, 0, 40, 12}));
+        directions->viewForLink(content, "javascript:alert(1)", "l0", {{0, 0}, {40, 12}}));
     ASSERT_TRUE(web);
     web->simulateTap();
     settle();
     EXPECT_EQ(directions->presentedViewController(), nullptr) << "a script address opens nothing";
 
     auto page = std::dynamic_pointer_cast<StyledTextLinkButton>(
-        directions->viewForLink(content, "http://b.example/", "l1", {0, 0, 40, 12}));
+        directions->viewForLink(content, "http://b.example/", "l1", {{0, 0}, {40, 12}}));
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->frame(), (CGRect{0, 0, 40, 12}));
+    EXPECT_EQ(page->frame(), (CGRect{{0, 0}, {40, 12}}));
     page->simulateTap();
     finishTransitions();
     auto* navigation = dynamic_cast<UINavigationController*>(directions->presentedViewController());
