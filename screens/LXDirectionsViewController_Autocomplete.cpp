@@ -14,6 +14,7 @@
 #include "platform/intl/NSStringCase.h"
 #include "platform/location/CLLocationManager.h"
 #include "platform/log/Log.h"
+#include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
@@ -27,7 +28,12 @@ constexpr size_t kMaximumMatches = 2;
 constexpr CGSize kAccessorySize{14, 14};
 
 std::shared_ptr<UIImageView> accessoryImage(const std::string& name) {
-    auto view = std::make_shared<UIImageView>(UIImage::imageNamed(name));
+    // The bar's icons are white for the dark bar: on the white rows they are
+    // drawn as a shape in the rows' dark grey.
+    auto image = UIImage::imageNamed(name);
+    auto view = std::make_shared<UIImageView>(
+        image ? image->imageWithRenderingMode(UIImageRenderingMode::AlwaysTemplate) : nullptr);
+    view->setTintColor(UIColor::darkGrayColor());
     view->setFrame({CGPointZero, kAccessorySize});
     return view;
 }
@@ -36,7 +42,8 @@ std::shared_ptr<UIImageView> accessoryImage(const std::string& name) {
 
 // --- Matching ---
 
-bool LXDirectionsViewController::stringContainsSubstring(const std::string& string, const std::string& substring) {
+bool LXDirectionsViewController::stringContainsSubstring(const std::string& string,
+                                                         const std::string& substring) {
     const std::string input = lowercaseString(substring);
     const std::string title = lowercaseString(string);
     size_t start = 0;
@@ -115,7 +122,8 @@ void LXDirectionsViewController::autocompleteForTextField(UITextField& field) {
     const auto offset = static_cast<int64_t>(field.selectedRange().location);
     std::weak_ptr<UIViewController> weak = weak_from_this();
     LXJavascriptBridge::sharedBridge().autocompleteDirectionsWithQuery(
-        text, offset, [weak](const std::optional<nlohmann::json>& result, const std::optional<std::string>& error) {
+        text, offset,
+        [weak](const std::optional<nlohmann::json>& result, const std::optional<std::string>& error) {
             if (auto alive = weak.lock()) {
                 static_cast<LXDirectionsViewController&>(*alive).takeSuggestions(result, error);
             }
@@ -145,12 +153,14 @@ void LXDirectionsViewController::takeSuggestions(const std::optional<nlohmann::j
         }
     }
     m_directionsAutocomplete = std::move(suggestions);
-    NSNotificationCenter::defaultCenter().postNotificationName(kReloadDirectionsAutocompleteNotification, this);
+    NSNotificationCenter::defaultCenter().postNotificationName(kReloadDirectionsAutocompleteNotification,
+                                                               this);
 }
 
 void LXDirectionsViewController::clearAutocomplete() {
     UITextField* focused = focusedField();
-    const bool positionKnown = LXLocationManager::sharedManager().appleLocationManager().location().has_value();
+    const bool positionKnown =
+        LXLocationManager::sharedManager().appleLocationManager().location().has_value();
     if (positionKnown && focused && focused->text().empty()) {
         m_directionsAutocomplete =
             nlohmann::json::array({{{"title", NSLocalizedString("GENERIC_CURRENT_LOCATION")}}});

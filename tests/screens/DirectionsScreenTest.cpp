@@ -162,6 +162,14 @@ TEST_F(DirectionsScreenTest, TwoContactsMatchAfterTheBookmarksAndNamesakesStayTw
     EXPECT_EQ(rows(*directions), (std::vector<std::string>{"Heron Quay | bookmarks",
                                                            "Ann Lee | 4 Heron Way, Leeds | contacts",
                                                            "Ann Lee | 9 Heron Rise, York | contacts", "Heron Tower"}));
+    // The bar's white icons mark the rows in dark grey, visible on the white list.
+    for (long row : {0L, 1L}) {
+        auto icon = std::dynamic_pointer_cast<UIImageView>(
+            directions->directionsTableView()->cellForRowAtIndexPath({0, row})->accessoryView());
+        ASSERT_TRUE(icon);
+        EXPECT_TRUE(icon->drawsTemplateImage());
+        EXPECT_EQ(icon->tintColor(), UIColor::darkGrayColor());
+    }
 
     directions->directionsTableView()->simulateTapRow({0, 2});
     settle();
