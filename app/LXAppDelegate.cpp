@@ -295,7 +295,7 @@ void LXAppDelegate::showHelpOrNewFeaturesIfFirstLaunch() {
         return;
     }
     if (LXWhatsNewViewController::newFeaturesAvaliable() && m_navigationController) {
-        auto whatsNew = std::make_shared<LXWhatsNewViewController>(m_navigationController.get());
+        auto whatsNew = std::make_shared<LXWhatsNewViewController>(m_navigationController);
         auto wrapper = std::make_shared<UINavigationController>(whatsNew);
         wrapper->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);
         setSizeForModalPresentation(*wrapper, kHelpFormSheetSize);
@@ -319,7 +319,7 @@ void LXAppDelegate::showHelpOnFirstRun(bool firstLaunch) {
     if (!m_navigationController || m_navigationController->presentedViewController()) {
         return;
     }
-    auto help = std::make_shared<LXHelpViewController>(m_navigationController.get());
+    auto help = std::make_shared<LXHelpViewController>(m_navigationController);
     help->setFirstLaunch(firstLaunch);
     auto wrapper = std::make_shared<UINavigationController>(help);
     wrapper->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);

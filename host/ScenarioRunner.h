@@ -11,6 +11,7 @@
 
 #include "host/AppDriver.h"
 #include "host/BridgeDriver.h"
+#include "host/HelpDriver.h"
 #include "host/LocationDriver.h"
 #include "host/MapDriver.h"
 #include "host/SystemDriver.h"
@@ -49,4 +50,5 @@ private:
     MapDriver m_map;
     BridgeDriver m_bridge{m_out};
     SystemDriver m_system;
+    HelpDriver m_help;
 };

@@ -49,6 +49,7 @@
 #include "screens/LXSearchAutocompleteViewController.h"
 #include "screens/LXSearchTextField.h"
 #include "tools/LXAlarmViewController.h"
+#include "tools/LXMoreToolsViewController.h"
 #include "tools/LXRouteTrackerStatisticsViewController.h"
 #include "tools/LXRouteTrackerViewController.h"
 
@@ -61,6 +62,7 @@ constexpr const char* kSearchStringKey = "SearchString";
 constexpr CGSize kAlarmsSheetSize{320, 480};
 constexpr CGSize kRadarSheetSize{320, 500};
 constexpr CGSize kRouteTrackerSheetSize{320, 480};
+constexpr CGSize kMoreToolsSheetSize{320, 480};
 // The street-level range at zoom 0, halved at every zoom level.
 constexpr double kStreetViewRangeAtZoomZero = 2293760;
 
@@ -539,6 +541,7 @@ void LXMapViewController::addButtonsToNavigationBar() {
     m_bookmarksItem = imageItem("bookmarks", {22, 22});
     if (mainEdition) {
         m_helpItem = imageItem("more_dots", {22, 28});
+        setItemAction(m_helpItem, [this] { moreTapped(); });
     } else {
         m_helpItem = imageItem("help_info", {22, 28});
         setItemAction(m_helpItem, [] {
@@ -912,6 +915,14 @@ void LXMapViewController::presentFormSheet(std::shared_ptr<UIViewController> scr
     auto container = std::make_shared<UINavigationController>(std::move(screen));
     container->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);
     setSizeForModalPresentation(*container, size);
+    ::presentViewController(*this, container, true, true, nullptr);
+}
+
+void LXMapViewController::moreTapped() {
+    auto container = std::make_shared<UINavigationController>(std::make_shared<LXMoreToolsViewController>());
+    container->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);
+    configureColourSchemeWithTranslucency(container->navigationBar(), false);
+    setSizeForModalPresentation(*container, kMoreToolsSheetSize);
     ::presentViewController(*this, container, true, true, nullptr);
 }
 

@@ -123,6 +123,8 @@ public:
     void createSearchViewController();
     // Opens the directions screen and returns it.
     std::shared_ptr<LXDirectionsViewController> directionsTapped(const void* sender);
+    // The main edition's more item: the more-tools screen as a form sheet.
+    void moreTapped();
     void updateCurrentLocationButtonUI();
     void updateTrafficButtonUI();
 

@@ -60,6 +60,14 @@ void Ratewick::userDidSignificantEvent(bool canPromptForRating) {
     LXLog("significant event (may prompt: {})", canPromptForRating);
 }
 
+void Ratewick::rateApp() {
+    LXLog("Ratewick::rateApp");
+}
+
+void Ratewick::showModalEmailSupportPage() {
+    LXLog("Ratewick::showModalEmailSupportPage");
+}
+
 const Ratewick::Configuration& Ratewick::configuration() {
     return state().configuration;
 }

@@ -42,6 +42,9 @@ public:
     static void appLaunched(bool canPromptForRating);
     static void appEnteredForeground(bool canPromptForRating);
     static void userDidSignificantEvent(bool canPromptForRating);
+    // The store's review page and the support mail (logged only, so far).
+    static void rateApp();
+    static void showModalEmailSupportPage();
 
     static const Configuration& configuration();
     static int launchCount();

@@ -292,7 +292,7 @@ TEST_F(LXAppDelegateTest, ShakeShowsHelpUnlessDisabledOrSomethingIsPresented) {
     ASSERT_NE(presented, nullptr);
     auto* help = dynamic_cast<LXHelpViewController*>(presented->topViewController());
     ASSERT_NE(help, nullptr);
-    EXPECT_FALSE(help->firstLaunch());
+    EXPECT_FALSE(help->isFirstLaunch());
     EXPECT_EQ(presented->modalPresentationStyle(), UIModalPresentationStyle::FormSheet);
 
     // A second shake while help is up changes nothing.
@@ -310,7 +310,7 @@ TEST_F(LXAppDelegateTest, FirstLaunchShowsHelpOnceTheMapAppears) {
     ASSERT_NE(presented, nullptr);
     auto* help = dynamic_cast<LXHelpViewController*>(presented->topViewController());
     ASSERT_NE(help, nullptr);
-    EXPECT_TRUE(help->firstLaunch());
+    EXPECT_TRUE(help->isFirstLaunch());
     auto names = AnalyticsClient::sharedClient().eventNames();
     EXPECT_NE(std::find(names.begin(), names.end(), "Info Screen Shown"), names.end());
 }
