@@ -1,13 +1,14 @@
 #include "app/LXAppDelegate.h"
 
-#include "app/LXProjectSettings.h"
 #include "app/LXShakeWindow.h"
 #include "core/companion/LXPhoneWatchCommunicationManager.h"
 #include "core/location/LXLocationManager.h"
 #include "core/managers/LXAlarmManager.h"
 #include "core/managers/LXDirectionsManager.h"
 #include "core/managers/LXMapOverlayManager.h"
+#include "core/managers/LXMapScreen.h"
 #include "core/managers/LXRouteTrackerManager.h"
+#include "core/settings/LXProjectSettings.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
 #include "core/ui/UIViewController_additions.h"
 #include "core/web/LXJavascriptBridge.h"
@@ -69,6 +70,7 @@ LXAppDelegate* LXAppDelegate::shared() {
 // --- Launch ---
 
 bool LXAppDelegate::didFinishLaunchingWithOptions(const nlohmann::json& launchOptions) {
+    LXAppServices::setShared(shared_from_this());
     setUpServices();
     configureCache();
 
@@ -81,6 +83,7 @@ bool LXAppDelegate::didFinishLaunchingWithOptions(const nlohmann::json& launchOp
     m_navigationController->setDelegate(std::weak_ptr<UINavigationControllerDelegate>(shared_from_this()));
 
     m_viewController = std::make_shared<LXMapViewController>();
+    LXMapScreen::setShared(m_viewController);
     m_navigationController->pushViewController(m_viewController, false);
 
     m_window = std::make_shared<LXShakeWindow>(UIScreen::mainScreen().bounds());

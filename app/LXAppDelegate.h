@@ -2,21 +2,21 @@
 // The application delegate: brings the services up in order, builds the one
 // navigation stack with the map screen at its root, answers the life-cycle
 // calls, routing hand-overs, watch requests and the notification-permission
-// flow, and shows help. Other parts reach the map screen, the navigation
-// controller, the window and the reachability monitor through it.
-// Main thread only.
+// flow, and shows help. Core reaches what it offers through the interfaces
+// core owns, handed in at launch: LXAppServices (this delegate) and
+// LXMapScreen (the map screen). Main thread only.
 
 #include <memory>
 #include <string>
 
 #include "core/companion/Ratewick.h"
+#include "core/ui/LXAppServices.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplicationDelegate.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIResponder.h"
 
 class LXMapViewController;
-class LXShakeWindow;
 class Reachability;
 struct NSNotification;
 
@@ -25,6 +25,7 @@ class LXAppDelegate : public UIResponder,
                       public UINavigationControllerDelegate,
                       public UIAlertViewDelegate,
                       public RatewickDelegate,
+                      public LXAppServices,
                       public std::enable_shared_from_this<LXAppDelegate> {
 public:
     LXAppDelegate() = default;
@@ -54,16 +55,19 @@ public:
     void ratewickDidOptToRemindLater() override;
     void ratewickDidDeclineToRate() override;
 
-    // --- Offered to the rest of the app ---
-    const std::shared_ptr<Reachability>& internetReachable() const { return m_internetReachable; }
-    const std::shared_ptr<LXShakeWindow>& window() const { return m_window; }
-    const std::shared_ptr<UINavigationController>& navigationController() const { return m_navigationController; }
+    // --- Offered to the rest of the app (LXAppServices) ---
+    const std::shared_ptr<Reachability>& internetReachable() const override { return m_internetReachable; }
+    // An LXShakeWindow.
+    const std::shared_ptr<UIWindow>& window() const override { return m_window; }
+    const std::shared_ptr<UINavigationController>& navigationController() const override {
+        return m_navigationController;
+    }
     const std::shared_ptr<LXMapViewController>& viewController() const { return m_viewController; }
 
-    UIViewController* determineTopViewController() const;
-    void popMainNavigationControllerToRootAndDismissModals();
-    void requestNotificationPermissionsOrError();
-    void updateLocationServicesForBackground();
+    UIViewController* determineTopViewController() const override;
+    void popMainNavigationControllerToRootAndDismissModals() override;
+    void requestNotificationPermissionsOrError() override;
+    void updateLocationServicesForBackground() override;
     void showHelpOrNewFeaturesIfFirstLaunch();
     void showHelp();
     void showHelpOnFirstRun(bool firstLaunch);
@@ -78,7 +82,7 @@ private:
     void registerUserNotificationSettings();
 
     std::shared_ptr<Reachability> m_internetReachable;
-    std::shared_ptr<LXShakeWindow> m_window;
+    std::shared_ptr<UIWindow> m_window;
     std::shared_ptr<UINavigationController> m_navigationController;
     std::shared_ptr<LXMapViewController> m_viewController;
     uint64_t m_reachabilityObserver = 0;

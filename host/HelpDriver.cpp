@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/LXAppDelegate.h"
-#include "app/LXProjectSettings.h"
+#include "core/settings/LXProjectSettings.h"
 #include "core/ui/LXBarButtonItem.h"
 #include "map/LXMapViewController.h"
 #include "platform/dispatch/RunLoop.h"

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/LXProcess.h"
+#include "core/settings/LXGeneratedSettings.h"
 #include "host/DemoScenario.h"
 #include "host/ScenarioRunner.h"
 #include "host/standins/StandInServer.h"
@@ -164,7 +165,7 @@ bool Host::boot(const HostOptions& options, std::string* error) {
     Settings& settings = Settings::shared();
     if (!options.scenario && !options.interactive) {
         // The demo brings its own test values; a settings file or the environment still wins.
-        for (const auto& [key, value] : DemoScenario::generatedSettings()) {
+        for (const auto& [key, value] : LXGeneratedSettings()) {
             settings.set(key, value);
         }
     }

@@ -17,6 +17,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/intl/ISO8601.h"
+#include "platform/intl/NSDate.h"
 #include "platform/location/LocationSimulator.h"
 #include "platform/uikit/UIApplication.h"
 
@@ -70,7 +71,7 @@ nlohmann::json storedFixJSON(const LXRouteTrackerLocation& fix) {
             {"verticalAccuracy", fix.verticalAccuracy()},
             {"speed", fix.speed()},
             {"course", fix.course()},
-            {"time", formatISO8601(fix.timestamp() + kCFAbsoluteTimeIntervalSince1970)}};
+            {"time", formatISO8601(fix.timestamp() + NSDate::kTimeIntervalSince1970)}};
 }
 
 nlohmann::json regionJSON(const CLCircularRegion& region) {
@@ -235,7 +236,7 @@ bool LocationDriver::alarm(const std::vector<std::string>& args, std::string* er
     // As the alarm editor saves a new alarm.
     auto fence = context->insertNewObject<LXAlarmFence>();
     fence->setIdentifier(
-        LXAlarmFence::uniqueIdentifier(*context, RunLoop::main().now() - kCFAbsoluteTimeIntervalSince1970));
+        LXAlarmFence::uniqueIdentifier(*context, RunLoop::main().now() - NSDate::kTimeIntervalSince1970));
     fence->setShape("circle");
     fence->setCentreLatitude(*latitude);
     fence->setCentreLongitude(*longitude);
@@ -334,7 +335,7 @@ std::optional<nlohmann::json> LocationDriver::dump(const std::string& what) {
             for (const auto& route : *all) {
                 nlohmann::json entry = {
                     {"summary", route->summary()},
-                    {"start", formatISO8601(route->timestamp() + kCFAbsoluteTimeIntervalSince1970)},
+                    {"start", formatISO8601(route->timestamp() + NSDate::kTimeIntervalSince1970)},
                     {"fixes", route->locationsCount()}};
                 std::shared_ptr<LXRouteTrackerLocation> first, last;
                 for (size_t i = 0; i < route->locationsCount(); ++i) {

@@ -9,21 +9,19 @@
 #include <unistd.h>
 
 #include "app/LXProcess.h"
-#include "app/LXProjectSettings.h"
+#include "core/settings/LXProjectSettings.h"
 #include "core/web/NSString_LX_CoordinateBounds.h"
 #include "core/web/NSString_LX_Coordinates.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/intl/ISO8601.h"
+#include "platform/intl/NSDate.h"
 #include "platform/json/JSONText.h"
 #include "platform/log/Log.h"
+#include "platform/process/PlatformProcess.h"
 #include "platform/settings/Settings.h"
 #include "platform/uikit/UIApplication.h"
-#include "platform/uikit/UIDevice.h"
-#include "platform/uikit/UIGestureEnvironment.h"
-#include "platform/uikit/UIImage.h"
 
 namespace {
 
@@ -108,7 +106,7 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
         double now = loop.now();
         doc = {{"now", formatISO8601(now)},
                {"timeIntervalSince1970", now},
-               {"timeIntervalSinceReferenceDate", now - 978307200.0},
+               {"timeIntervalSinceReferenceDate", now - NSDate::kTimeIntervalSince1970},
                {"mode", loop.clockMode() == RunLoop::ClockMode::Virtual ? "virtual" : "real"},
                {"pending", loop.pendingCount()}};
     } else if (what == "settings") {
@@ -361,10 +359,7 @@ bool ScenarioRunner::changeDevice(const std::string& name, std::string* error) {
     LXResetProcessState();
     DeviceProfile::setCurrent(device);
     // What the platform keeps per device (the screen follows the profile by itself).
-    UIDevice::resetCurrentDevice();
-    UIImage::resetImageCache();
-    UIGestureEnvironment::reset();
-    NSBundle::resetMainBundle();
+    resetPlatformDeviceState();
     LXLog("device changed to {} ({:g} x {:g} at {:g}x)", device.name, device.screenWidth, device.screenHeight,
           device.scale);
     return m_driver.launch(false, error);

@@ -7,11 +7,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/managers/LXDirectionsStrip.h"
 #include "platform/uikit/UIView.h"
 
 class UIViewController;
 
-class LXDirectionsOverlay : public UIView {
+class LXDirectionsOverlay : public UIView, public LXDirectionsStrip {
 public:
     static constexpr double kHeight = 56;
 
@@ -24,13 +25,13 @@ public:
     std::string className() const override { return "LXDirectionsOverlay"; }
 
     bool isVisible() const { return m_visible; }
-    void setVisible(bool visible);
+    void setVisible(bool visible) override;
     // (0, 0, W, 56) while visible, (0, -56, W, 56) otherwise; W = the delegate's view width.
     void updateFrame();
-    void reload() { ++m_reloadCount; }
+    void reload() override { ++m_reloadCount; }
     int reloadCount() const { return m_reloadCount; }
     // -1: no step.
-    void setCurrentStep(int64_t index);
+    void setCurrentStep(int64_t index) override;
     int64_t currentStep() const { return m_currentStep; }
 
 private:

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/LXProjectSettings.h"
+#include "core/settings/LXProjectSettings.h"
 #include "core/ui/UIFont_additions.h"
 #include "core/ui/UIImage_TintableImage.h"
 #include "core/ui/UIView_additions.h"

@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "app/LXAppDelegate.h"
-#include "app/LXProjectSettings.h"
 #include "core/companion/Ratewick.h"
 #include "core/managers/LXBookmarkManager.h"
 #include "core/managers/LXDirectionsManager.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXMarker.h"
+#include "core/settings/LXProjectSettings.h"
 #include "core/ui/NSString_LX_URLEncoding.h"
 #include "core/ui/UIFont_additions.h"
 #include "core/ui/UIView_additions.h"

@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/LXProjectSettings.h"
 #include "core/managers/LXAlarmManager.h"
 #include "core/managers/LXDirectionsManager.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXMarker.h"
 #include "core/managers/LXRouteTrackerManager.h"
+#include "core/settings/LXProjectSettings.h"
 #include "core/ui/UIView_additions.h"
 #include "core/web/NSString_LX_Coordinates.h"
 #include "map/LXAlarmActiveShortcutButton.h"

@@ -11,6 +11,13 @@
 // they were asked for: a pin replaced meanwhile, or a current-location check
 // overtaken by a newer one, drops them.
 //
+// One file per job: LXMapViewController.cpp (building, appearing, layout, what
+// the services ask), _BarItems (the items and their actions), _SearchField
+// (the field's sizing and the search screen), _DetailsPanel (the place-details
+// panel), _MapEvents (the map's events, pins, marker taps, the current-location
+// marker, the map buttons) and _StreetLevel (street-level checks and the
+// street-level screen).
+//
 // Main thread only.
 
 #include <cstdint>
@@ -19,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "core/managers/LXMapScreen.h"
 #include "map/LXMapView.h"
 #include "map/LXMapViewDelegate.h"
 #include "map/LXStreetViewViewControllerDelegate.h"
@@ -40,7 +48,8 @@ class UIToolbar;
 
 class LXMapViewController : public UIViewController,
                             public LXMapViewDelegate,
-                            public LXStreetViewViewControllerDelegate {
+                            public LXStreetViewViewControllerDelegate,
+                            public LXMapScreen {
 public:
     static constexpr double kToolbarHeight = 44;
     static constexpr CGSize kDetailPanelSize{320, 568};
@@ -73,60 +82,38 @@ public:
     // Empties the shared URL cache.
     void didReceiveMemoryWarning() override;
 
-    // --- What other parts reach ---
+    // --- What the services ask of the map screen (LXMapScreen) ---
+    std::shared_ptr<MapView> mainMapView() const override { return m_mapView; }
+    void animateMainMapToFitBounds(const CoordinateBounds& bounds) override;
+    double zoomLevelRequiredForBounds(const CoordinateBounds& bounds) const override;
+    void renderInfoWindow() override;
+    void mainMapDidTapMarker(LXMarker& marker) override;
+    double screenWidth() override { return view()->bounds().size.width; }
+    std::shared_ptr<LXDirectionsStrip> directionsStrip() const override;
+    bool detailViewShown() const override;
+    bool detailViewIsChild() const override;
+    void hideDetailViewAnimated(bool animated) override;
+    // Geocodes the current-location marker and checks its street level when
+    // it is selected and due (the throttle above).
+    void updateDetailsForCurrentLocationMarker() override;
+
+    // --- What other screens reach ---
     const std::shared_ptr<LXMapView>& mapView() const { return m_mapView; }
     const std::shared_ptr<LXDirectionsOverlay>& directionsOverlay() const { return m_directionsOverlay; }
     const std::shared_ptr<LXPlaceDetailsViewController>& detailViewController() const {
         return m_detailViewController;
     }
-    const std::shared_ptr<LXModalNavigationController>& detailViewControllerWrapper() const {
-        return m_detailViewControllerWrapper;
-    }
     const std::shared_ptr<LXSearchAutocompleteViewController>& searchAutocompleteViewController() const {
         return m_searchAutocompleteViewController;
     }
-    const std::shared_ptr<LXModalSearchNavigationController>& searchAutocompleteNavigationController() const {
-        return m_searchAutocompleteNavigationController;
-    }
-    const std::shared_ptr<LXSearchTextField>& searchField() const { return m_searchField; }
-    const std::shared_ptr<UIToolbar>& toolbar() const { return m_toolbar; }
-    bool isMidDismissal() const { return m_isMidDismissal; }
-
-    // Bar items (null where the edition has none).
-    const std::shared_ptr<LXBarButtonItem>& directionsItem() const { return m_directionsItem; }
-    const std::shared_ptr<UIBarButtonItem>& searchItem() const { return m_searchItem; }
-    const std::shared_ptr<LXBarButtonItem>& locationItem() const { return m_locationItem; }
-    const std::shared_ptr<LXBarButtonItem>& trafficItem() const { return m_trafficItem; }
-    const std::shared_ptr<LXBarButtonItem>& contactsItem() const { return m_contactsItem; }
-    const std::shared_ptr<LXBarButtonItem>& bookmarksItem() const { return m_bookmarksItem; }
-    const std::shared_ptr<LXBarButtonItem>& helpItem() const { return m_helpItem; }
-
-    // --- Place-details panel ---
-    bool detailViewShown() const;
-    bool detailViewIsChild() const;
     void showDetailView();
-    void hideDetailViewAnimated(bool animated);
-    void reloadDetailViewIfVisible();
-    void updateDetailViewPresentationStyleForTraitCollection(const UITraitCollection& collection);
-    void positionDetailViewIfChild();
-
-    // --- Layout ---
-    void performCustomLayout();
-    void updateNavigationBarVisibility();
-    void resizeSearchFieldForCurrentState();
-    double searchBarWidthForCurrentState();
-    double searchBarHeightForCurrentState() const;
-    void updatePopoverPosition();
-
-    // --- Bar items and presented screens ---
-    void addButtonsToNavigationBar();
-    void createSearchViewController();
     // Opens the directions screen and returns it.
     std::shared_ptr<LXDirectionsViewController> directionsTapped(const void* sender);
     // The main edition's more item: the more-tools screen as a form sheet.
     void moreTapped();
-    void updateCurrentLocationButtonUI();
-    void updateTrafficButtonUI();
+    const std::shared_ptr<LXMarker>& droppedMarker() const { return m_droppedMarker; }
+    void removeDroppedMarker();
+    void removeBookmarkMarker();
 
     // --- Map events ---
     void mapViewWillMove(LXMapView& mapView, bool gesture) override;
@@ -147,35 +134,63 @@ public:
 
     void streetViewLoadDidFailWithErrorMessage(const std::string& message) override;
 
-    const std::shared_ptr<LXMarker>& droppedMarker() const { return m_droppedMarker; }
-    void removeDroppedMarker();
-    const std::shared_ptr<LXMarker>& bookmarkMarker() const { return m_bookmarkMarker; }
-    void removeBookmarkMarker();
-
+    // --- For tests and the host ---
+    void performCustomLayout();
+    bool isMidDismissal() const { return m_isMidDismissal; }
+    const std::shared_ptr<UIToolbar>& toolbar() const { return m_toolbar; }
+    const std::shared_ptr<LXSearchTextField>& searchField() const { return m_searchField; }
+    const std::shared_ptr<LXModalNavigationController>& detailViewControllerWrapper() const {
+        return m_detailViewControllerWrapper;
+    }
+    // Bar items (null where the edition has none).
+    const std::shared_ptr<LXBarButtonItem>& directionsItem() const { return m_directionsItem; }
+    const std::shared_ptr<UIBarButtonItem>& searchItem() const { return m_searchItem; }
+    const std::shared_ptr<LXBarButtonItem>& locationItem() const { return m_locationItem; }
+    const std::shared_ptr<LXBarButtonItem>& trafficItem() const { return m_trafficItem; }
+    const std::shared_ptr<LXBarButtonItem>& contactsItem() const { return m_contactsItem; }
+    const std::shared_ptr<LXBarButtonItem>& bookmarksItem() const { return m_bookmarksItem; }
+    const std::shared_ptr<LXBarButtonItem>& helpItem() const { return m_helpItem; }
     void currentLocationMarkerTapped();
     bool currentLocationGeocodeIsRequired() const;
-    void updateDetailsForCurrentLocationMarker();
     std::optional<double> lastGeocodedCurrentLocationTimestamp() const {
         return m_lastGeocodedCurrentLocationTimestamp;
     }
     CLLocationCoordinate2D lastGeocodedCurrentLocationCoordinate() const {
         return m_lastGeocodedCurrentLocationCoordinate;
     }
-
     // Exact equality of both halves.
     static bool coordinateIsEqual(CLLocationCoordinate2D a, CLLocationCoordinate2D b);
     // Metres within which a dropped street-level figure looks for a panorama at `zoom`.
     static int32_t streetViewRangeForZoom(float zoom);
-
-    // Tests: the once-per-process first appearance happens again.
+    // The once-per-process first appearance happens again (a new process).
     static void resetFirstAppearance();
 
 private:
     // How an answer of a street-level check opens the street-level screen.
     enum class NoPanorama { ZeroResultsOnly, ZeroResultsOrUnknownError };
 
-    void registerForNotifications();
+    // --- Layout (LXMapViewController.cpp) ---
+    void updateNavigationBarVisibility();
+    void updatePopoverPosition();
+
+    // --- The search field (LXMapViewController_SearchField.cpp) ---
+    void createSearchViewController();
+    void resizeSearchFieldForCurrentState();
+    double searchBarWidthForCurrentState();
+    double searchBarHeightForCurrentState() const;
+
+    // --- Bar items (LXMapViewController_BarItems.cpp) ---
+    void addButtonsToNavigationBar();
+    void updateCurrentLocationButtonUI();
+    void updateTrafficButtonUI();
+
+    // --- The place-details panel (LXMapViewController_DetailsPanel.cpp) ---
     void createDetailView();
+    void reloadDetailViewIfVisible();
+    void updateDetailViewPresentationStyleForTraitCollection(const UITraitCollection& collection);
+    void positionDetailViewIfChild();
+
+    void registerForNotifications();
     std::shared_ptr<LXMapViewController> sharedSelf();
     bool isPad() const;
     // The answer of a street-level check for `marker`.

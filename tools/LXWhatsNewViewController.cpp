@@ -1,6 +1,6 @@
 #include "tools/LXWhatsNewViewController.h"
 
-#include "app/LXProjectSettings.h"
+#include "core/settings/LXProjectSettings.h"
 #include "core/ui/LXBarButtonItem.h"
 #include "core/ui/UINavigationBar_additions.h"
 #include "platform/foundation/NSBundle.h"

@@ -4,15 +4,14 @@
 #include <cmath>
 #include <utility>
 
-#include "app/LXAppDelegate.h"
-#include "app/LXProjectSettings.h"
 #include "core/managers/LXAlarmManager.h"
 #include "core/managers/LXMapOverlayManager.h"
+#include "core/managers/LXMapScreen.h"
 #include "core/managers/LXRouteTrackerManager.h"
+#include "core/settings/LXProjectSettings.h"
+#include "core/ui/LXAppServices.h"
 #include "core/ui/UIViewController_additions.h"
 #include "core/web/LXJavascriptBridge.h"
-#include "map/LXMapView.h"
-#include "map/LXMapViewController.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/RunLoop.h"
@@ -88,12 +87,8 @@ LXLocationManager::~LXLocationManager() {
 }
 
 std::shared_ptr<MapView> LXLocationManager::mapView() const {
-    if (LXAppDelegate* app = LXAppDelegate::shared()) {
-        if (const auto& screen = app->viewController()) {
-            return screen->mapView();
-        }
-    }
-    return nullptr;
+    std::shared_ptr<LXMapScreen> screen = LXMapScreen::shared();
+    return screen ? screen->mainMapView() : nullptr;
 }
 
 // --- Permission ---
@@ -180,7 +175,7 @@ void LXLocationManager::presentPermissionAlert(const std::string& message, bool 
                 UIApplication::sharedApplication().openURL(UIApplicationOpenSettingsURLString);
             }));
     }
-    LXAppDelegate* app = LXAppDelegate::shared();
+    std::shared_ptr<LXAppServices> app = LXAppServices::shared();
     UIViewController* top = app ? app->determineTopViewController() : nullptr;
     if (!top) {
         LXLog("no screen to show the location permission alert on: {}", message);

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "app/LXAppDelegate.h"
 #include "core/companion/Ratewick.h"
 #include "core/location/LXLocationManager.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/store/LXAlarmFence.h"
 #include "core/store/LXCoreDataManager.h"
+#include "core/ui/LXAppServices.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSBundle.h"
@@ -116,7 +116,7 @@ void LXAlarmManager::updateAlarms() {
         overlays.addOverlayForRegion(region.center(), region.radius());
     }
     if (!fences->empty()) {
-        if (LXAppDelegate* app = LXAppDelegate::shared()) {
+        if (std::shared_ptr<LXAppServices> app = LXAppServices::shared()) {
             app->requestNotificationPermissionsOrError();
         }
     }
@@ -175,7 +175,7 @@ void LXAlarmManager::enteredRegion(const CLCircularRegion& fireableRegion) {
     updateAlarms();
     NSNotificationCenter::defaultCenter().postNotificationName(kAlarmsDidChangeNotification);
     if (application.applicationState() == UIApplicationState::Background) {
-        if (LXAppDelegate* app = LXAppDelegate::shared()) {
+        if (std::shared_ptr<LXAppServices> app = LXAppServices::shared()) {
             app->updateLocationServicesForBackground();
         }
     }

@@ -4,14 +4,13 @@
 #include <cmath>
 #include <memory>
 
-#include "app/LXAppDelegate.h"
 #include "core/companion/Ratewick.h"
 #include "core/location/LXLocationManager.h"
+#include "core/managers/LXDirectionsStrip.h"
 #include "core/managers/LXMapOverlayManager.h"
+#include "core/managers/LXMapScreen.h"
 #include "core/managers/LXSearchManager.h"
 #include "core/web/NSString_LX_Coordinates.h"
-#include "map/LXDirectionsOverlay.h"
-#include "map/LXMapViewController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -327,12 +326,9 @@ void LXDirectionsManager::selectStepAtIndex(int64_t index) {
     post(kDirectionsManagerDidChangeSelectedStepNotification);
 }
 
-std::shared_ptr<LXDirectionsOverlay> LXDirectionsManager::directionsOverlay() {
-    LXAppDelegate* delegate = LXAppDelegate::shared();
-    if (delegate == nullptr || !delegate->viewController()) {
-        return nullptr;
-    }
-    return delegate->viewController()->directionsOverlay();
+std::shared_ptr<LXDirectionsStrip> LXDirectionsManager::directionsOverlay() {
+    std::shared_ptr<LXMapScreen> screen = LXMapScreen::shared();
+    return screen ? screen->directionsStrip() : nullptr;
 }
 
 void LXDirectionsManager::clearCurrentDirections() {

@@ -29,7 +29,7 @@ inline constexpr const char* kDirectionsManagerDidChangeSelectedRouteNotificatio
 inline constexpr const char* kDirectionsManagerDidChangeSelectedStepNotification =
     "LXNDirectionsManagerDidChangeSelectedStepNotification";
 
-class LXDirectionsOverlay;
+class LXDirectionsStrip;
 
 class LXDirectionsManager {
 public:
@@ -111,8 +111,8 @@ public:
     void clearCurrentDirections();
     // Answers shown since launch.
     int64_t numberOfRequestsMade() const { return m_numberOfRequestsMade; }
-    // The map screen's directions strip; null before the screen exists.
-    static std::shared_ptr<LXDirectionsOverlay> directionsOverlay();
+    // The map screen's directions strip (LXMapScreen); null before the screen exists.
+    static std::shared_ptr<LXDirectionsStrip> directionsOverlay();
 
     // The arrival and departure values of a request, in milliseconds since 1970.
     std::optional<int64_t> arrivalTimeMilliseconds() const;

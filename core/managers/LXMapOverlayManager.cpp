@@ -5,14 +5,12 @@
 #include <limits>
 #include <utility>
 
-#include "app/LXAppDelegate.h"
 #include "core/managers/LXDirectionsManager.h"
+#include "core/managers/LXMapScreen.h"
 #include "core/store/LXRouteTrackerLocation.h"
 #include "core/store/LXRouteTrackerRoute.h"
 #include "core/web/NSString_LX_CoordinateBounds.h"
 #include "core/web/NSString_LX_Coordinates.h"
-#include "map/LXMapView.h"
-#include "map/LXMapViewController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/log/Log.h"
@@ -99,9 +97,10 @@ std::shared_ptr<MapView> LXMapOverlayManager::mapView() const {
     if (m_mapView) {
         return m_mapView;
     }
-    LXAppDelegate* delegate = LXAppDelegate::shared();
-    if (delegate != nullptr && delegate->viewController() && delegate->viewController()->mapView()) {
-        return delegate->viewController()->mapView();
+    if (std::shared_ptr<LXMapScreen> screen = LXMapScreen::shared()) {
+        if (std::shared_ptr<MapView> map = screen->mainMapView()) {
+            return map;
+        }
     }
     LXLog("NO MAP VIEW EXISTS");
     return nullptr;
@@ -109,17 +108,25 @@ std::shared_ptr<MapView> LXMapOverlayManager::mapView() const {
 
 // --- Camera ---
 
+std::shared_ptr<LXMapScreen> LXMapOverlayManager::screenOf(const MapView* map) {
+    std::shared_ptr<LXMapScreen> screen = LXMapScreen::shared();
+    if (map == nullptr || !screen || screen->mainMapView().get() != map) {
+        return nullptr;
+    }
+    return screen;
+}
+
 void LXMapOverlayManager::animateCameraToFitBounds(MapView& map, const CoordinateBounds& bounds) {
-    if (auto* screenMap = dynamic_cast<LXMapView*>(&map)) {
-        screenMap->animateWithCameraUpdateToFitBounds(bounds);
+    if (std::shared_ptr<LXMapScreen> screen = screenOf(&map)) {
+        screen->animateMainMapToFitBounds(bounds);
     } else {
         map.animateWithCameraUpdate(MapCameraUpdate::fitBounds(bounds, kFitBoundsInset));
     }
 }
 
 double LXMapOverlayManager::zoomLevelRequiredForBounds(const MapView& map, const CoordinateBounds& bounds) {
-    if (const auto* screenMap = dynamic_cast<const LXMapView*>(&map)) {
-        return screenMap->zoomLevelRequiredForBounds(bounds);
+    if (std::shared_ptr<LXMapScreen> screen = screenOf(&map)) {
+        return screen->zoomLevelRequiredForBounds(bounds);
     }
     return map.cameraForUpdate(MapCameraUpdate::fitBounds(bounds, kFitBoundsInset)).zoom;
 }
@@ -140,13 +147,13 @@ void LXMapOverlayManager::centerOnMarker(const std::shared_ptr<LXMarker>& marker
     if (!map) {
         return;
     }
-    LXMapViewController* screen = mapScreen();
+    std::shared_ptr<LXMapScreen> screen = LXMapScreen::shared();
     const MapCameraPosition& camera = map->camera();
-    if (screen != nullptr && isPad() && screen->detailViewShown() && screen->detailViewIsChild()) {
+    if (screen && isPad() && screen->detailViewShown() && screen->detailViewIsChild()) {
         // The panel covers the left of the map: only pan, so the marker sits a
         // quarter of the width right of centre.
         const CLLocationCoordinate2D target =
-            shiftedLeftByQuarterWidth(*map, marker->position(), screen->view()->bounds().size.width);
+            shiftedLeftByQuarterWidth(*map, marker->position(), screen->screenWidth());
         map->animateWithCameraUpdate(MapCameraUpdate::setCamera(
             MapCameraPosition::cameraWithTarget(target, camera.zoom, camera.bearing, camera.viewingAngle)));
     } else if (marker->bounds() && marker->bounds()->isValid() &&
@@ -160,14 +167,9 @@ void LXMapOverlayManager::centerOnMarker(const std::shared_ptr<LXMarker>& marker
         map->setSelectedMarker(marker);
     }
     // As if the user had tapped it: the screen shows its info window and details.
-    if (auto* screenMap = dynamic_cast<LXMapView*>(map.get()); screen != nullptr && screenMap != nullptr) {
-        screen->mapViewDidTapMarker(*screenMap, *marker);
+    if (std::shared_ptr<LXMapScreen> mapScreen = screenOf(map.get())) {
+        mapScreen->mainMapDidTapMarker(*marker);
     }
-}
-
-LXMapViewController* LXMapOverlayManager::mapScreen() {
-    LXAppDelegate* delegate = LXAppDelegate::shared();
-    return delegate != nullptr ? delegate->viewController().get() : nullptr;
 }
 
 bool LXMapOverlayManager::isPad() {
@@ -230,8 +232,8 @@ void LXMapOverlayManager::addMarkersForSearchResults(const nlohmann::json& recor
     } else {
         zoomForAllSearchResults();
     }
-    if (auto* screenMap = dynamic_cast<LXMapView*>(mapView().get())) {
-        screenMap->renderInfoWindow();
+    if (std::shared_ptr<LXMapScreen> screen = screenOf(mapView().get())) {
+        screen->renderInfoWindow();
     }
 }
 
@@ -543,23 +545,22 @@ void LXMapOverlayManager::updateCurrentLocation(std::optional<CLLocationCoordina
     const CLLocationCoordinate2D previous = m_currentLocationMarker->position();
     m_currentLocationMarker->setPosition(*position);
     MapView* map = m_currentLocationMarker->map();
-    LXMapViewController* screen = mapScreen();
+    std::shared_ptr<LXMapScreen> screen = LXMapScreen::shared();
     if (followLocation && map != nullptr) {
         MapCameraPosition camera = map->camera();
         camera.target = *position;
-        if (screen != nullptr && isPad() && screen->detailViewShown()) {
+        if (screen && isPad() && screen->detailViewShown()) {
             // Beside the panel: the arrow a quarter of the width right of centre.
             camera.target = shiftedLeftByQuarterWidth(*map, *position, map->bounds().size.width);
         }
         followWithCamera(*map, camera);
     }
-    if (screen != nullptr &&
-        (previous.latitude != position->latitude || previous.longitude != position->longitude)) {
+    if (screen && (previous.latitude != position->latitude || previous.longitude != position->longitude)) {
         screen->updateDetailsForCurrentLocationMarker();
     }
-    if (auto* screenMap = dynamic_cast<LXMapView*>(map);
-        screenMap != nullptr && map->selectedMarker() == m_currentLocationMarker) {
-        screenMap->renderInfoWindow();
+    if (std::shared_ptr<LXMapScreen> mapScreen = screenOf(map);
+        mapScreen && map->selectedMarker() == m_currentLocationMarker) {
+        mapScreen->renderInfoWindow();
     }
 }
 
@@ -568,8 +569,8 @@ void LXMapOverlayManager::updateCurrentHeading(double heading, bool followHeadin
         return;
     }
     if (followHeading) {
-        if (LXMapViewController* screen = mapScreen();
-            screen != nullptr && isPad() && screen->detailViewShown()) {
+        if (std::shared_ptr<LXMapScreen> screen = LXMapScreen::shared();
+            screen && isPad() && screen->detailViewShown()) {
             screen->hideDetailViewAnimated(true);
         }
         if (MapView* map = m_currentLocationMarker->map()) {

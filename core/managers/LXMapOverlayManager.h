@@ -2,8 +2,8 @@
 // The one owner of what the services draw on the main map: search markers,
 // directions lines with the step dots and end pin, the recorded track, alarm
 // circles and the current-location arrow, with the camera rules that go with
-// them. It draws on the map screen's map view, or on one set with setMapView
-// (tests, tools). Main thread only.
+// them. It draws on the map screen's main map (LXMapScreen), or on one set
+// with setMapView (tests, tools). Main thread only.
 
 #include <cstdint>
 #include <limits>
@@ -22,7 +22,7 @@
 #include "platform/mapview/MapMutablePath.h"
 #include "platform/mapview/MapPolyline.h"
 
-class LXMapViewController;
+class LXMapScreen;
 class LXRouteTrackerRoute;
 class MapCameraUpdate;
 class MapView;
@@ -50,13 +50,8 @@ public:
     // `records`: a list of place records ("title", "description", "position",
     // "bounds", "types", "placesKey"); anything else is ignored with a log line.
     void addMarkersForSearchResults(const nlohmann::json& records);
-    std::shared_ptr<LXMarker> dropSearchMarkerAtCoordinate(CLLocationCoordinate2D coordinate,
-                                                           const std::string& title,
-                                                           std::optional<std::string> annotation,
-                                                           std::optional<CoordinateBounds> bounds);
     std::shared_ptr<LXMarker> searchMarkerAtIndex(int64_t index) const;
     void zoomForSearchResultAtIndex(int64_t index);
-    void zoomForAllSearchResults();
     void removeAllSearchMarkers();
     const std::vector<std::shared_ptr<LXMarker>>& searchMarkers() const { return m_searchMarkers; }
 
@@ -64,26 +59,17 @@ public:
     void centerOnMarker(const std::shared_ptr<LXMarker>& marker);
     // Animates to `zoom` only when the map is zoomed out further.
     void zoomToMinimumZoomLevel(double zoom);
-    // A whole step zoom: cut toward zero and held to [kStepMinZoom, kStepMaxZoom]
-    // in floating point, so NaN and infinities come out as kStepMaxZoom.
-    static float clampedStepZoom(double zoom);
 
     // --- Directions (reads the directions manager's routes) ---
     void updateForDirections();
     void updateForCurrentRoute();
-    void dropMarkersForRouteAtIndex(int64_t routeIndex);
-    void addMarkerForStep(const nlohmann::json& step, int64_t index, int64_t count);
     std::shared_ptr<LXMarker> directionsMarkerAtIndex(int64_t index) const;
-    void zoomForDirectionsRouteAtIndex(int64_t routeIndex);
     void zoomForDirectionsStepAtIndex(int64_t index);
     void removeAllDirectionsOverlays();
-    void removeDirectionsPolylines();
-    void removeDirectionsMarkers();
     const std::vector<std::shared_ptr<MapPolyline>>& deselectedRoutePolylines() const {
         return m_deselectedRoutePolylines;
     }
     const std::shared_ptr<MapPolyline>& selectedRoutePolyline() const { return m_selectedRoutePolyline; }
-    const std::map<std::string, MapMutablePath>& routePathObjects() const { return m_routePathObjects; }
     const std::vector<std::shared_ptr<LXMarker>>& directionsMarkers() const { return m_directionsMarkers; }
 
     // --- Alarms ---
@@ -98,9 +84,6 @@ public:
     // While `followLocation` (the location service tracks the user) the camera
     // keeps its zoom, bearing and tilt and centres on the arrow.
     void updateCurrentLocation(std::optional<CLLocationCoordinate2D> fix, bool followLocation);
-    void setCurrentLocationMarkerPosition(std::optional<CLLocationCoordinate2D> position) {
-        updateCurrentLocation(position, false);
-    }
     // Turns the arrow to `heading` degrees (cut to whole degrees, brought into
     // [0, 360]); while `followHeading` the camera also turns to it. The map
     // screen calls this on every camera change, so a move the manager already
@@ -115,8 +98,6 @@ public:
     // one, only they are appended, so a redraw costs what is new, not the
     // route's length.
     void updateTrackedRoute(const std::shared_ptr<LXRouteTrackerRoute>& route);
-    // The route's fixes sorted by timestamp (ties keep their stored order).
-    MapMutablePath pathForRoute(const std::shared_ptr<LXRouteTrackerRoute>& route) const;
     void zoomToTrackedRoute();
     const std::shared_ptr<MapPolyline>& trackedRoutePolyline() const { return m_trackedRoutePolyline; }
     double trackedRouteTimestampIdentifier() const { return m_trackedRouteTimestampIdentifier; }
@@ -129,9 +110,30 @@ public:
     static CLLocationCoordinate2D shiftedLeftByQuarterWidth(const MapView& map,
                                                             CLLocationCoordinate2D coordinate, double width);
 
+    // --- For tests and the host ---
+    std::shared_ptr<LXMarker> dropSearchMarkerAtCoordinate(CLLocationCoordinate2D coordinate,
+                                                           const std::string& title,
+                                                           std::optional<std::string> annotation,
+                                                           std::optional<CoordinateBounds> bounds);
+    // A whole step zoom: cut toward zero and held to [kStepMinZoom, kStepMaxZoom]
+    // in floating point, so NaN and infinities come out as kStepMaxZoom.
+    static float clampedStepZoom(double zoom);
+    const std::map<std::string, MapMutablePath>& routePathObjects() const { return m_routePathObjects; }
+    void setCurrentLocationMarkerPosition(std::optional<CLLocationCoordinate2D> position) {
+        updateCurrentLocation(position, false);
+    }
+    // The route's fixes sorted by timestamp (ties keep their stored order).
+    MapMutablePath pathForRoute(const std::shared_ptr<LXRouteTrackerRoute>& route) const;
+
 private:
-    // The application's map screen, when there is one.
-    static LXMapViewController* mapScreen();
+    void zoomForAllSearchResults();
+    void dropMarkersForRouteAtIndex(int64_t routeIndex);
+    void addMarkerForStep(const nlohmann::json& step, int64_t index, int64_t count);
+    void zoomForDirectionsRouteAtIndex(int64_t routeIndex);
+    void removeDirectionsPolylines();
+    void removeDirectionsMarkers();
+    // The map screen, when `map` is its main map (which has the screen's own rules).
+    static std::shared_ptr<LXMapScreen> screenOf(const MapView* map);
     static bool isPad();
     // Animates to `camera` unless the map is there or already on its way there at our request.
     void followWithCamera(MapView& map, const MapCameraPosition& camera);

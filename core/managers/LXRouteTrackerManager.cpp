@@ -65,7 +65,7 @@ void LXRouteTrackerManager::startTracking() {
         return;
     }
     const double now = RunLoop::main().now();
-    route->setTimestamp(now - kCFAbsoluteTimeIntervalSince1970);
+    route->setTimestamp(now - NSDate::kTimeIntervalSince1970);
     NSDateFormatter formatter;
     formatter.setDateStyle(NSDateFormatterStyle::Short);
     formatter.setTimeStyle(NSDateFormatterStyle::Medium);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/LXProjectSettings.h"
+#include "core/settings/LXProjectSettings.h"
 #include "core/ui/OrvikNoticeView.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/log/Log.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/LXProjectSettings.h"
+#include "core/settings/LXProjectSettings.h"
 #include "core/ui/LXRectRoundedToPixels.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/NSStringCompare.h"

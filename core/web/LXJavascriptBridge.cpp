@@ -4,10 +4,9 @@
 #include <cctype>
 #include <utility>
 
-#include "app/LXAppDelegate.h"
-#include "app/LXProjectSettings.h"
-#include "app/LXShakeWindow.h"
 #include "core/managers/LXMapOverlayManager.h"
+#include "core/settings/LXProjectSettings.h"
+#include "core/ui/LXAppServices.h"
 #include "core/ui/LXModalNavigationController.h"
 #include "core/ui/LXWebViewController.h"
 #include "core/ui/UINavigationBar_additions.h"
@@ -30,6 +29,8 @@
 #include "platform/net/NSURLError.h"
 #include "platform/reachability/Reachability.h"
 #include "platform/settings/Settings.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIWindow.h"
 #include "platform/web/WebURL.h"
 
 namespace {
@@ -116,7 +117,7 @@ void LXJavascriptBridge::init() {
     m_webView =
         seams().makeWebView ? seams().makeWebView(delegate) : std::make_shared<LXBridgeUIWebView>(delegate);
     // Kept in the window as the platform wants a web view to be; the bridge may be made before there is one.
-    LXAppDelegate* app = LXAppDelegate::shared();
+    std::shared_ptr<LXAppServices> app = LXAppServices::shared();
     if (auto view = m_webView ? m_webView->view() : nullptr; view && app && app->window()) {
         app->window()->addSubview(view);
         app->window()->sendSubviewToBack(view.get());
@@ -595,7 +596,7 @@ std::string LXJavascriptBridge::visibleMapBoundsText() const {
 }
 
 bool LXJavascriptBridge::networkReachable() const {
-    LXAppDelegate* app = LXAppDelegate::shared();
+    std::shared_ptr<LXAppServices> app = LXAppServices::shared();
     if (app && app->internetReachable()) {
         return app->internetReachable()->currentReachabilityStatus() != NotReachable;
     }
@@ -644,7 +645,7 @@ bool LXJavascriptBridge::shouldStartLoadWithRequest(const NSURLRequest& request)
 }
 
 void LXJavascriptBridge::openInWebViewer(const NSURLRequest& request) {
-    LXAppDelegate* app = LXAppDelegate::shared();
+    std::shared_ptr<LXAppServices> app = LXAppServices::shared();
     if (!app || !app->navigationController()) {
         LXLog("no screen to show {} on", clipped(request.url));
         return;

@@ -107,13 +107,6 @@ public:
     // The message of a page error code; any other code is logged and returned as it stands.
     static std::string localizedStringForErrorCode(const std::string& code);
 
-    // --- The request tables ---
-    void invalidateMostRecentRequestWithMethodIdentifier(const std::string& methodIdentifier);
-    void confirmAPILoadAndNetworkConnectivityThenRunBlock(LXBridgeRunBlock runBlock);
-    std::string randomBlockCode();
-    void registerBlockIdentifier(const std::string& blockCode, const std::string& methodIdentifier);
-    void invalidateRequestWithBlockIdentifier(const std::string& blockCode);
-
     // --- Requests; each answers its block code ---
     std::string searchWithQuery(const std::string& query, const CoordinateBounds& bounds,
                                 LXBridgeCompletion completion);
@@ -138,10 +131,6 @@ public:
     std::string geocodeCoordinate(CLLocationCoordinate2D coordinate, LXBridgeCompletion completion);
 
     // --- The web view's navigations and failures ---
-    // The reply parser and the navigation policy: true lets the web view load the address.
-    bool shouldStartLoadWithRequest(const NSURLRequest& request);
-    void didFailLoadWithError(const NSError& error);
-
     bool webViewShouldStartLoadWithRequest(UIWebView& webView, const NSURLRequest& request,
                                            UIWebViewNavigationType navigationType) override;
     void webViewDidFailLoadWithError(UIWebView& webView, const NSError& error) override;
@@ -155,6 +144,11 @@ public:
     bool connectionShouldUseCredentialStorage(NSURLConnection& connection) override;
 
     // --- For tests and the host ---
+    // What the web view's navigations and failures come to (a scripted page
+    // hands them over itself): the reply parser and the navigation policy,
+    // true letting the web view load the address.
+    bool shouldStartLoadWithRequest(const NSURLRequest& request);
+    void didFailLoadWithError(const NSError& error);
     const std::shared_ptr<LXBridgeWebView>& webView() const { return m_webView; }
     const std::optional<std::string>& region() const { return m_region; }
     std::optional<double> lastLoadDate() const { return m_lastLoadDate; }
@@ -178,6 +172,13 @@ private:
         bool answered = false;
         double deadline = 0;  // when an unanswered request fails
     };
+
+    // --- The request tables ---
+    void invalidateMostRecentRequestWithMethodIdentifier(const std::string& methodIdentifier);
+    void confirmAPILoadAndNetworkConnectivityThenRunBlock(LXBridgeRunBlock runBlock);
+    std::string randomBlockCode();
+    void registerBlockIdentifier(const std::string& blockCode, const std::string& methodIdentifier);
+    void invalidateRequestWithBlockIdentifier(const std::string& blockCode);
 
     void init();
     void startPageLoad(bool afterLogin);

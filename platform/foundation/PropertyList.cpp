@@ -12,6 +12,7 @@
 #include <plist/plist.h>
 
 #include "platform/files/FileSystem.h"
+#include "platform/intl/NSDate.h"
 #include "platform/log/Log.h"
 
 namespace {
@@ -19,7 +20,6 @@ namespace {
 using json = nlohmann::json;
 
 // 2001-01-01T00:00:00Z in seconds since 1970.
-constexpr int64_t kReferenceDateUnix = 978307200;
 
 // libplist reads reals with strtod, which follows the thread's LC_NUMERIC; a
 // host that set a decimal-comma locale would read 0.5 as 0.
@@ -355,7 +355,8 @@ std::string realText(double value) {
 // Whole seconds, as the XML form has no fractions.
 std::string dateText(double secondsSince2001) {
     using namespace std::chrono;
-    auto unix = static_cast<int64_t>(std::floor(secondsSince2001)) + kReferenceDateUnix;
+    auto unix = static_cast<int64_t>(std::floor(secondsSince2001)) +
+                static_cast<int64_t>(NSDate::kTimeIntervalSince1970);
     auto day = floor<days>(sys_seconds(seconds(unix)));
     year_month_day ymd(day);
     hh_mm_ss time(seconds(unix) - day.time_since_epoch());

@@ -3,10 +3,8 @@
 // accuracies (negative = invalid), course and speed (negative = none) and
 // the time stamp. Plain value type, usable from any thread.
 
+#include "platform/intl/NSDate.h"
 #include "platform/location/CLLocationCoordinate2D.h"
-
-// Seconds between 1970-01-01 and the platform's reference date 2001-01-01 (UTC).
-inline constexpr double kCFAbsoluteTimeIntervalSince1970 = 978307200.0;
 
 class CLLocation {
 public:
@@ -34,7 +32,7 @@ public:
     // Seconds since 1970 (the run loop's clock).
     double timestamp() const { return m_timestamp; }
     // The same instant in seconds since the reference date (2001-01-01 UTC).
-    double timeIntervalSinceReferenceDate() const { return m_timestamp - kCFAbsoluteTimeIntervalSince1970; }
+    double timeIntervalSinceReferenceDate() const { return m_timestamp - NSDate::kTimeIntervalSince1970; }
 
     // Metres along the great circle (haversine on the mean Earth radius).
     double distanceFromLocation(const CLLocation& other) const;

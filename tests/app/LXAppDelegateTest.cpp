@@ -13,10 +13,10 @@
 #include "core/managers/LXAlarmManager.h"
 #include "core/managers/LXDirectionsManager.h"
 #include "core/managers/LXMapOverlayManager.h"
+#include "core/settings/LXGeneratedSettings.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
 #include "core/web/LXBridgeUIWebView.h"
 #include "core/web/LXJavascriptBridge.h"
-#include "host/DemoScenario.h"
 #include "map/LXMapViewController.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/device/DeviceProfile.h"
@@ -33,6 +33,7 @@
 #include "screens/LXDirectionsViewController.h"
 #include "tests/support/WayfelTest.h"
 #include "tools/LXHelpViewController.h"
+#include "tests/support/AppDefaults.h"
 
 namespace {
 
@@ -40,17 +41,14 @@ class LXAppDelegateTest : public WayfelTest {
 protected:
     void SetUp() override {
         WayfelTest::SetUp();
-        LXResetProcessState();
-        for (const auto& [key, value] : DemoScenario::generatedSettings()) {
+        for (const auto& [key, value] : LXGeneratedSettings()) {
             Settings::shared().set(key, value);
         }
         // Help has been seen, unless a test says otherwise.
-        NSUserDefaults::standardUserDefaults().setBool(true, "Show How To Details");
+        markHelpSeen();
     }
-    void TearDown() override {
-        LXResetProcessState();
-        WayfelTest::TearDown();
-    }
+    // The app's process: its screens and core's services go with the platform's singletons.
+    void endProcess() override { LXResetProcessState(); }
 
     LXAppDelegate& launch(const nlohmann::json& options = nlohmann::json::object(), bool background = false) {
         EXPECT_EQ(LXApplicationMain(options, background), 0);
@@ -163,7 +161,7 @@ TEST_F(LXAppDelegateTest, BackgroundLocationUseFollowsAuthorisationRecordingAndA
     };
     // The platform lets background updates be switched from system 9 on.
     changeDevice([](DeviceProfile& d) { d.systemVersion = "9.0"; });
-    NSUserDefaults::standardUserDefaults().setBool(true, "Show How To Details");
+    markHelpSeen();
     launch();
     for (const auto& c : cases) {
         LocationSimulator::shared().setAuthorizationStatus(c.status);

@@ -17,6 +17,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/uikit/UIApplication.h"
 #include "tests/support/WayfelTest.h"
+#include "tests/support/AppDefaults.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ protected:
         return "";
     }
     // Launched on the map, help already seen.
-    void launch() { ASSERT_EQ(run("defaults set \"Show How To Details\" true\nlaunch\nwait 1"), ""); }
+    void launch() { ASSERT_EQ(run(helpSeenCommands() + "launch\nwait 1"), ""); }
 
     // The documents printed on lines starting with `prefix`, in order.
     std::vector<nlohmann::json> printed(const std::string& prefix) const {

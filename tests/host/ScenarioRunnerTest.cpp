@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "app/LXProcess.h"
-#include "host/DemoScenario.h"
 #include "host/Host.h"
 #include "host/ScenarioRunner.h"
 #include "platform/dispatch/RunLoop.h"
@@ -163,19 +162,6 @@ TEST_F(ScenarioRunnerTest, TappingAndAlertsDriveTheApp) {
     ASSERT_EQ(run("relaunch\nwait 1\ndump defaults\ndump screen\n"), 0) << err.str();
     EXPECT_EQ(dumped("defaults")["Show How To Details"], true);
     EXPECT_TRUE(dumped("screen")["controllers"]["presented"].is_null());
-}
-
-TEST(DemoSettingsTest, GeneratedValuesHaveTheFormsTheAppExpects) {
-    auto values = DemoScenario::generatedSettings();
-    for (const char* e : {"edition0", "edition1"}) {
-        std::string edition = e;
-        EXPECT_EQ(values[edition + ".appID"].size(), 9u);
-        EXPECT_EQ(values[edition + ".analyticsKey"].size(), 20u);
-        EXPECT_EQ(values[edition + ".googleSDKKey"].size(), 39u);
-        EXPECT_EQ(values[edition + ".googleBrowserKey"].size(), 39u);
-        EXPECT_EQ(values[edition + ".googleStreetViewSecret"].size(), 28u);
-        EXPECT_EQ(values[edition + ".googleStreetViewSecret"].back(), '=');
-    }
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UISwipeGestureRecognizer.h"
-#include "tests/support/WayfelTest.h"
+#include "tests/support/CoreTest.h"
 
 namespace {
 
@@ -97,22 +97,15 @@ std::vector<uint32_t> swipeDirections(const UIView& view) {
 
 }  // namespace
 
-class InfoWindowTest : public WayfelTest {
+class InfoWindowTest : public CoreTest {
 protected:
     void SetUp() override {
-        WayfelTest::SetUp();
-        LXDirectionsManager::resetSharedManager();
-        LXMapOverlayManager::resetSharedManager();
-        AlertCenter::reset();
-        UIPasteboard::resetGeneralPasteboard();
+        CoreTest::SetUp();
         window = std::make_shared<LXInfoWindow>();
     }
     void TearDown() override {
         window.reset();
-        AlertCenter::reset();
-        LXMapOverlayManager::resetSharedManager();
-        LXDirectionsManager::resetSharedManager();
-        WayfelTest::TearDown();
+        CoreTest::TearDown();
     }
     void useSiblingEdition() {
         changeDevice([](DeviceProfile& device) { device.bundleIdentifier = "com.Tamsworth.Corvane"; });

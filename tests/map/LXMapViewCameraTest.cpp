@@ -116,7 +116,6 @@ TEST_F(LXMapViewCameraTest, TheRestingCameraIsSavedAndOpensTheNextLaunch) {
 
     map.reset();
     relaunch();
-    resetManagers();
     map = makeMap();
     expectCamera(map->camera(), resting);
 }

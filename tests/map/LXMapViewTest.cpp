@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/managers/LXDirectionsManager.h"
+#include "core/managers/LXMapOverlayManager.h"
 #include "core/store/LXCoreDataManager.h"
 #include "core/store/LXRouteTrackerLocation.h"
 #include "core/store/LXRouteTrackerRoute.h"

@@ -6,16 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "core/managers/LXAlarmManager.h"
-#include "core/managers/LXDirectionsManager.h"
-#include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXMarker.h"
-#include "core/managers/LXRouteTrackerManager.h"
-#include "core/store/LXCoreDataManager.h"
 #include "map/LXMapView.h"
 #include "map/LXMapViewDelegate.h"
 #include "platform/foundation/NSStringFormat.h"
-#include "tests/support/WayfelTest.h"
+#include "tests/support/CoreTest.h"
 
 class RecordingMapDelegate : public LXMapViewDelegate {
 public:
@@ -50,14 +45,13 @@ public:
     void mapViewDidTapRouteTrackingButton(LXMapView&) override { events.push_back("routeTracking"); }
 };
 
-class MapViewFixture : public WayfelTest {
+class MapViewFixture : public CoreTest {
 protected:
     // A phone's map under a 64-point top guide, above a 44-point toolbar.
     static constexpr CGRect kMapFrame{{0, 0}, {375, 667}};
 
     void SetUp() override {
-        WayfelTest::SetUp();
-        resetManagers();
+        CoreTest::SetUp();
         map = makeMap();
         delegate = std::make_shared<RecordingMapDelegate>();
         map->setDelegate(delegate);
@@ -67,20 +61,11 @@ protected:
 
     void TearDown() override {
         map.reset();
-        resetManagers();
-        WayfelTest::TearDown();
+        CoreTest::TearDown();
     }
 
     static std::shared_ptr<LXMapView> makeMap() {
         return LXMapView::mapWithFrame(kMapFrame, MapCameraPosition::cameraWithTarget({0, 0}, 3));
-    }
-
-    static void resetManagers() {
-        LXMapOverlayManager::resetSharedManager();
-        LXDirectionsManager::resetSharedManager();
-        LXAlarmManager::resetSharedManager();
-        LXRouteTrackerManager::resetSharedManager();
-        LXCoreDataManager::resetSharedManager();
     }
 
     // A search marker on the map at the map point `at`, selected.

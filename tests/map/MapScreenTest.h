@@ -11,29 +11,27 @@
 #include "app/LXAppDelegate.h"
 #include "app/LXApplicationMain.h"
 #include "app/LXProcess.h"
-#include "host/DemoScenario.h"
+#include "core/settings/LXGeneratedSettings.h"
 #include "map/LXMapView.h"
 #include "map/LXMapViewController.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "tests/core/web/BridgeTestSupport.h"
+#include "tests/support/AppDefaults.h"
 
 class MapScreenTest : public BridgeTestBase {
 protected:
     void SetUp() override {
         BridgeTestBase::SetUp();
-        LXResetProcessState();
         // The editions' keys (analytics records only with one); the page's hosts stay the scripted page's.
-        for (const auto& [key, value] : DemoScenario::generatedSettings()) {
+        for (const auto& [key, value] : LXGeneratedSettings()) {
             if (!Settings::shared().value(key)) {
                 Settings::shared().set(key, value);
             }
         }
-        NSUserDefaults::standardUserDefaults().setBool(true, "Show How To Details");
+        markHelpSeen();
     }
-    void TearDown() override {
-        LXResetProcessState();
-        BridgeTestBase::TearDown();
-    }
+    // The app's process: its screens go with the services.
+    void endProcess() override { LXResetProcessState(); }
 
     // Launches on the current device; `bundleIdentifier` chooses the edition.
     LXMapViewController& launch() {

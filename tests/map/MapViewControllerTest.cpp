@@ -25,6 +25,7 @@
 #include "screens/LXPlaceDetailsViewController.h"
 #include "screens/LXSearchTextField.h"
 #include "tests/map/MapScreenTest.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -48,20 +49,6 @@ protected:
     UIWindow& window() { return *LXAppDelegate::shared()->window(); }
     UINavigationController& navigation() { return *LXAppDelegate::shared()->navigationController(); }
     CGPoint elementOrigin(int tag) { return map().elementWithKey(tag)->frame().origin; }
-
-    // Set WAYFEL_UPDATE_GOLDENS=1 to write the goldens from what the screen shows now (check them by eye).
-    static void expectMatchesGolden(const std::string& actual, const std::string& name) {
-        const std::filesystem::path path = testData() / name;
-        if (const char* update = std::getenv("WAYFEL_UPDATE_GOLDENS"); update && std::string(update) == "1") {
-            std::ofstream(path) << actual;
-            return;
-        }
-        std::ifstream in(path);
-        ASSERT_TRUE(in) << "no golden " << path << " (WAYFEL_UPDATE_GOLDENS=1 writes it)";
-        std::stringstream expected;
-        expected << in.rdbuf();
-        EXPECT_EQ(actual, expected.str()) << "layout differs from " << name;
-    }
 };
 
 TEST_F(MapViewControllerTest, LayoutForEachDeviceOrientationAndEditionMatchesItsGolden) {
@@ -99,7 +86,7 @@ TEST_F(MapViewControllerTest, LayoutForEachDeviceOrientationAndEditionMatchesIts
         dump += "padding " + formatDumpNumber(map().padding().top) + " " +
                 formatDumpNumber(map().padding().left) + " " + formatDumpNumber(map().padding().bottom) +
                 " " + formatDumpNumber(map().padding().right) + "\n";
-        expectMatchesGolden(dump, c.golden);
+        expectMatchesGolden(dump, testData() / c.golden);
     }
 }
 

@@ -2,23 +2,12 @@
 
 #include <cstdlib>
 
-#include "platform/analytics/AnalyticsClient.h"
-#include "platform/foundation/NSBundle.h"
-#include "platform/foundation/NSNotificationCenter.h"
-#include "platform/foundation/NSUserDefaults.h"
 #include "platform/location/LocationSimulator.h"
 #include "platform/log/Log.h"
 #include "platform/net/HostMap.h"
-#include "platform/reachability/Reachability.h"
+#include "platform/process/PlatformProcess.h"
 #include "platform/settings/Settings.h"
-#include "platform/uikit/AlertCenter.h"
-#include "platform/uikit/UIApplication.h"
-#include "platform/uikit/UIDevice.h"
-#include "platform/uikit/UIGestureEnvironment.h"
-#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIPasteboard.h"
-#include "platform/uikit/UIResponder.h"
-#include "platform/uikit/UIView.h"
 
 void WayfelTest::SetUp() {
     std::string pattern = (std::filesystem::temp_directory_path() / "wayfel-test-XXXXXX").string();
@@ -47,20 +36,18 @@ void WayfelTest::TearDown() {
     std::filesystem::remove_all(m_dataDir, ec);
 }
 
+void WayfelTest::endProcess() {
+    resetPlatformProcessState();
+}
+
 void WayfelTest::resetSingletons() {
-    UIApplication::resetSharedApplication();
-    AlertCenter::reset();
-    UIGestureEnvironment::reset();
-    UIDevice::resetCurrentDevice();
+    endProcess();
+    resetDeviceSingletons();
+}
+
+void WayfelTest::resetDeviceSingletons() {
+    resetPlatformDeviceState();
     UIPasteboard::resetGeneralPasteboard();
-    Reachability::resetShared();
-    AnalyticsClient::resetSharedClient();
-    NSUserDefaults::resetStandardUserDefaults();
-    NSNotificationCenter::resetDefaultCenter();
-    NSBundle::resetMainBundle();
-    UIView::resetAnimationState();
-    UIResponder::resetFirstResponder();
-    UIImage::resetImageCache();
 }
 
 void WayfelTest::changeDevice(const std::function<void(DeviceProfile&)>& edit) {
@@ -68,7 +55,9 @@ void WayfelTest::changeDevice(const std::function<void(DeviceProfile&)>& edit) {
     edit(device);
     device.dataDir = m_dataDir;
     DeviceProfile::setCurrent(device);
-    resetSingletons();
+    // The platform's singletons read the device; the services above keep running.
+    resetPlatformProcessState();
+    resetDeviceSingletons();
 }
 
 void WayfelTest::relaunch() {

@@ -1,7 +1,10 @@
 #pragma once
 // Base fixture: every test gets a fresh simulated device with its own data
 // folder, a virtual main run loop, and fresh singletons. relaunch() simulates
-// quitting and starting the app again on the same device.
+// quitting and starting the app again on the same device. Which singletons a
+// process holds depends on the layer under test: endProcess() drops the
+// platform's, and the fixtures of higher layers (CoreTest, the app's) drop
+// theirs too.
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +27,9 @@ protected:
     // Flushes what a running app would have written, then drops every
     // singleton; files in the data folder stay.
     void relaunch();
+    // Every singleton of the simulated process goes, as when the app quits;
+    // what the device keeps stays.
+    virtual void endProcess();
     // Folder of this test binary's fixtures (tests/<area>/data): the
     // environment's WAYFEL_TEST_DATA, else the folder the binary was built for,
     // so a binary run by hand finds its files too.
@@ -41,5 +47,6 @@ protected:
 
 private:
     void resetSingletons();
+    void resetDeviceSingletons();
     std::filesystem::path m_dataDir;
 };

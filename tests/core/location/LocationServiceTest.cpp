@@ -7,8 +7,6 @@
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXRouteTrackerManager.h"
 #include "core/web/LXJavascriptBridge.h"
-#include "map/LXMapView.h"
-#include "map/LXMapViewController.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/NSBundle.h"
@@ -92,7 +90,7 @@ TEST_F(LocationServiceTest, TheButtonAsksForThePermissionOfTheEditionThenFollows
     };
     for (const auto& [bundle, asked] : cases) {
         SCOPED_TRACE(bundle);
-        LXResetProcessState();
+        endProcess();
         changeDevice([&](DeviceProfile& d) { d.bundleIdentifier = bundle; });
         LocationSimulator::reset();
         simulator().setAuthorizationStatus(CLAuthorizationStatus::NotDetermined);
@@ -118,7 +116,7 @@ TEST_F(LocationServiceTest, TheButtonAsksForThePermissionOfTheEditionThenFollows
 TEST_F(LocationServiceTest, TheButtonExplainsARefusalAndOffersSettings) {
     for (auto status : {CLAuthorizationStatus::Denied, CLAuthorizationStatus::Restricted}) {
         SCOPED_TRACE(static_cast<int>(status));
-        LXResetProcessState();
+        endProcess();
         simulator().setAuthorizationStatus(status);
         launchApp();
         int forceLoads = LXJavascriptBridge::sharedBridge().forceLoadCount();
@@ -145,9 +143,7 @@ TEST_F(LocationServiceTest, TheButtonExplainsARefusalAndOffersSettings) {
 }
 
 TEST_F(LocationServiceTest, ThreeTapsCycleFollowFollowWithHeadingAndNone) {
-    LXAppDelegate& app = launchApp();
-    const auto& map = app.viewController()->mapView();
-    ASSERT_TRUE(map);
+    const std::shared_ptr<MapView> map = launchApp();
     ASSERT_LT(map->camera().zoom, 16);
     manager().startMonitoringUser();
     simulator().deliverLocation(fixAt(kInside, 0));
@@ -198,8 +194,7 @@ TEST_F(LocationServiceTest, FollowingZoomsInButNeverOut) {
 }
 
 TEST_F(LocationServiceTest, LosingPermissionStopsFollowingAndHidesTheLayer) {
-    LXAppDelegate& app = launchApp();
-    const auto& map = app.viewController()->mapView();
+    const std::shared_ptr<MapView> map = launchApp();
     manager().startMonitoringUser();
     loop().runUntilIdle();
     EXPECT_TRUE(map->isMyLocationEnabled());
@@ -251,7 +246,7 @@ TEST_F(LocationServiceTest, DesiredAccuracyIsCoarseOnlyInTheBackgroundWithAlarms
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(&c - cases));
-        LXResetProcessState();
+        endProcess();
         LocationSimulator::reset();
         launchBare();
         UIApplication& application = UIApplication::sharedApplication();
@@ -293,7 +288,7 @@ TEST_F(LocationServiceTest, DeferralIsAskedOncePerDeferralAndNeverInTheSiblingEd
     manager().locationManagerDidUpdateLocations(manager().appleLocationManager(), {fixAt(kFar, 1)});
     EXPECT_FALSE(manager().isDeferringLocations());
 
-    LXResetProcessState();
+    endProcess();
     changeDevice([](DeviceProfile& d) { d.bundleIdentifier = kSiblingEdition; });
     LocationSimulator::reset();
     simulator().setDeferredUpdatesAvailable(true);

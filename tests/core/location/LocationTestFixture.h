@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "app/LXAppDelegate.h"
-#include "app/LXApplicationMain.h"
-#include "app/LXProcess.h"
 #include "core/location/LXLocationManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/location/CLLocation.h"
 #include "platform/location/LocationSimulator.h"
 #include "platform/log/Log.h"
 #include "platform/uikit/UIApplication.h"
-#include "tests/support/WayfelTest.h"
+#include "platform/uikit/UIApplicationDelegate.h"
+#include "tests/support/CoreTest.h"
+#include "tests/support/FakeAppServices.h"
+#include "tests/support/FakeMapScreen.h"
 
-class LocationTestFixture : public WayfelTest {
+class LocationTestFixture : public CoreTest {
 protected:
     // A fence of 100 m; kNear is 1 km from it (inside its 5 km monitored
     // circle), kFar is 20 km away (outside both).
@@ -28,16 +28,14 @@ protected:
     static constexpr CLLocationCoordinate2D kFar{51.6807, -0.1246};
 
     void SetUp() override {
-        WayfelTest::SetUp();
-        LXResetProcessState();
-        LocationSimulator::reset();
+        CoreTest::SetUp();
         simulator().setAuthorizationStatus(CLAuthorizationStatus::AuthorizedAlways);
         m_start = loop().now();
     }
     void TearDown() override {
-        LXResetProcessState();
-        LocationSimulator::reset();
-        WayfelTest::TearDown();
+        m_services.reset();
+        m_screen.reset();
+        CoreTest::TearDown();
     }
 
     static LXLocationManager& manager() { return LXLocationManager::sharedManager(); }
@@ -58,14 +56,15 @@ protected:
         return CLCircularRegion(kCentre, radius, identifier);
     }
 
-    // The real application delegate, for the map screen and alerts.
-    LXAppDelegate& launchApp() {
-        // Help has been seen: nothing is presented over the map.
-        NSUserDefaults::standardUserDefaults().setBool(true, "Show How To Details");
-        EXPECT_EQ(LXApplicationMain(nlohmann::json::object()), 0);
+    // A launched application with stand-ins for what the service asks of the
+    // app (the screen for alerts) and of the map screen (its map); the map is returned.
+    std::shared_ptr<MapView> launchApp() {
+        UIApplication::sharedApplication().launch(std::make_shared<UIApplicationDelegate>());
+        m_services = FakeAppServices::install();
+        m_screen = FakeMapScreen::install();
         loop().runUntilIdle();
         loop().advance(1);
-        return *LXAppDelegate::shared();
+        return m_screen->map;
     }
 
     static long countLog(const std::string& fragment) {
@@ -76,4 +75,6 @@ protected:
     }
 
     double m_start = 0;
+    std::shared_ptr<FakeAppServices> m_services;
+    std::shared_ptr<FakeMapScreen> m_screen;
 };

@@ -5,8 +5,6 @@
 
 #include <sqlite3.h>
 
-#include "app/LXAppDelegate.h"
-#include "app/LXProcess.h"
 #include "core/location/LXLocationManager.h"
 #include "core/managers/LXAlarmManager.h"
 #include "core/managers/LXMapOverlayManager.h"
@@ -21,19 +19,11 @@
 #include "platform/mapview/MapView.h"
 #include "platform/uikit/AlertCenter.h"
 #include "platform/uikit/UIApplication.h"
-#include "tests/support/WayfelTest.h"
+#include "platform/uikit/UIApplicationDelegate.h"
+#include "tests/support/CoreTest.h"
+#include "tests/support/FakeAppServices.h"
 
 namespace {
-
-// The application delegate without its launch work: the alarm manager only
-// needs it for the notification permission and the background services.
-class QuietAppDelegate : public LXAppDelegate {
-public:
-    bool didFinishLaunchingWithOptions(const nlohmann::json&) override { return true; }
-    void applicationWillResignActive() override {}
-    void applicationDidBecomeActive() override {}
-    void applicationWillEnterForeground() override {}
-};
 
 struct FenceSpec {
     std::string identifier;
@@ -45,10 +35,10 @@ struct FenceSpec {
 
 }  // namespace
 
-class AlarmManagerTest : public WayfelTest {
+class AlarmManagerTest : public CoreTest {
 protected:
     void SetUp() override {
-        WayfelTest::SetUp();
+        CoreTest::SetUp();
         reset();
         AnalyticsClient::sharedClient().startSession("test");
         map = std::make_shared<MapView>(CGRectMake(0, 0, 320, 480));
@@ -60,13 +50,15 @@ protected:
     }
     void TearDown() override {
         reset();
-        WayfelTest::TearDown();
+        CoreTest::TearDown();
     }
-    // As if the process ended: the services go, the store is closed.
-    static void reset() {
-        LXResetProcessState();
-        LXCoreDataManager::resetSharedManager();
+    // As if the process ended: the services go, the store is closed. The
+    // alarm manager asks the app for the notification permission and the
+    // background services: a stand-in counts those.
+    void reset() {
+        endProcess();
         LocationSimulator::reset();
+        services = FakeAppServices::install();
     }
 
     LXAlarmManager& alarms() { return LXAlarmManager::sharedManager(); }
@@ -97,7 +89,7 @@ protected:
     // The app in front, or launched and sent to the background.
     void launch(bool inFront) {
         UIApplication& application = UIApplication::sharedApplication();
-        application.launch(std::make_shared<QuietAppDelegate>());
+        application.launch(std::make_shared<UIApplicationDelegate>());
         if (!inFront) {
             ASSERT_TRUE(application.simulateEnterBackground());
         }
@@ -114,11 +106,8 @@ protected:
         }
         return found;
     }
-    static size_t permissionRequests() {
-        const auto history = AlertCenter::history();
-        return static_cast<size_t>(std::count_if(history.begin(), history.end(), [](const AlertInfo& alert) {
-            return alert.message == NSLocalizedString("EXPLANATION_NOTICE_NOTIFICATIONS");
-        }));
+    size_t permissionRequests() const {
+        return static_cast<size_t>(services->notificationPermissionRequests);
     }
     static size_t firings() {
         const auto names = AnalyticsClient::sharedClient().eventNames();
@@ -129,6 +118,7 @@ protected:
     }
 
     std::shared_ptr<MapView> map;
+    std::shared_ptr<FakeAppServices> services;
     int changes = 0;
 };
 
@@ -148,7 +138,6 @@ TEST_F(AlarmManagerTest, AnUpdateArmsTheActiveFencesAndAsksForPermissionWhenAnyF
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reset();
-        UIApplication::sharedApplication().setDelegate(std::make_shared<QuietAppDelegate>());
         LXMapOverlayManager::sharedManager().setMapView(map);
         for (const auto& fence : storedFences()) {
             context().deleteObject(fence);
@@ -205,6 +194,8 @@ TEST_F(AlarmManagerTest, AFiringTellsTheUserOnceAndRetiresTheFence) {
 
         EXPECT_EQ(firings(), 1u);
         EXPECT_EQ(changes, 2);
+        // Behind, every hand-over asks the app to look at its background services again.
+        EXPECT_EQ(services->backgroundUpdates, c.inFront ? 0 : 2);
         const std::string text = alarmText("Home", "Take the bins out");
         if (c.inFront) {
             EXPECT_TRUE(scheduled().empty());

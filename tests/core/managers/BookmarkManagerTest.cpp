@@ -1,7 +1,5 @@
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,7 +10,8 @@
 #include "core/web/NSString_LX_Coordinates.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/log/Log.h"
-#include "tests/support/WayfelTest.h"
+#include "tests/support/CoreTest.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -22,35 +21,12 @@ namespace fs = std::filesystem;
 constexpr const char* kHome = "51.507351,-0.127758";
 constexpr const char* kWork = "48.858370,2.294481";
 
-std::string bytesOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 std::string plist(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body + "\n</plist>\n";
 }
 
-class BookmarkManagerTest : public WayfelTest {
+class BookmarkManagerTest : public CoreTest {
 protected:
-    void SetUp() override {
-        WayfelTest::SetUp();
-        LXBookmarkManager::resetSharedManager();
-        Ratewick::reset();
-    }
-    void TearDown() override {
-        LXBookmarkManager::resetSharedManager();
-        WayfelTest::TearDown();
-    }
-    void relaunchApp() {
-        relaunch();
-        LXBookmarkManager::resetSharedManager();
-    }
     LXBookmarkManager& manager() { return LXBookmarkManager::sharedManager(); }
     fs::path file() const { return DeviceProfile::current().documentsDir() / "Bookmarks"; }
     static size_t significantEvents() {
@@ -61,7 +37,7 @@ protected:
     }
     // What the file holds now, read as a fresh app would.
     Bookmarks onDisk() const {
-        auto read = LXBookmarkManager::parseBookmarks(bytesOf(file()));
+        auto read = LXBookmarkManager::parseBookmarks(readBytes(file()));
         return read.value_or(Bookmarks{{"<unreadable>", ""}});
     }
 };
@@ -77,17 +53,17 @@ TEST_F(BookmarkManagerTest, BookmarksSurviveARelaunchInAnXMLFile) {
     manager().addBookmarkWithTitle("Home", kHome);
     Bookmarks expected{{"Home", kHome}, {"Work", kWork}};
     EXPECT_EQ(manager().bookmarks(), expected);
-    EXPECT_EQ(bytesOf(file()).rfind("<?xml", 0), 0u);
+    EXPECT_EQ(readBytes(file()).rfind("<?xml", 0), 0u);
     EXPECT_EQ(significantEvents(), 3u);
 
-    relaunchApp();
+    relaunch();
     EXPECT_EQ(manager().bookmarks(), expected);
     CLLocationCoordinate2D home = coordinateValue(manager().bookmarks().at("Home"));
     EXPECT_NEAR(home.latitude, 51.507351, 1e-5);
     EXPECT_NEAR(home.longitude, -0.127758, 1e-5);
 
     manager().removeBookmarkWithTitle("Home");
-    relaunchApp();
+    relaunch();
     EXPECT_EQ(manager().bookmarks(), (Bookmarks{{"Work", kWork}}));
 }
 
@@ -118,7 +94,7 @@ TEST_F(BookmarkManagerTest, TitlesXMLCanHoldRoundTripUnchanged) {
     for (const auto& title : titles) {
         manager().addBookmarkWithTitle(title, kHome);
     }
-    relaunchApp();
+    relaunch();
     for (const auto& title : titles) {
         EXPECT_EQ(manager().bookmarks().count(title), 1u) << "title: " << title;
     }
@@ -158,7 +134,7 @@ TEST_F(BookmarkManagerTest, TitlesWithCharactersXMLCannotHoldAreCleaned) {
     manager().addBookmarkWithTitle("gone\x01", kWork);
     manager().removeBookmarkWithTitle("gone\x01");
 
-    relaunchApp();
+    relaunch();
     EXPECT_FALSE(Log::contains("could not read"));
     for (const auto& c : cases) {
         EXPECT_EQ(manager().bookmarks().count(c.stored), 1u) << "stored as: " << c.stored;
@@ -167,7 +143,7 @@ TEST_F(BookmarkManagerTest, TitlesWithCharactersXMLCannotHoldAreCleaned) {
 
     // Coordinates are texts in the same file and are cleaned alike.
     manager().addBookmarkWithTitle("Place", "51.5\x01,-0.1\xFF");
-    relaunchApp();
+    relaunch();
     EXPECT_EQ(manager().bookmarks().at("Place"), "51.5,-0.1\xEF\xBF\xBD");
 }
 
@@ -197,7 +173,7 @@ TEST_F(BookmarkManagerTest, ValuesThatAreNotTextAreSkippedButKept) {
     EXPECT_EQ((*root)["Nested"]["Work"], "1,2");
     EXPECT_EQ(root->size(), 8u);
 
-    relaunchApp();
+    relaunch();
     EXPECT_EQ(manager().bookmarks(), (Bookmarks{{"Count", kWork}, {"Home", kHome}}));
 }
 
@@ -214,11 +190,11 @@ TEST_F(BookmarkManagerTest, AFileNestedTooDeeplyToReadIsMovedAsideWhole) {
     writeBytes(file(), original);
     EXPECT_TRUE(manager().bookmarks().empty());
     EXPECT_TRUE(Log::contains("nested too deeply"));
-    EXPECT_EQ(bytesOf(file().string() + ".unreadable"), original);
+    EXPECT_EQ(readBytes(file().string() + ".unreadable"), original);
 
     manager().addBookmarkWithTitle("Work", kWork);
     EXPECT_EQ(onDisk(), (Bookmarks{{"Work", kWork}}));
-    EXPECT_EQ(bytesOf(file().string() + ".unreadable"), original);
+    EXPECT_EQ(readBytes(file().string() + ".unreadable"), original);
 }
 
 TEST_F(BookmarkManagerTest, ValuesNestedTooDeeplyToWriteBackAreCopiedAside) {
@@ -235,7 +211,7 @@ TEST_F(BookmarkManagerTest, ValuesNestedTooDeeplyToWriteBackAreCopiedAside) {
     EXPECT_EQ(manager().bookmarks(), (Bookmarks{{"Home", kHome}}));
 
     manager().addBookmarkWithTitle("Work", kWork);
-    EXPECT_EQ(bytesOf(file().string() + ".unreadable"), original);
+    EXPECT_EQ(readBytes(file().string() + ".unreadable"), original);
     std::string error;
     auto root = PropertyList::readFile(file(), &error);
     ASSERT_TRUE(root) << error;
@@ -259,7 +235,7 @@ TEST_F(BookmarkManagerTest, UnreadableFileIsMovedAsideNotOverwritten) {
         {"empty", ""},
         {"not a property list", "Home = 51.5,-0.1"},
         {"truncated XML", plist("<dict><key>Home</key><string>51.5").substr(0, 70)},
-        {"truncated binary", bytesOf(testData() / "binary_bookmarks.plist").substr(0, 40)},
+        {"truncated binary", readBytes(testData() / "binary_bookmarks.plist").substr(0, 40)},
         {"root is an array", plist("<array><string>Home</string><string>51.5,-0.1</string></array>")},
         {"root is a string", plist("<string>Home</string>")},
         {"root is a date", plist("<date>2015-06-01T12:00:00Z</date>")},
@@ -271,18 +247,18 @@ TEST_F(BookmarkManagerTest, UnreadableFileIsMovedAsideNotOverwritten) {
         }
         Log::clear();
         writeBytes(file(), c.bytes);
-        relaunchApp();
+        relaunch();
 
         EXPECT_TRUE(manager().bookmarks().empty());
         EXPECT_TRUE(Log::contains("could not read"));
         EXPECT_TRUE(Log::contains("Bookmarks.unreadable"));
         EXPECT_FALSE(fs::exists(file()));
-        EXPECT_EQ(bytesOf(file().string() + ".unreadable"), c.bytes);
+        EXPECT_EQ(readBytes(file().string() + ".unreadable"), c.bytes);
 
         // The next change starts a new file with only what was made since.
         manager().addBookmarkWithTitle("Home", kHome);
         EXPECT_EQ(onDisk(), (Bookmarks{{"Home", kHome}}));
-        EXPECT_EQ(bytesOf(file().string() + ".unreadable"), c.bytes);
+        EXPECT_EQ(readBytes(file().string() + ".unreadable"), c.bytes);
     }
 }
 
@@ -290,14 +266,14 @@ TEST_F(BookmarkManagerTest, ASecondUnreadableFileDoesNotReplaceTheFirst) {
     writeBytes(file(), "first");
     EXPECT_TRUE(manager().bookmarks().empty());
     writeBytes(file(), "second");
-    relaunchApp();
+    relaunch();
     EXPECT_TRUE(manager().bookmarks().empty());
-    EXPECT_EQ(bytesOf(file().string() + ".unreadable"), "first");
-    EXPECT_EQ(bytesOf(file().string() + ".unreadable-2"), "second");
+    EXPECT_EQ(readBytes(file().string() + ".unreadable"), "first");
+    EXPECT_EQ(readBytes(file().string() + ".unreadable-2"), "second");
 
     // A folder in the file's place is moved aside the same way.
     fs::create_directory(file());
-    relaunchApp();
+    relaunch();
     EXPECT_TRUE(manager().bookmarks().empty());
     EXPECT_TRUE(fs::is_directory(file().string() + ".unreadable-3"));
     manager().addBookmarkWithTitle("Home", kHome);
@@ -307,7 +283,7 @@ TEST_F(BookmarkManagerTest, ASecondUnreadableFileDoesNotReplaceTheFirst) {
 TEST_F(BookmarkManagerTest, AFailedWriteIsLoggedAndKeptInMemory) {
     fs::path documents = DeviceProfile::current().documentsDir();
     manager().addBookmarkWithTitle("Home", kHome);
-    std::string saved = bytesOf(file());
+    std::string saved = readBytes(file());
 
     // Documents replaced by a file: no temporary file can be made next to the bookmarks.
     fs::path away = dataDir() / "Documents.away";
@@ -322,7 +298,7 @@ TEST_F(BookmarkManagerTest, AFailedWriteIsLoggedAndKeptInMemory) {
 
     fs::remove(documents);
     fs::rename(away, documents);
-    EXPECT_EQ(bytesOf(file()), saved);
+    EXPECT_EQ(readBytes(file()), saved);
     std::vector<fs::path> leftovers;
     for (const auto& entry : fs::directory_iterator(documents)) {
         leftovers.push_back(entry.path().filename());

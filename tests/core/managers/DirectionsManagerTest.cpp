@@ -59,7 +59,6 @@ class DirectionsManagerTest : public BridgeTestBase {
 protected:
     void SetUp() override {
         BridgeTestBase::SetUp();
-        resetManagers();
         Log::clear();
         for (const char* name :
              {kDirectionsManagerDidRecieveNewRoutesNotification, kDirectionsManagerDidClearRoutesNotification,
@@ -72,18 +71,6 @@ protected:
                                                                          posted.push_back(kept);
                                                                      });
         }
-    }
-    void TearDown() override {
-        resetManagers();
-        BridgeTestBase::TearDown();
-    }
-    static void resetManagers() {
-        LXDirectionsManager::resetSharedManager();
-        LXMapOverlayManager::resetSharedManager();
-    }
-    void relaunchApp() {
-        resetManagers();
-        relaunch();
     }
 
     LXDirectionsManager& manager() { return LXDirectionsManager::sharedManager(); }
@@ -125,7 +112,7 @@ TEST_F(DirectionsManagerTest, MigratesTheOldTwoFieldFormatOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetManagers();
+        endProcess();
         for (const char* key :
              {"FromAddressKey", "ToAddressKey", "ConvertedFromPreWaypointsKey", "DestinationsKey"}) {
             defaults().removeObjectForKey(key);
@@ -138,7 +125,7 @@ TEST_F(DirectionsManagerTest, MigratesTheOldTwoFieldFormatOnce) {
             defaults().setObject(*c.converted, "ConvertedFromPreWaypointsKey");
         if (c.stored)
             defaults().setObject(*c.stored, "DestinationsKey");
-        relaunchApp();
+        relaunch();
 
         EXPECT_EQ(manager().destinations(), c.expected);
         EXPECT_EQ(defaults().objectForKey("DestinationsKey"), nlohmann::json(c.expected));
@@ -150,7 +137,7 @@ TEST_F(DirectionsManagerTest, MigratesTheOldTwoFieldFormatOnce) {
 
         // A second launch does not migrate again, even when old keys turn up.
         defaults().setString("Late", "FromAddressKey");
-        relaunchApp();
+        relaunch();
         EXPECT_EQ(manager().destinations(), c.expected);
     }
 }
@@ -165,7 +152,7 @@ TEST_F(DirectionsManagerTest, DestinationsModeAndOptionsSurviveRelaunchButTransi
     manager().setTransitTimeIsNow(false);
     manager().setTransitTimeIsArrive(false);
     manager().setTransitTimeDate(1433160000.0);
-    relaunchApp();
+    relaunch();
 
     EXPECT_EQ(manager().destinations(), (Strings{"Kings Cross", "", "", "Tate Modern"}));
     EXPECT_EQ(manager().directionsTransportMode(), "WALKING");
@@ -183,7 +170,7 @@ TEST_F(DirectionsManagerTest, DestinationsModeAndOptionsSurviveRelaunchButTransi
     EXPECT_EQ(manager().destinations(), (Strings{"Tate Modern", "Euston", "", "Kings Cross"}));
     manager().clearDestinations();
     EXPECT_EQ(manager().destinations(), (Strings{"", ""}));
-    relaunchApp();
+    relaunch();
     EXPECT_EQ(manager().destinations(), (Strings{"Kings Cross", "", "Euston", "Tate Modern"}));
 
     // Out-of-range indexes change nothing.
@@ -199,7 +186,7 @@ TEST_F(DirectionsManagerTest, MalformedStoredValuesAreIgnored) {
     defaults().setObject({{"not", "a bool"}}, "AvoidHways");
     defaults().setString("YES", "AvoidTolls");
     defaults().setObject(42, "TransportMode");
-    relaunchApp();
+    relaunch();
     // Nulls inside lists are not kept by the store; other wrong entries keep their place as empty texts.
     EXPECT_EQ(manager().destinations(), (Strings{"A", "", "", "B"}));
     EXPECT_FALSE(manager().avoidHighways());
@@ -209,7 +196,7 @@ TEST_F(DirectionsManagerTest, MalformedStoredValuesAreIgnored) {
     defaults().setObject("just a text", "DestinationsKey");
     defaults().setString("FLYING", "TransportMode");
     defaults().setInteger(1, "AvoidTolls");
-    relaunchApp();
+    relaunch();
     EXPECT_EQ(manager().destinations(), (Strings{"", ""}));
     EXPECT_EQ(manager().directionsTransportMode(), "");
     EXPECT_TRUE(manager().avoidTolls());

@@ -16,7 +16,7 @@
 #include "platform/mapview/MapPolyline.h"
 #include "platform/mapview/MapView.h"
 #include "platform/mapview/MapViewDelegate.h"
-#include "tests/support/WayfelTest.h"
+#include "tests/support/CoreTest.h"
 
 namespace {
 
@@ -68,20 +68,13 @@ std::vector<std::shared_ptr<T>> onMap(const MapView& map) {
 
 }  // namespace
 
-class MapOverlayManagerTest : public WayfelTest {
+class MapOverlayManagerTest : public CoreTest {
 protected:
     void SetUp() override {
-        WayfelTest::SetUp();
-        LXDirectionsManager::resetSharedManager();
-        LXMapOverlayManager::resetSharedManager();
+        CoreTest::SetUp();
         map = std::make_shared<MapView>(CGRectMake(0, 0, 320, 480));
         overlays().setMapView(map);
         Log::clear();
-    }
-    void TearDown() override {
-        LXMapOverlayManager::resetSharedManager();
-        LXDirectionsManager::resetSharedManager();
-        WayfelTest::TearDown();
     }
     LXMapOverlayManager& overlays() { return LXMapOverlayManager::sharedManager(); }
     void settle() { loop().advance(1.0); }

@@ -6,20 +6,20 @@
 
 #include <sqlite3.h>
 
-#include "app/LXProcess.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXRouteTrackerManager.h"
 #include "core/store/LXCoreDataManager.h"
 #include "core/store/LXRouteTrackerLocation.h"
 #include "core/store/LXRouteTrackerRoute.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/intl/NSDate.h"
 #include "platform/intl/NSDateFormatter.h"
 #include "platform/location/LocationSimulator.h"
 #include "platform/log/Log.h"
 #include "platform/mapview/MapPolyline.h"
 #include "platform/mapview/MapView.h"
 #include "platform/uikit/UIApplication.h"
-#include "tests/support/WayfelTest.h"
+#include "tests/support/CoreTest.h"
 
 namespace {
 
@@ -33,10 +33,10 @@ double latitudeNorthBy(double metres) {
 
 }  // namespace
 
-class RouteTrackerManagerTest : public WayfelTest {
+class RouteTrackerManagerTest : public CoreTest {
 protected:
     void SetUp() override {
-        WayfelTest::SetUp();
+        CoreTest::SetUp();
         resetProcess();
         map = std::make_shared<MapView>(CGRectMake(0, 0, 320, 480));
         overlays().setMapView(map);
@@ -50,12 +50,11 @@ protected:
     }
     void TearDown() override {
         resetProcess();
-        WayfelTest::TearDown();
+        CoreTest::TearDown();
     }
     // As if the process ended: the services go, the store is closed.
-    static void resetProcess() {
-        LXResetProcessState();
-        LXCoreDataManager::resetSharedManager();
+    void resetProcess() {
+        endProcess();
         LocationSimulator::reset();
     }
 
@@ -78,7 +77,7 @@ protected:
         for (const auto& location : route->locations()) {
             // To the millisecond: the stored time went through seconds since 2001.
             seconds.push_back(
-                std::round((location->timestamp() + kCFAbsoluteTimeIntervalSince1970 - start) * 1000) / 1000);
+                std::round((location->timestamp() + NSDate::kTimeIntervalSince1970 - start) * 1000) / 1000);
         }
         std::sort(seconds.begin(), seconds.end());
         return seconds;
@@ -109,7 +108,7 @@ TEST_F(RouteTrackerManagerTest, StartAndStopCreateOneRouteAndAnnounceEachChangeO
     ASSERT_TRUE(route);
     EXPECT_TRUE(recorder().isTracking());
     EXPECT_EQ(recorder().currentRoute(), route);
-    EXPECT_EQ(route->timestamp(), start - kCFAbsoluteTimeIntervalSince1970);
+    EXPECT_EQ(route->timestamp(), start - NSDate::kTimeIntervalSince1970);
     NSDateFormatter formatter;
     formatter.setDateStyle(NSDateFormatterStyle::Short);
     formatter.setTimeStyle(NSDateFormatterStyle::Medium);

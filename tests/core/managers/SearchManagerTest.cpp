@@ -7,7 +7,7 @@
 #include "core/managers/LXSearchManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/log/Log.h"
-#include "tests/support/WayfelTest.h"
+#include "tests/support/CoreTest.h"
 
 namespace {
 
@@ -46,24 +46,14 @@ int countLines(const std::string& fragment) {
 
 }  // namespace
 
-class SearchManagerTest : public WayfelTest {
+class SearchManagerTest : public CoreTest {
 protected:
     void SetUp() override {
-        WayfelTest::SetUp();
-        resetManagers();
+        CoreTest::SetUp();
         NSNotificationCenter::defaultCenter().addObserverForName(
             kDirectionsManagerDidClearRoutesNotification, nullptr,
             [this](const NSNotification&) { ++directionsCleared; });
         Log::clear();
-    }
-    void TearDown() override {
-        resetManagers();
-        WayfelTest::TearDown();
-    }
-    static void resetManagers() {
-        LXSearchManager::resetSharedManager();
-        LXDirectionsManager::resetSharedManager();
-        LXMapOverlayManager::resetSharedManager();
     }
     static LXSearchManager& manager() { return LXSearchManager::sharedManager(); }
 

@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/LXAppDelegate.h"
-#include "app/LXApplicationMain.h"
-#include "app/LXProcess.h"
 #include "core/ui/LXModalNavigationController.h"
 #include "core/ui/LXWebViewController.h"
 #include "core/web/LXJavascriptBridge.h"
@@ -14,6 +11,7 @@
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
 #include "tests/core/web/BridgeTestSupport.h"
+#include "tests/support/FakeAppServices.h"
 
 namespace {
 
@@ -22,17 +20,15 @@ class BridgeNavigationTest : public BridgeTestBase {
 protected:
     void SetUp() override {
         BridgeTestBase::SetUp();
-        LXResetProcessState();
-        NSUserDefaults::standardUserDefaults().setBool(true, "Show How To Details");
-        ASSERT_EQ(LXApplicationMain(nlohmann::json::object(), false), 0);
+        services = FakeAppServices::install();
         loop().runUntilIdle();
     }
     void TearDown() override {
-        LXResetProcessState();
+        services.reset();
         BridgeTestBase::TearDown();
     }
 
-    UINavigationController& navigation() { return *LXAppDelegate::shared()->navigationController(); }
+    UINavigationController& navigation() { return *services->navigationController(); }
 
     // The address the viewer on screen holds, "" when none is shown.
     std::string viewerAddress() {
@@ -43,6 +39,8 @@ protected:
         auto* viewer = dynamic_cast<LXWebViewController*>(wrapper->topViewController());
         return viewer ? viewer->URLRequest().url : "";
     }
+
+    std::shared_ptr<FakeAppServices> services;
 };
 
 TEST_F(BridgeNavigationTest, AddressesStayHiddenOpenTheViewerOrAreRefused) {
@@ -84,6 +82,7 @@ TEST_F(BridgeNavigationTest, TheViewerClosesEveryScreenOverTheMapFirst) {
     loop().runUntilIdle();
     EXPECT_FALSE(navigate("https://shop.example/offer"));
     loop().advance(1);
+    EXPECT_EQ(services->popsToRoot, 1);
     EXPECT_EQ(viewerAddress(), "https://shop.example/offer");
     EXPECT_EQ(navigation().viewControllers().size(), 1u);
     auto* wrapper = dynamic_cast<LXModalNavigationController*>(navigation().presentedViewController());

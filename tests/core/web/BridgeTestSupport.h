@@ -15,7 +15,7 @@
 #include "core/web/LXBridgeWebView.h"
 #include "core/web/LXJavascriptBridge.h"
 #include "platform/settings/Settings.h"
-#include "tests/support/WayfelTest.h"
+#include "tests/support/CoreTest.h"
 
 class FakeBridgePage : public LXBridgeWebView {
 public:
@@ -64,14 +64,13 @@ struct Outcome {
     }
 };
 
-class BridgeTestBase : public WayfelTest {
+class BridgeTestBase : public CoreTest {
 protected:
     static constexpr const char* kPageHost = "https://pages.wayfel.example";
     static constexpr const char* kPassword = "Zq8RbT2mXw4LpN6vHc1KsJ9dYf3GaE7u";
 
     void SetUp() override {
-        WayfelTest::SetUp();
-        LXJavascriptBridge::resetSharedBridge();
+        CoreTest::SetUp();
         Settings& settings = Settings::shared();
         settings.set("hosts.page", kPageHost);
         settings.set("hosts.pageDomain", "wayfel.example");
@@ -90,9 +89,8 @@ protected:
         LXJavascriptBridge::setTestSeams(std::move(seams));
     }
     void TearDown() override {
-        LXJavascriptBridge::resetSharedBridge();
+        CoreTest::TearDown();
         LXJavascriptBridge::setTestSeams({});
-        WayfelTest::TearDown();
     }
 
     LXJavascriptBridge& bridge() { return LXJavascriptBridge::sharedBridge(); }

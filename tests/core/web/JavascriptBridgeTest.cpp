@@ -255,11 +255,6 @@ TEST_F(JavascriptBridgeTest, EveryRequestKindEvaluatesItsOwnScript) {
 
 TEST_F(JavascriptBridgeTest, SearchFieldSuggestionsLeanTowardWhatTheMainMapShows) {
     pageReady();
-    // The overlay manager outlives a test unless reset; this one must not leave its map behind.
-    struct FreshOverlays {
-        FreshOverlays() { LXMapOverlayManager::resetSharedManager(); }
-        ~FreshOverlays() { LXMapOverlayManager::resetSharedManager(); }
-    } fresh;
     // Turned, the map's corners are no longer its box's corners: the box holds all four, and no more.
     for (double bearing : {0.0, 45.0}) {
         SCOPED_TRACE(bearing);

@@ -12,6 +12,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/log/Log.h"
 #include "tests/platform/foundation/BinaryPlistBytes.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -27,9 +28,6 @@ protected:
                (DeviceProfile::current().bundleIdentifier + ".plist");
     }
     std::optional<json> onDisk() const { return PropertyList::readFile(prefsFile(), nullptr); }
-    static void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
 };
 
 TEST_F(NSUserDefaultsTest, ChangesAreWrittenOnceByTheRunLoopAndSurviveARelaunch) {
@@ -187,8 +185,7 @@ TEST_F(NSUserDefaultsTest, UnreadableFileIsMovedAsideNotOverwritten) {
 
         EXPECT_EQ(defaults().dictionaryRepresentation(), json::object());
         ASSERT_TRUE(std::filesystem::exists(asides[i]));
-        std::ifstream in(asides[i], std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), cases[i].second);
+        EXPECT_EQ(readBytes(asides[i]), cases[i].second);
         EXPECT_TRUE(Log::contains(prefsFile().string() + " ("));
         EXPECT_TRUE(Log::contains(asides[i].string()));
 

@@ -12,6 +12,7 @@
 
 #include "platform/foundation/PropertyList.h"
 #include "tests/platform/foundation/BinaryPlistBytes.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -23,13 +24,6 @@ class PropertyListTest : public WayfelTest {
 protected:
     std::filesystem::path file(const std::string& name) { return dataDir() / name; }
 
-    static void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    static std::string readBytes(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     static size_t entriesIn(const std::filesystem::path& folder) {
         return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
     }

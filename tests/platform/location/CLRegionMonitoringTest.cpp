@@ -12,6 +12,7 @@
 #include "platform/location/LocationSimulator.h"
 #include "platform/log/Log.h"
 #include "tests/platform/location/LocationTestSupport.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -210,9 +211,7 @@ TEST_F(CLRegionMonitoringTest, AKeptFileThatCantBeReadIsLoggedAndSetAside) {
         EXPECT_EQ(simulator().authorizationStatus(), CLAuthorizationStatus::NotDetermined);
         EXPECT_TRUE(simulator().monitoredRegions().empty());
         EXPECT_TRUE(Log::contains("ignoring the kept location state"));
-        std::ifstream aside(keptFile().string() + ".corrupt");
-        std::string kept((std::istreambuf_iterator<char>(aside)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(kept, content) << "the unreadable file is kept aside, not lost";
+        EXPECT_EQ(readBytes(keptFile().string() + ".corrupt"), content) << "the unreadable file is kept aside, not lost";
         EXPECT_FALSE(std::filesystem::exists(keptFile()));
     }
     // And a good one reads back what was written.

@@ -5,6 +5,7 @@
 
 #include "platform/store/NSManagedObjectContext.h"
 #include "platform/store/NSPersistentStoreCoordinator.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -28,11 +29,6 @@ std::shared_ptr<NSManagedObjectModel> makeModel(int version = 1) {
     part.attributes = {{"label", NSAttributeType::String, std::string()}};
     part.relationships = {{"item", "Item", "parts", false, NSDeleteRule::Nullify, true}};
     return std::make_shared<NSManagedObjectModel>("Test", version, std::vector{folder, item, part});
-}
-
-std::string readBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 class NSManagedObjectContextTest : public WayfelTest {

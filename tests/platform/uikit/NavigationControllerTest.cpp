@@ -17,6 +17,7 @@
 #include "platform/uikit/UIViewTreeDump.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/platform/uikit/ControllerTestSupport.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -388,11 +389,7 @@ TEST_F(NavigationControllerTest, BarLayoutsMatchTheGoldenDump) {
     loop().runUntilIdle();
     section("pad: wider margins", nav->navigationBar());
 
-    std::ifstream file(testData() / "navigation_bar_layouts.txt");
-    ASSERT_TRUE(file) << "missing golden file; the dump is:\n" << dump.str();
-    std::stringstream expected;
-    expected << file.rdbuf();
-    EXPECT_EQ(dump.str(), expected.str());
+    expectMatchesGolden(dump.str(), testData() / "navigation_bar_layouts.txt");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewUpdates.h"
 #include "platform/uikit/UIViewTreeDump.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -525,11 +526,7 @@ TEST_F(TableViewTest, CellStylesLayOutAsTheGoldenDump) {
     table->reloadData();
     std::string dump = dumpViewTree(*table);
 
-    std::ifstream file(testData() / "table_cells.txt");
-    ASSERT_TRUE(file) << "missing golden file; the dump is:\n" << dump;
-    std::stringstream expected;
-    expected << file.rdbuf();
-    EXPECT_EQ(dump, expected.str());
+    expectMatchesGolden(dump, testData() / "table_cells.txt");
 }
 
 TEST_F(TableViewTest, RegisteredFactoriesAndDetailButtons) {

@@ -8,6 +8,7 @@
 #include "platform/log/Log.h"
 #include "platform/uikit/ImageCodec.h"
 #include "platform/uikit/UIImage.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -51,9 +52,9 @@ protected:
     }
 
     static std::vector<uint8_t> readFixture(const std::string& name) {
-        std::ifstream in(testData() / name, std::ios::binary);
-        EXPECT_TRUE(in) << name;
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string bytes = readBytes(testData() / name);
+        EXPECT_FALSE(bytes.empty()) << name;
+        return {bytes.begin(), bytes.end()};
     }
 
     // A resources folder of our own holding images/<file> for each file given, as flat colours.

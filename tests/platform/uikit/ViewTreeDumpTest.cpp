@@ -14,6 +14,7 @@
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIViewTreeDump.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -25,13 +26,6 @@ public:
     std::string className() const override { return "LXMarkerView"; }
     std::string debugText() const override { return "pin 4"; }
 };
-
-std::string readText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The tree of data/view_tree.txt: tags, text to escape, a hidden faded
 // subtree, a transformed view, and numbers that need rounding.
@@ -63,10 +57,7 @@ std::shared_ptr<UIView> sampleTree() {
 }
 
 TEST_F(ViewTreeDumpTest, TreeMatchesGoldenText) {
-    std::string expected = readText(testData() / "view_tree.txt");
-    ASSERT_FALSE(expected.empty()) << "missing " << (testData() / "view_tree.txt");
-    std::string actual = dumpViewTree(*sampleTree());
-    EXPECT_EQ(actual, expected) << "actual dump:\n" << actual;
+    expectMatchesGolden(dumpViewTree(*sampleTree()), testData() / "view_tree.txt");
 }
 
 TEST_F(ViewTreeDumpTest, OptionsLeaveOutHiddenSubtreesAndDeepLevels) {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/LXProjectSettings.h"
+#include "core/settings/LXProjectSettings.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/log/Log.h"
 #include "platform/settings/Settings.h"

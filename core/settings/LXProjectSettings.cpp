@@ -1,4 +1,4 @@
-#include "app/LXProjectSettings.h"
+#include "core/settings/LXProjectSettings.h"
 
 #include <map>
 

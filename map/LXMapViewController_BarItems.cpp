@@ -1,0 +1,119 @@
+// The map screen: the bar items of each edition, their actions and their toggled looks.
+
+#include <functional>
+#include <utility>
+
+#include "app/LXAppDelegate.h"
+#include "core/location/LXLocationManager.h"
+#include "core/settings/LXProjectSettings.h"
+#include "core/ui/LXBarButtonItem.h"
+#include "core/ui/LXModalNavigationController.h"
+#include "core/ui/UINavigationBar_additions.h"
+#include "core/ui/UIViewController_additions.h"
+#include "map/LXMapViewController.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIView.h"
+#include "screens/LXDirectionsViewController.h"
+#include "screens/LXSearchTextField.h"
+#include "tools/LXMoreToolsViewController.h"
+
+namespace {
+
+constexpr const char* kSearchStringKey = "SearchString";
+constexpr CGSize kMoreToolsSheetSize{320, 480};
+
+std::shared_ptr<LXBarButtonItem> imageItem(const std::string& image, CGSize size) {
+    return LXBarButtonItem::buttonWithImage(UIImage::imageNamed(image), size);
+}
+
+// Wires an item's button (touch up inside) to `action`.
+void setItemAction(const std::shared_ptr<LXBarButtonItem>& item, std::function<void()> action) {
+    if (auto button = item->customButton()) {
+        button->addTarget(
+            item.get(), [action = std::move(action)](UIControl&, const UIEvent*) { action(); },
+            UIControlEventTouchUpInside);
+    }
+}
+
+}  // namespace
+
+// --- Bar items and presented screens ---
+
+void LXMapViewController::addButtonsToNavigationBar() {
+    UINavigationItem& item = navigationItem();
+    item.setRightBarButtonItem(nullptr);
+    item.setRightBarButtonItems({});
+    item.setLeftBarButtonItem(nullptr);
+
+    const bool mainEdition = LXProjectSettings::appModeIsEqual(0);
+    if (mainEdition) {
+        m_directionsItem = LXBarButtonItem::buttonWithSystemType(LXBarButtonSystemTypeDirections);
+        setItemAction(m_directionsItem, [this] { directionsTapped(nullptr); });
+        item.setLeftBarButtonItem(m_directionsItem);
+    }
+
+    m_searchField = std::make_shared<LXSearchTextField>(CGRectZero);
+    m_searchField->setBorderStyle(UITextBorderStyleRoundedRect);
+    m_searchField->setText(
+        NSUserDefaults::standardUserDefaults().stringForKey(kSearchStringKey).value_or(""));
+    m_searchItem = std::make_shared<UIBarButtonItem>(std::shared_ptr<UIView>(m_searchField));
+
+    m_locationItem = imageItem("current_location", {22, 22});
+    setItemAction(m_locationItem, [] { LXLocationManager::sharedManager().currentLocationButtonTapped(); });
+    m_trafficItem = imageItem("traffic", {22, 22});
+    setItemAction(m_trafficItem, [this] { m_mapView->toggleTraffic(); });
+    m_contactsItem = imageItem("contacts", {23, 23});
+    m_bookmarksItem = imageItem("bookmarks", {22, 22});
+    if (mainEdition) {
+        m_helpItem = imageItem("more_dots", {22, 28});
+        setItemAction(m_helpItem, [this] { moreTapped(); });
+    } else {
+        m_helpItem = imageItem("help_info", {22, 28});
+        setItemAction(m_helpItem, [] {
+            if (auto* app = LXAppDelegate::shared()) {
+                app->showHelp();
+            }
+        });
+    }
+    if (mainEdition) {
+        item.setRightBarButtonItems(
+            {m_searchItem, m_helpItem, m_bookmarksItem, m_contactsItem, m_trafficItem, m_locationItem});
+    } else {
+        item.setRightBarButtonItems({m_searchItem, m_helpItem, m_bookmarksItem, m_locationItem});
+    }
+}
+
+std::shared_ptr<LXDirectionsViewController> LXMapViewController::directionsTapped(const void*) {
+    auto directions = std::make_shared<LXDirectionsViewController>();
+    auto navigation = std::make_shared<LXModalNavigationController>(directions);
+    ::presentViewController(*this, navigation, true, true, nullptr);
+    return directions;
+}
+
+void LXMapViewController::moreTapped() {
+    auto container = std::make_shared<UINavigationController>(std::make_shared<LXMoreToolsViewController>());
+    container->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);
+    configureColourSchemeWithTranslucency(container->navigationBar(), false);
+    setSizeForModalPresentation(*container, kMoreToolsSheetSize);
+    ::presentViewController(*this, container, true, true, nullptr);
+}
+
+void LXMapViewController::updateCurrentLocationButtonUI() {
+    if (!m_locationItem) {
+        return;
+    }
+    LXLocationManager& location = LXLocationManager::sharedManager();
+    const bool heading = location.isTrackingLocation() && location.isTrackingHeading();
+    m_locationItem->setBaseImage(
+        UIImage::imageNamed(heading ? "current_location_oriented" : "current_location"), {22, 22});
+    m_locationItem->setToggleActive(heading || location.isTrackingLocation());
+}
+
+void LXMapViewController::updateTrafficButtonUI() {
+    if (m_trafficItem && m_mapView) {
+        m_trafficItem->setToggleActive(m_mapView->isTrafficEnabled());
+    }
+}
