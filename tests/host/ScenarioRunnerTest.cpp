@@ -134,7 +134,7 @@ TEST_F(ScenarioRunnerTest, AppCommandsWantALaunchedAppAndClearQueries) {
         {"launch\nlaunch\n", "test:2: the app is already running"},
         {"launch\ntap button\n", "view query words are ClassName, #tag or \"text\""},
         {"launch\ntap #x\n", "a tag is written #NUMBER"},
-        {"launch\ntap UISwitch\n", "no visible view matches UISwitch"},
+        {"launch\ntap UISlider\n", "no visible view matches UISlider"},
         {"launch\ntype hello\n", "no text field is being edited"},
         {"launch\nrotate sideways\n", "rotate portrait|landscape"},
         {"network maybe\n", "usage: network on|off"},
