@@ -117,7 +117,8 @@ TEST_F(ScenarioRunnerTest, TheDemoRunsToTheEnd) {
     ASSERT_TRUE(host.boot(options, &error)) << error;
     ASSERT_EQ(host.run(options), 0) << err.str();
     EXPECT_EQ(dumped("defaults")["Show How To Details"], true);
-    for (const char* name : {"no-network", "map-pin-portrait", "map-pin-landscape", "map-pin-ipad"}) {
+    for (const char* name : {"no-network", "map-pin-portrait", "map-pin-landscape", "map-pin-ipad", "help", "whats-new",
+                             "more-tools"}) {
         EXPECT_TRUE(std::filesystem::exists(dataDir() / "snapshots" / (std::string(name) + ".png"))) << name;
     }
 }
