@@ -37,8 +37,9 @@
 namespace {
 
 constexpr const char* kHasShownNotificationExplanationKey = "HAS_SHOWN_NOTIFICATION_EXPLANATION_ALERT";
-constexpr const char* kShowHowToDetailsKey = "Show How To Details";
-constexpr const char* kShakeDisabledKey = "shakeDisabled";
+// Written by the help screen, read here.
+constexpr const char* kShowHowToDetailsKey = LXHelpViewController::kShowHowToDetailsKey;
+constexpr const char* kShakeDisabledKey = LXHelpViewController::kShakeDisabledKey;
 
 constexpr uint64_t kURLCacheMemoryCapacity = 24ull * 1024 * 1024;
 constexpr uint64_t kURLCacheDiskCapacity = 64ull * 1024 * 1024;
