@@ -112,32 +112,77 @@ snapshot more-tools
 tap UILabel "Route Recorder"
 wait 1
 snapshot more-tools-route-recorder
-tap UIButton "More"
+tap UIButton "←"
 wait 1
 tap UILabel "Location Alarms"
 wait 1
 snapshot more-tools-alarms
-tap UIButton "More"
+tap UIButton "←"
 wait 1
 tap UILabel "Help & Settings"
 wait 1
 dump help
 tap UIButton "×"
 wait 1
-echo == Recording a route: the first request for location use is answered "at all times"
+echo == Recording a route from the recorder's list: the first tap asks for location use ("at all times"), the second starts
 authorize always
-record start
+open routes
+wait 1
+snapshot route-list-empty
+select-row 0 0
+wait 1
+select-row 0 0
+wait 1
+echo (the naming screen's keyboard is up at once; an empty name would keep the start date and time)
+dump table
+type Evening walk
+snapshot route-naming
+tap UIButton "Save"
+wait 1
+tap UIButton "×"
+wait 1
 gpx gpx/demo-walk.gpx
 wait 125
 dump location
 snapshot recorded-route
-record stop
+echo == While recording, the map's recorder shortcut opens the list; stopping there, then the route's statistics
+tap LXRouteTrackerActiveShortcutButton
+wait 1
+dump table
+snapshot route-list
+select-row 0 0
+wait 1
+select-row 1 0
+wait 1
+dump statistics
+snapshot route-statistics
+echo (show on map closes the sheet over the drawn route)
+select-row 2 0
+wait 1
 dump store
-echo == A single-use alarm at the end of the walk goes off after more than five seconds inside its circle
-alarm add 51.50778 -0.12549 100 "The Savoy" "Time to meet Ada" single
+echo == A single-use alarm at the end of the walk, made in the alarm editor
+open alarms
+wait 1
+select-row 0 0
+wait 1
+tap UITextField "Meet Ada"
+type The Savoy
+tap UITextField "Shown when you arrive"
+type Time to meet Ada
+editor-map tap 51.50778 -0.12549
+wait 1
+dump editor
+snapshot alarm-editor
+tap UIButton "Save"
+wait 1
 echo (the first alarm explains, then asks for permission to notify)
 alert OK
 wait 1
+dump table
+snapshot alarm-list
+tap UIButton "×"
+wait 1
+echo == It goes off after more than five seconds inside its circle
 dump regions
 location 51.50779 -0.12550
 wait 3

@@ -84,8 +84,7 @@ nlohmann::json regionJSON(const CLCircularRegion& region) {
 }  // namespace
 
 bool LocationDriver::handles(const std::string& command) {
-    return command == "location" || command == "heading" || command == "gpx" || command == "authorize" ||
-           command == "record" || command == "alarm";
+    return command == "location" || command == "heading" || command == "gpx" || command == "authorize";
 }
 
 std::optional<bool> LocationDriver::execute(const std::string& command, const std::vector<std::string>& args,
@@ -101,12 +100,6 @@ std::optional<bool> LocationDriver::execute(const std::string& command, const st
     }
     if (command == "authorize") {
         return authorize(args, error);
-    }
-    if (command == "record") {
-        return record(args, error);
-    }
-    if (command == "alarm") {
-        return alarm(args, error);
     }
     return std::nullopt;
 }
@@ -186,74 +179,6 @@ bool LocationDriver::authorize(const std::vector<std::string>& args, std::string
         return false;
     }
     LocationSimulator::shared().setNextAuthorizationAnswer(answer->second);
-    return true;
-}
-
-bool LocationDriver::record(const std::vector<std::string>& args, std::string* error) {
-    if (args.size() != 1 || (args[0] != "start" && args[0] != "stop")) {
-        *error = "usage: record start|stop";
-        return false;
-    }
-    if (!UIApplication::sharedApplication().isLaunched()) {
-        *error = "record: the app is not running (launch first)";
-        return false;
-    }
-    LXRouteTrackerManager& recorder = LXRouteTrackerManager::sharedManager();
-    if (args[0] == "start") {
-        // As the recorder list does: make sure updates run while recording.
-        LXLocationManager::sharedManager().startMonitoringUser();
-        recorder.startTracking();
-    } else {
-        recorder.stopTracking();
-    }
-    RunLoop::main().runUntilIdle();
-    return true;
-}
-
-bool LocationDriver::alarm(const std::vector<std::string>& args, std::string* error) {
-    const char* usage = "usage: alarm add LAT LNG RADIUS TITLE MESSAGE [single]";
-    if (args.size() < 6 || args.size() > 7 || args[0] != "add" || (args.size() == 7 && args[6] != "single")) {
-        *error = usage;
-        return false;
-    }
-    auto latitude = finiteNumber(args[1]);
-    auto longitude = finiteNumber(args[2]);
-    auto radius = finiteNumber(args[3]);
-    if (!latitude || !longitude || !radius || *radius <= 0 || std::abs(*latitude) > 90 ||
-        std::abs(*longitude) > 180) {
-        *error = usage;
-        return false;
-    }
-    if (!UIApplication::sharedApplication().isLaunched()) {
-        *error = "alarm: the app is not running (launch first)";
-        return false;
-    }
-    NSManagedObjectContext* context = LXCoreDataManager::sharedManager().managedObjectContext();
-    if (context == nullptr) {
-        *error = "alarm: the store is not available";
-        return false;
-    }
-    // As the alarm editor saves a new alarm.
-    auto fence = context->insertNewObject<LXAlarmFence>();
-    fence->setIdentifier(
-        LXAlarmFence::uniqueIdentifier(*context, RunLoop::main().now() - NSDate::kTimeIntervalSince1970));
-    fence->setShape("circle");
-    fence->setCentreLatitude(*latitude);
-    fence->setCentreLongitude(*longitude);
-    fence->setRadius(*radius);
-    fence->setSummary(args[4]);
-    fence->setMessage(args[5]);
-    fence->setSingleUse(args.size() == 7);
-    fence->setActive(true);
-    if (!LXCoreDataManager::sharedManager().saveContext()) {
-        *error = "alarm: the store refused the alarm (see the log)";
-        return false;
-    }
-    LXAlarmManager::sharedManager().updateAlarms();
-    LXLocationManager::sharedManager().showRelevantErrorForBackgroundRefresh();
-    // The map lays its elements out again on this, so the alarm shortcut shows.
-    NSNotificationCenter::defaultCenter().postNotificationName(LXAlarmManager::kAlarmsDidChangeNotification);
-    RunLoop::main().runUntilIdle();
     return true;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // The host's commands for the device's movement and the location features:
-// fixes, headings, GPX tracks, the answer to the next permission request, and
-// stand-ins for the recorder and alarm screens (record start|stop, alarm
-// add); plus the "location", "regions" and "store" dumps. Main thread only.
+// fixes, headings, GPX tracks and the answer to the next permission request;
+// plus the "location", "regions" and "store" dumps. Main thread only.
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -24,6 +23,4 @@ private:
     bool heading(const std::vector<std::string>& args, std::string* error);
     bool gpx(const std::vector<std::string>& args, std::string* error);
     bool authorize(const std::vector<std::string>& args, std::string* error);
-    bool record(const std::vector<std::string>& args, std::string* error);
-    bool alarm(const std::vector<std::string>& args, std::string* error);
 };

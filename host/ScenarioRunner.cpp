@@ -127,14 +127,18 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
         doc = std::move(*location);
     } else if (auto bridge = m_bridge.dump(what)) {
         doc = std::move(*bridge);
+    } else if (auto screen = m_screen.dump(what)) {
+        doc = std::move(*screen);
+    } else if (auto tools = m_tools.dump(what)) {
+        doc = std::move(*tools);
     } else if (auto help = m_help.dump(what)) {
         doc = std::move(*help);
     } else {
         *error =
             "unknown dump \"" + what +
             "\" (defaults, log, clock, settings, device, screen, alerts, notices, opened-urls, analytics, "
-            "notifications, page-calls, bridge, bookmarks, map, location, regions, store, standin-requests, help, "
-            "whatsnew)";
+            "notifications, page-calls, bridge, bookmarks, map, location, regions, store, standin-requests, "
+            "table, editor, statistics, help, whatsnew)";
         return false;
     }
     m_out << "dump " << what << ": " << jsonText(doc) << "\n";
@@ -319,6 +323,13 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
     }
     if (SystemDriver::handles(command)) {
         return m_system.execute(command, rest, error).value_or(false);
+    }
+    if (ScreenDriver::handles(command)) {
+        return m_screen.execute(command, rest, error).value_or(false);
+    }
+    if (ToolsDriver::handles(command)) {
+        std::vector<std::string> args = words(rest, 16, error);
+        return error->empty() && m_tools.execute(command, args, error).value_or(false);
     }
     if (LocationDriver::handles(command)) {
         std::vector<std::string> args = words(rest, 16, error);

@@ -14,7 +14,9 @@
 #include "host/HelpDriver.h"
 #include "host/LocationDriver.h"
 #include "host/MapDriver.h"
+#include "host/ScreenDriver.h"
 #include "host/SystemDriver.h"
+#include "host/ToolsDriver.h"
 
 class ScenarioRunner {
 public:
@@ -51,4 +53,6 @@ private:
     BridgeDriver m_bridge{m_out};
     SystemDriver m_system;
     HelpDriver m_help;
+    ScreenDriver m_screen;
+    ToolsDriver m_tools;
 };

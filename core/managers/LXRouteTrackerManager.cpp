@@ -51,6 +51,11 @@ LXRouteTrackerManager::~LXRouteTrackerManager() {
     }
 }
 
+std::string LXRouteTrackerManager::dateTextForTimestamp(double secondsSinceReferenceDate) {
+    return NSDateFormatter::localizedStringFromDate(NSDate::dateWithTimeIntervalSinceReferenceDate(secondsSinceReferenceDate),
+                                                    NSDateFormatterStyle::Short, NSDateFormatterStyle::Medium);
+}
+
 // --- Recording ---
 
 void LXRouteTrackerManager::startTracking() {
@@ -66,10 +71,7 @@ void LXRouteTrackerManager::startTracking() {
     }
     const double now = RunLoop::main().now();
     route->setTimestamp(now - NSDate::kTimeIntervalSince1970);
-    NSDateFormatter formatter;
-    formatter.setDateStyle(NSDateFormatterStyle::Short);
-    formatter.setTimeStyle(NSDateFormatterStyle::Medium);
-    route->setSummary(formatter.stringFromDate(NSDate::dateWithTimeIntervalSince1970(now)));
+    route->setSummary(dateTextForTimestamp(route->timestamp()));
     // A route that could not be saved has left the context again (the save
     // rolls back): fixes added to it would never reach the store.
     if (!store.saveContext()) {

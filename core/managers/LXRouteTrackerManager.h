@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/dispatch/DispatchQueue.h"
@@ -52,6 +53,12 @@ public:
     void newLocationsRecieved(const std::vector<CLLocation>& locations);
     // Stores one accepted fix in the current route (main thread, from the filter).
     void recordLocation(const CLLocation& location);
+
+    // A route's start (seconds since the reference date) as the recorder names
+    // new routes and the route screens show dates: short date, medium time, in
+    // the device's locale and zone. One text for both, so an unrenamed route
+    // is recognised by its name equalling its date.
+    static std::string dateTextForTimestamp(double secondsSinceReferenceDate);
 
     // The route being recorded cannot be deleted: its fixes are still arriving.
     bool canDeleteRoute(const std::shared_ptr<LXRouteTrackerRoute>& route) const;

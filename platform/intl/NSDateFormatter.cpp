@@ -197,3 +197,25 @@ std::optional<NSDate> NSDateFormatter::dateFromString(std::string_view text) con
     }
     return NSDate::dateWithTimeIntervalSince1970(millis / 1000.0);
 }
+
+std::string NSDateFormatter::localizedStringFromDate(NSDate date, NSDateFormatterStyle dateStyle,
+                                                     NSDateFormatterStyle timeStyle) {
+    struct Cached {
+        std::string key;
+        NSDateFormatter formatter;
+    };
+    thread_local std::optional<Cached> cached;
+    NSLocale locale = NSLocale::currentLocale();
+    NSTimeZone zone = NSTimeZone::localTimeZone();
+    std::string key = locale.localeIdentifier() + "|" + locale.countryCode() + "|" + zone.name() + "|" +
+                      std::to_string(static_cast<int>(dateStyle)) + std::to_string(static_cast<int>(timeStyle));
+    if (!cached || cached->key != key) {
+        NSDateFormatter formatter;
+        formatter.setLocale(std::move(locale));
+        formatter.setTimeZone(std::move(zone));
+        formatter.setDateStyle(dateStyle);
+        formatter.setTimeStyle(timeStyle);
+        cached.emplace(Cached{std::move(key), std::move(formatter)});
+    }
+    return cached->formatter.stringFromDate(date);
+}

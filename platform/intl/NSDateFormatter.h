@@ -60,6 +60,11 @@ public:
 
     // "" (and a log line) for a date that is not finite or a pattern ICU refuses.
     std::string stringFromDate(NSDate date) const;
+    // The date in the device's locale and time zone with these styles. Each
+    // thread keeps the formatter it last made for a locale, zone and styles,
+    // so a list of dates costs one formatter, not one per date.
+    static std::string localizedStringFromDate(NSDate date, NSDateFormatterStyle dateStyle,
+                                               NSDateFormatterStyle timeStyle);
     // nullopt unless the whole text matches the format (strictly: no field
     // rolls over). Fields the format lacks take the values of
     // 1970-01-01T00:00 in the formatter's zone.

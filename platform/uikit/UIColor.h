@@ -16,6 +16,8 @@ struct UIColor {
     static UIColor whiteColor() { return {1, 1, 1, 1}; }
     static UIColor grayColor() { return {0.5, 0.5, 0.5, 1}; }
     static UIColor lightGrayColor() { return {2.0 / 3, 2.0 / 3, 2.0 / 3, 1}; }
+    // The platform's colour for text on light backgrounds.
+    static UIColor darkTextColor() { return {0, 0, 0, 1}; }
     static UIColor darkGrayColor() { return {1.0 / 3, 1.0 / 3, 1.0 / 3, 1}; }
     static UIColor redColor() { return {1, 0, 0, 1}; }
     static UIColor greenColor() { return {0, 1, 0, 1}; }

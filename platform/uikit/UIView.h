@@ -51,6 +51,14 @@ enum class UIViewContentMode {
     BottomRight,
 };
 
+// Auto Layout's two axes and the priorities a view's content keeps its
+// intrinsic size with (see VisualFormatLayout).
+enum class UILayoutConstraintAxis { Horizontal = 0, Vertical = 1 };
+using UILayoutPriority = float;
+inline constexpr UILayoutPriority UILayoutPriorityRequired = 1000;
+inline constexpr UILayoutPriority UILayoutPriorityDefaultHigh = 750;
+inline constexpr UILayoutPriority UILayoutPriorityDefaultLow = 250;
+
 // The layer's look that the app sets (border, corners, shadow).
 struct UIViewLayer {
     double borderWidth = 0;
@@ -178,6 +186,21 @@ public:
     virtual CGSize sizeThatFits(const CGSize& size) const;
     virtual void sizeToFit();
     virtual CGSize intrinsicContentSize() const { return {-1, -1}; }
+    // How strongly the view resists growing past (hugging) or shrinking below
+    // (compression resistance) its intrinsic size on an axis; UIKit's
+    // defaults, 250 and 750.
+    UILayoutPriority contentHuggingPriorityForAxis(UILayoutConstraintAxis axis) const {
+        return m_hugging[static_cast<int>(axis)];
+    }
+    void setContentHuggingPriority(UILayoutPriority priority, UILayoutConstraintAxis axis) {
+        m_hugging[static_cast<int>(axis)] = priority;
+    }
+    UILayoutPriority contentCompressionResistancePriorityForAxis(UILayoutConstraintAxis axis) const {
+        return m_compressionResistance[static_cast<int>(axis)];
+    }
+    void setContentCompressionResistancePriority(UILayoutPriority priority, UILayoutConstraintAxis axis) {
+        m_compressionResistance[static_cast<int>(axis)] = priority;
+    }
 
     // --- Coordinates ---
     // `view` null means the window's coordinates: those of the topmost ancestor itself.
@@ -254,6 +277,8 @@ private:
     bool m_autoresizesSubviews = true;
     bool m_needsLayout = false;
     bool m_inLayout = false;
+    UILayoutPriority m_hugging[2] = {UILayoutPriorityDefaultLow, UILayoutPriorityDefaultLow};
+    UILayoutPriority m_compressionResistance[2] = {UILayoutPriorityDefaultHigh, UILayoutPriorityDefaultHigh};
     UIView* m_superview = nullptr;
     std::vector<std::shared_ptr<UIView>> m_subviews;
     std::vector<std::shared_ptr<UIGestureRecognizer>> m_gestures;

@@ -1,0 +1,128 @@
+#pragma once
+// The tool screens as a user meets them: the app launched on the current
+// device with its map screen, the screens shown in a sheet over it (as the
+// map's shortcuts show them) or pushed onto the main stack (as a screen that
+// pushes them would), and stored alarms and routes made directly in the
+// store. Main thread only.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/LXAppDelegate.h"
+#include "core/managers/LXRouteTrackerManager.h"
+#include "core/store/LXAlarmFence.h"
+#include "core/store/LXCoreDataManager.h"
+#include "core/store/LXRouteTrackerLocation.h"
+#include "core/store/LXRouteTrackerRoute.h"
+#include "core/ui/OrvikNoticeView.h"
+#include "core/ui/UIViewController_AlertNavControl.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/log/Log.h"
+#include "core/ui/LXBarButtonItem.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIViewTreeDump.h"
+#include "platform/uikit/UIWindow.h"
+#include "tests/map/MapScreenTest.h"
+#include "tests/support/TestFiles.h"
+
+struct FixSpec {
+    double seconds;  // after the route's start
+    double latitude;
+    double longitude;
+    double speed = -1;
+};
+
+class ToolsTest : public MapScreenTest {
+protected:
+    void SetUp() override {
+        MapScreenTest::SetUp();
+        launch();
+        settle();
+    }
+
+    UINavigationController& navigation() { return *LXAppDelegate::shared()->navigationController(); }
+    NSManagedObjectContext& context() { return *LXCoreDataManager::sharedManager().managedObjectContext(); }
+
+    // `root` as the root of a form sheet over the map.
+    std::shared_ptr<UINavigationController> presentInSheet(std::shared_ptr<UIViewController> root) {
+        auto sheet = std::make_shared<UINavigationController>(std::move(root));
+        sheet->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);
+        navigation().presentViewController(sheet, false);
+        settle();
+        return sheet;
+    }
+    // `controller` pushed onto the main stack, over the map screen.
+    void pushOnMainStack(std::shared_ptr<UIViewController> controller) {
+        navigation().pushViewController(std::move(controller), false);
+        settle();
+    }
+    // Lets pushes, pops and dismissals (animated ones too) finish.
+    void finishTransitions() {
+        loop().advance(1);
+        settle();
+    }
+
+    std::shared_ptr<LXAlarmFence> addAlarm(const std::string& summary, const std::string& identifier,
+                                           bool active = true, bool singleUse = false,
+                                           CLLocationCoordinate2D centre = {51.5074, -0.1278}) {
+        auto fence = context().insertNewObject<LXAlarmFence>();
+        fence->setIdentifier(identifier);
+        fence->setShape("circle");
+        fence->setSummary(summary);
+        fence->setMessage(summary + " message");
+        fence->setActive(active);
+        fence->setSingleUse(singleUse);
+        fence->setCentreLatitude(centre.latitude);
+        fence->setCentreLongitude(centre.longitude);
+        fence->setRadius(100);
+        EXPECT_TRUE(LXCoreDataManager::sharedManager().saveContext());
+        return fence;
+    }
+
+    // A stored route started at `start` (seconds since the reference date),
+    // named after its date unless `summary` is given.
+    std::shared_ptr<LXRouteTrackerRoute> addRoute(double start, const std::vector<FixSpec>& fixes = {},
+                                                  const std::string& summary = {}) {
+        auto route = context().insertNewObject<LXRouteTrackerRoute>();
+        route->setTimestamp(start);
+        route->setSummary(summary.empty() ? LXRouteTrackerManager::dateTextForTimestamp(start) : summary);
+        for (const FixSpec& spec : fixes) {
+            auto fix = context().insertNewObject<LXRouteTrackerLocation>();
+            fix->setTimestamp(start + spec.seconds);
+            fix->setLatitude(spec.latitude);
+            fix->setLongitude(spec.longitude);
+            fix->setSpeed(spec.speed);
+            fix->setHorizontalAccuracy(5);
+            route->addLocationsObject(fix);
+        }
+        EXPECT_TRUE(LXCoreDataManager::sharedManager().saveContext());
+        return route;
+    }
+
+    // The banners `controller` has on screen or waiting, oldest first.
+    static std::vector<std::string> banners(UIViewController& controller) {
+        std::vector<std::string> titles;
+        for (const auto& view : controller.view()->subviews()) {
+            if (auto* notice = dynamic_cast<OrvikNoticeView*>(view.get())) {
+                titles.push_back(notice->title());
+            }
+        }
+        return titles;
+    }
+
+    // Significant events the rating prompt has heard of so far.
+    static int significantEvents() {
+        int count = 0;
+        for (const auto& line : Log::lines()) {
+            count += line.find("significant event") != std::string::npos ? 1 : 0;
+        }
+        return count;
+    }
+
+    // The sheet or stack holding `controller`, as text.
+    static std::string layoutOf(UIViewController& controller) {
+        return dumpViewTree(*controller.navigationController()->view(), DumpOptions{true, -1});
+    }
+};
