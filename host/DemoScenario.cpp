@@ -121,7 +121,10 @@ tap UIButton "←"
 wait 1
 tap UILabel "Help & Settings"
 wait 1
+echo (scrolled down past the options, the scroll hint stops)
+scroll UIScrollView 0 400
 dump help
+snapshot help-scrolled
 tap UIButton "×"
 wait 1
 echo == Recording a route from the recorder's list: the first tap asks for location use ("at all times"), the second starts

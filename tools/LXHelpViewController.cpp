@@ -1,7 +1,6 @@
 #include "tools/LXHelpViewController.h"
 
 #include "core/companion/Ratewick.h"
-#include "core/ui/LXBarButtonItem.h"
 #include "core/ui/UIFont_additions.h"
 #include "core/ui/UIImage_TintableImage.h"
 #include "core/ui/UINavigationBar_additions.h"
@@ -13,6 +12,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIScreen.h"
+#include "tools/LXToolNavigation.h"
 #include "tools/LXWhatsNewViewController.h"
 
 namespace {
@@ -154,12 +154,7 @@ void LXHelpViewController::viewDidLoad() {
         configureColourSchemeWithTranslucency(navigation->navigationBar(), false);
     }
     setTitle(NSLocalizedString("HELP_SCREEN_PAGE_TITLE"));
-    auto closeItem = LXBarButtonItem::buttonWithSystemType(LXBarButtonSystemTypeClose);
-    if (auto button = closeItem->customButton()) {
-        button->addTarget(
-            this, [this](UIControl&, const UIEvent*) { close(); }, UIControlEventTouchUpInside);
-    }
-    navigationItem().setLeftBarButtonItem(closeItem);
+    navigationItem().setLeftBarButtonItem(toolBarItem(LXBarButtonSystemTypeClose, [this] { close(); }));
 }
 
 void LXHelpViewController::viewWillAppear(bool animated) {

@@ -1,8 +1,6 @@
 #include "tools/LXMoreToolsViewController.h"
 
 #include "app/LXAppDelegate.h"
-#include "core/ui/LXBarButtonItem.h"
-#include "core/ui/UINavigationBar_additions.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIImage.h"
@@ -10,6 +8,7 @@
 #include "platform/uikit/UINavigationItem.h"
 #include "tools/LXAlarmViewController.h"
 #include "tools/LXRouteTrackerViewController.h"
+#include "tools/LXToolNavigation.h"
 #include "tools/LXToolButton.h"
 
 namespace {
@@ -55,16 +54,8 @@ void LXMoreToolsViewController::viewWillAppear(bool animated) {
         return;
     }
     setTitle(NSLocalizedString("MORE_SCREEN_PAGE_TITLE"));
-    if (UINavigationController* navigation = navigationController()) {
-        configureColourSchemeWithTranslucency(navigation->navigationBar(), false);
-    }
-    item.setHidesBackButton(true);
-    auto close = LXBarButtonItem::buttonWithSystemType(LXBarButtonSystemTypeClose);
-    if (auto button = close->customButton()) {
-        button->addTarget(
-            this, [this](UIControl&, const UIEvent*) { closeTapped(); }, UIControlEventTouchUpInside);
-    }
-    item.setLeftBarButtonItem(close);
+    configureToolNavigationBar(*this);
+    item.setLeftBarButtonItem(toolBarItem(LXBarButtonSystemTypeClose, [this] { closeTapped(); }));
 }
 
 void LXMoreToolsViewController::viewWillLayoutSubviews() {
@@ -93,9 +84,7 @@ void LXMoreToolsViewController::positionLayout() {
 }
 
 void LXMoreToolsViewController::closeTapped() {
-    if (UIViewController* presenter = presentingViewController()) {
-        presenter->dismissViewControllerAnimated(true);
-    }
+    dismissToolSheet(*this);
 }
 
 void LXMoreToolsViewController::routeTrackerSelected() {
@@ -111,12 +100,8 @@ void LXMoreToolsViewController::alarmsSelected() {
 }
 
 void LXMoreToolsViewController::helpSelected() {
-    UIViewController* presenter = presentingViewController();
-    if (!presenter) {
-        return;
-    }
     // Help is presented by the same controller, which can only take it once this screen has gone.
-    presenter->dismissViewControllerAnimated(true, [] {
+    dismissToolSheet(*this, [] {
         if (auto* app = LXAppDelegate::shared()) {
             app->showHelp();
         }

@@ -1,7 +1,6 @@
 #include "tools/LXWhatsNewViewController.h"
 
 #include "core/settings/LXProjectSettings.h"
-#include "core/ui/LXBarButtonItem.h"
 #include "core/ui/UINavigationBar_additions.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSStringCompare.h"
@@ -12,6 +11,7 @@
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIScreen.h"
 #include "tools/LXMajorFeatureTile.h"
+#include "tools/LXToolNavigation.h"
 
 namespace {
 
@@ -134,12 +134,7 @@ void LXWhatsNewViewController::viewDidLoad() {
         configureColourSchemeWithTranslucency(navigation->navigationBar(), false);
     }
     setTitle(stringWithFormat(NSLocalizedString("WHATS_NEW_PAGE_TITLE_FORMAT"), bundleVersion()));
-    auto close = LXBarButtonItem::buttonWithSystemType(LXBarButtonSystemTypeClose);
-    if (auto button = close->customButton()) {
-        button->addTarget(
-            this, [this](UIControl&, const UIEvent*) { this->close(); }, UIControlEventTouchUpInside);
-    }
-    navigationItem().setLeftBarButtonItem(close);
+    navigationItem().setLeftBarButtonItem(toolBarItem(LXBarButtonSystemTypeClose, [this] { close(); }));
 }
 
 void LXWhatsNewViewController::viewWillAppear(bool animated) {

@@ -330,6 +330,17 @@ TEST_F(HostCommandsTest, TheMoreItemOpensTheToolsAndTheHelpDumpReadsHelp) {
     EXPECT_EQ(help["tiles"][8]["animating"], true);
     EXPECT_EQ(help["scrollHint"], true);
     EXPECT_EQ(dumped("whatsnew")["shown"], false);
+
+    // The options by their labels, and a scroll past 20 points that ends the hint.
+    ASSERT_EQ(run("switch \"Imperial units (miles, feet):\" on\n"
+                  "switch \"Shake to open help:\" off\n"
+                  "scroll UIScrollView 0 21"),
+              "");
+    const nlohmann::json changed = dumped("help");
+    EXPECT_EQ(changed["options"], nlohmann::json({{"shake", false}, {"imperialUnits", true}}));
+    EXPECT_EQ(changed["stored"]["shakeDisabled"], true);
+    EXPECT_EQ(changed["offset"], 21);
+    EXPECT_EQ(changed["scrollHint"], false);
 }
 
 TEST_F(HostCommandsTest, AnOlderStoredVersionBringsWhatsNewUntilItIsClosed) {
