@@ -47,8 +47,9 @@ nlohmann::json helpJSON(const LXHelpViewController& help) {
     if (const LXGridTile* settings = help.settingsTile()) {
         tiles.push_back({{"kind", "options"},
                          {"frame", frameJSON(settings->frame())},
-                         {"texts", {help.shakeLabel() ? help.shakeLabel()->text() : "",
-                                    help.imperialLabel() ? help.imperialLabel()->text() : ""}}});
+                         {"texts",
+                          {help.shakeLabel() ? help.shakeLabel()->text() : "",
+                           help.imperialLabel() ? help.imperialLabel()->text() : ""}}});
     }
     for (const LXGridTile* tile : help.buttonTiles()) {
         const auto* button = tile->subviews().empty() ? nullptr : tile->subviews().front().get();
@@ -66,12 +67,15 @@ nlohmann::json helpJSON(const LXHelpViewController& help) {
                          {"animating", icon != nullptr && icon->isAnimating()}});
     }
     const UIScrollView& scroll = help.scrollView();
-    const auto toggle = [](const UISwitch* s) { return s ? nlohmann::json(s->isOn()) : nlohmann::json(nullptr); };
+    const auto toggle = [](const UISwitch* s) {
+        return s ? nlohmann::json(s->isOn()) : nlohmann::json(nullptr);
+    };
     NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
     return {{"shown", true},
             {"firstLaunch", help.isFirstLaunch()},
             {"title", help.title()},
-            {"options", {{"shake", toggle(help.shakeToggle())}, {"imperialUnits", toggle(help.imperialToggle())}}},
+            {"options",
+             {{"shake", toggle(help.shakeToggle())}, {"imperialUnits", toggle(help.imperialToggle())}}},
             {"tiles", tiles},
             {"contentSize", {scroll.contentSize().width, scroll.contentSize().height}},
             {"offset", scroll.contentOffset().y},
@@ -122,7 +126,8 @@ bool HelpDriver::handles(const std::string& command) {
     return command == "tap-item";
 }
 
-std::optional<bool> HelpDriver::execute(const std::string& command, const std::string& rest, std::string* error) {
+std::optional<bool> HelpDriver::execute(const std::string& command, const std::string& rest,
+                                        std::string* error) {
     if (command == "tap-item") {
         return tapItem(rest, error);
     }

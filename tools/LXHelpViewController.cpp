@@ -132,8 +132,10 @@ void LXHelpViewController::viewDidLoad() {
     view()->addSubview(m_settingsTile);
 
     if (!m_firstLaunch) {
-        m_supportTile = buttonTile("HELP_SCREEN_BUTTON_TITLE_EMAIL", &LXHelpViewController::supportButtonTapped);
-        m_reviewTile = buttonTile("HELP_SCREEN_BUTTON_TITLE_REVIEW", &LXHelpViewController::reviewButtonTapped);
+        m_supportTile =
+            buttonTile("HELP_SCREEN_BUTTON_TITLE_EMAIL", &LXHelpViewController::supportButtonTapped);
+        m_reviewTile =
+            buttonTile("HELP_SCREEN_BUTTON_TITLE_REVIEW", &LXHelpViewController::reviewButtonTapped);
         m_systemSettingsTile = buttonTile("HELP_SCREEN_BUTTON_TITLE_SETTINGS",
                                           &LXHelpViewController::systemSettingsButtonTapped);
         if (auto* button = dynamic_cast<UIButton*>(m_systemSettingsTile->subviews().front().get())) {
@@ -179,8 +181,8 @@ void LXHelpViewController::makeOptionRows() {
         this, [this](UIControl&, const UIEvent*) { shakeToggleTapped(); }, UIControlEventValueChanged);
     m_imperialToggle->addTarget(
         this, [this](UIControl&, const UIEvent*) { imperialToggleTapped(); }, UIControlEventValueChanged);
-    for (const auto& view : std::initializer_list<std::shared_ptr<UIView>>{m_shakeLabel, m_shakeToggle,
-                                                                          m_imperialLabel, m_imperialToggle}) {
+    for (const auto& view : std::initializer_list<std::shared_ptr<UIView>>{
+             m_shakeLabel, m_shakeToggle, m_imperialLabel, m_imperialToggle}) {
         m_settingsTile->addSubview(view);
     }
 }

@@ -74,7 +74,9 @@ public:
     LXGridTile* settingsTile() const { return m_settingsTile.get(); }
     // The button tiles in the order they are stacked; empty on the first run.
     std::vector<LXGridTile*> buttonTiles() const;
-    const std::vector<std::shared_ptr<LXMinorFeatureTile>>& helpInformationTiles() const { return m_helpTiles; }
+    const std::vector<std::shared_ptr<LXMinorFeatureTile>>& helpInformationTiles() const {
+        return m_helpTiles;
+    }
     UISwitch* shakeToggle() const { return m_shakeToggle.get(); }
     UISwitch* imperialToggle() const { return m_imperialToggle.get(); }
     UILabel* shakeLabel() const { return m_shakeLabel.get(); }

@@ -8,8 +8,8 @@
 #include "platform/uikit/UINavigationItem.h"
 #include "tools/LXAlarmViewController.h"
 #include "tools/LXRouteTrackerViewController.h"
-#include "tools/LXToolNavigation.h"
 #include "tools/LXToolButton.h"
+#include "tools/LXToolNavigation.h"
 
 namespace {
 
@@ -74,10 +74,12 @@ void LXMoreToolsViewController::positionLayout() {
         const double index = static_cast<double>(i);
         if (tablet || size.width < size.height) {
             const double side = (size.height - kMargin * (n + 1)) / n;
-            m_buttons[i]->setFrame({kMargin, index * side + kMargin * (index + 1), size.width - 2 * kMargin, side});
+            m_buttons[i]->setFrame(
+                {kMargin, index * side + kMargin * (index + 1), size.width - 2 * kMargin, side});
         } else {
             const double side = (size.width - kMargin * (n + 1)) / n;
-            m_buttons[i]->setFrame({index * side + kMargin * (index + 1), kMargin, side, size.height - 2 * kMargin});
+            m_buttons[i]->setFrame(
+                {index * side + kMargin * (index + 1), kMargin, side, size.height - 2 * kMargin});
         }
         m_buttons[i]->setNeedsLayout();
     }

@@ -18,7 +18,8 @@ namespace {
 constexpr double kMargin = 5;
 
 // A minor feature: its icon beside the text of `textKey`.
-LXFeatureItem minor(std::string version, LXFeaturePicture picture, double scale, bool tint, const char* textKey) {
+LXFeatureItem minor(std::string version, LXFeaturePicture picture, double scale, bool tint,
+                    const char* textKey) {
     return {std::move(version), std::move(picture), scale, tint, std::nullopt, NSLocalizedString(textKey)};
 }
 
@@ -40,8 +41,8 @@ std::vector<LXFeatureItem> LXWhatsNewViewController::allFeatureItems() {
 std::vector<LXFeatureItem> LXWhatsNewViewController::allFeatureItems(const std::string& runningVersion) {
     using P = LXFeaturePicture;
     return {
-        {"4.1.0.1", P::image("hotels_whats_new_4_1"), 0.55, true, NSLocalizedString("WHATS_NEW_4-1_HOTELS_TITLE"),
-         NSLocalizedString("WHATS_NEW_4-1_HOTELS_ABOUT")},
+        {"4.1.0.1", P::image("hotels_whats_new_4_1"), 0.55, true,
+         NSLocalizedString("WHATS_NEW_4-1_HOTELS_TITLE"), NSLocalizedString("WHATS_NEW_4-1_HOTELS_ABOUT")},
         minor("4.1", P::image("bug"), 0.55, true, "WHATS_NEW_4-0-3_API_CHANGE"),
         minor("4.1", P::image("bug"), 0.55, true, "WHATS_NEW_4-0-3_CONTACTS_BUG"),
         minor("4.0", P::animation({"ipad-multi-tasking-1", "ipad-multi-tasking-2"}, 4), 0.55, true,
@@ -117,10 +118,12 @@ void LXWhatsNewViewController::viewDidLoad() {
         std::shared_ptr<LXFeatureTile> tile;
         if (item.title) {
             auto picture = std::make_shared<UIImageView>(
-                item.picture.imageNames.empty() ? nullptr : UIImage::imageNamed(item.picture.imageNames.front()));
+                item.picture.imageNames.empty() ? nullptr
+                                                : UIImage::imageNamed(item.picture.imageNames.front()));
             picture->setContentMode(UIViewContentMode::ScaleAspectFit);
             tile = LXMajorFeatureTile::featureWithImageView(std::move(picture), item.text, *item.title);
-        } else if (auto icon = LXMinorFeatureTile::iconViewForPicture(item.picture, item.scale, item.tint, tint)) {
+        } else if (auto icon =
+                       LXMinorFeatureTile::iconViewForPicture(item.picture, item.scale, item.tint, tint)) {
             tile = LXMinorFeatureTile::featureWithIconView(std::move(icon), item.text);
         }
         if (tile) {

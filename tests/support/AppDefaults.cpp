@@ -15,6 +15,6 @@ void markHelpSeen() {
 }
 
 std::string helpSeenCommands() {
-    return std::string("defaults set \"") + kHelpSeenKey + "\" true\ndefaults set " + kLastVersionSeenKey + " \"" +
-           NSBundle::mainBundle().infoString("CFBundleVersion") + "\"\n";
+    return std::string("defaults set \"") + kHelpSeenKey + "\" true\ndefaults set " + kLastVersionSeenKey +
+           " \"" + NSBundle::mainBundle().infoString("CFBundleVersion") + "\"\n";
 }

@@ -39,7 +39,8 @@ const std::string kLong =
 TEST_F(FeatureTilesTest, EveryTileHasTheGreyLookAndABareFeatureTileNeedsNoHeight) {
     LXGridTile plain;
     LXFeatureTile feature(CGRect{5, 5, 100, 100});
-    for (const LXGridTile* tile : {static_cast<const LXGridTile*>(&plain), static_cast<const LXGridTile*>(&feature)}) {
+    for (const LXGridTile* tile :
+         {static_cast<const LXGridTile*>(&plain), static_cast<const LXGridTile*>(&feature)}) {
         EXPECT_EQ(tile->backgroundColor(), UIColor::colorWithWhite(0.94));
         EXPECT_EQ(tile->layer().borderColor, UIColor::colorWithWhite(0.8));
         EXPECT_EQ(tile->layer().borderWidth, 1);
@@ -109,14 +110,16 @@ TEST_F(FeatureTilesTest, AMajorTileStacksTitleTextAndAPictureAsWideAsTheText) {
 
 TEST_F(FeatureTilesTest, IconsAreTemplatesWhenTintedScaledAboutTheirCentreAndAnimationsStartAtOnce) {
     const UIColor grey = UIColor::colorWithWhite(0.12);
-    auto still = LXMinorFeatureTile::iconViewForPicture(LXFeaturePicture::image("search_help"), 0.65, true, grey);
+    auto still =
+        LXMinorFeatureTile::iconViewForPicture(LXFeaturePicture::image("search_help"), 0.65, true, grey);
     ASSERT_TRUE(still->image());
     EXPECT_EQ(still->image()->renderingMode(), UIImageRenderingMode::AlwaysTemplate);
     EXPECT_EQ(still->tintColor(), grey);
     EXPECT_NEAR(still->frame().size.width, 26, 0.001);  // a 40-point picture
     EXPECT_NEAR(still->center().x, 20, 0.001);
 
-    auto asDrawn = LXMinorFeatureTile::iconViewForPicture(LXFeaturePicture::image("pin_man_blue"), 1.0, false, grey);
+    auto asDrawn =
+        LXMinorFeatureTile::iconViewForPicture(LXFeaturePicture::image("pin_man_blue"), 1.0, false, grey);
     EXPECT_EQ(asDrawn->image()->renderingMode(), UIImageRenderingMode::Automatic);
     EXPECT_EQ(asDrawn->frame().size, UIImage::imageNamed("pin_man_blue")->size());
 
@@ -135,9 +138,11 @@ TEST_F(FeatureTilesTest, IconsAreTemplatesWhenTintedScaledAboutTheirCentreAndAni
     EXPECT_TRUE(animated->drawsTemplateImage());
 
     // An animation needs two pictures at least; a missing picture still makes an (empty) icon.
-    EXPECT_EQ(LXMinorFeatureTile::iconViewForPicture(LXFeaturePicture::animation({"traffic"}, 4), 1, true, grey),
-              nullptr);
-    auto missing = LXMinorFeatureTile::iconViewForPicture(LXFeaturePicture::image("no_such_picture"), 0.5, true, grey);
+    EXPECT_EQ(
+        LXMinorFeatureTile::iconViewForPicture(LXFeaturePicture::animation({"traffic"}, 4), 1, true, grey),
+        nullptr);
+    auto missing =
+        LXMinorFeatureTile::iconViewForPicture(LXFeaturePicture::image("no_such_picture"), 0.5, true, grey);
     ASSERT_NE(missing, nullptr);
     EXPECT_EQ(missing->frame().size, CGSizeZero);
 }

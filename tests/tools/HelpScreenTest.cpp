@@ -23,7 +23,9 @@ protected:
         EXPECT_NE(help, nullptr);
         return *help;
     }
-    static UIButton& buttonIn(const LXGridTile& tile) { return *dynamic_cast<UIButton*>(tile.subviews().front().get()); }
+    static UIButton& buttonIn(const LXGridTile& tile) {
+        return *dynamic_cast<UIButton*>(tile.subviews().front().get());
+    }
 };
 
 TEST_F(HelpScreenTest, FirstRunAndLaterHelpMatchTheirGoldens) {
@@ -48,7 +50,8 @@ TEST_F(HelpScreenTest, FirstRunAndLaterHelpMatchTheirGoldens) {
         EXPECT_EQ(help.helpInformationTiles().size(), 13u);
         EXPECT_EQ(help.buttonTiles().size(), c.firstLaunch ? 0u : 3u);
         // The first help tile follows the options (or the last button) 5 points down.
-        const CGRect above = c.firstLaunch ? help.settingsTile()->frame() : help.buttonTiles().back()->frame();
+        const CGRect above =
+            c.firstLaunch ? help.settingsTile()->frame() : help.buttonTiles().back()->frame();
         EXPECT_EQ(help.helpInformationTiles().front()->frame().origin.y, CGRectGetMaxY(above) + 5);
         EXPECT_EQ(help.scrollView().contentSize().height,
                   CGRectGetMaxY(help.helpInformationTiles().back()->frame()) + 5);
@@ -72,7 +75,8 @@ TEST_F(HelpScreenTest, AFreshInstallShowsHelpAsASheetAndAnUpdateShowsWhatsNew) {
         {kSiblingBundle, true, "4.0", ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.bundle << " " << c.helpSeen << " " << (c.lastSeen ? c.lastSeen : "-"));
+        SCOPED_TRACE(testing::Message()
+                     << c.bundle << " " << c.helpSeen << " " << (c.lastSeen ? c.lastSeen : "-"));
         endProcess();
         useDevice("ipad");
         if (*c.bundle) {
@@ -163,7 +167,8 @@ TEST_F(HelpScreenTest, ClosingStopsTheHintMarksHelpAndTheNewsSeenAndCountsAnEven
         EXPECT_FALSE(help.isScrollHintRunning());
     }
     EXPECT_TRUE(Log::contains("significant event"));
-    EXPECT_TRUE(NSUserDefaults::standardUserDefaults().boolForKey(LXHelpViewController::kShowHowToDetailsKey));
+    EXPECT_TRUE(
+        NSUserDefaults::standardUserDefaults().boolForKey(LXHelpViewController::kShowHowToDetailsKey));
     EXPECT_EQ(NSUserDefaults::standardUserDefaults().stringForKey(LXWhatsNewViewController::kLastVersionKey),
               "4.1.0.1");
     finishTransitions();
@@ -221,7 +226,8 @@ TEST_F(HelpScreenTest, TheButtonsCloseHelpFirstAndThenHandOver) {
         if (c.logged) {
             // Help is still leaving: the mail or the store waits until it has gone.
             EXPECT_FALSE(Log::contains(c.logged));
-            EXPECT_TRUE(NSUserDefaults::standardUserDefaults().boolForKey(LXHelpViewController::kShowHowToDetailsKey));
+            EXPECT_TRUE(NSUserDefaults::standardUserDefaults().boolForKey(
+                LXHelpViewController::kShowHowToDetailsKey));
         }
         finishTransitions();
         EXPECT_EQ(presented<LXHelpViewController>() != nullptr, c.helpStays);

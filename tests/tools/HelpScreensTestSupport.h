@@ -24,8 +24,9 @@ protected:
     template <class T>
     T* presented() {
         auto* sheet = dynamic_cast<UINavigationController*>(navigation().presentedViewController());
-        return sheet && !sheet->viewControllers().empty() ? dynamic_cast<T*>(sheet->viewControllers().front().get())
-                                                          : nullptr;
+        return sheet && !sheet->viewControllers().empty()
+                   ? dynamic_cast<T*>(sheet->viewControllers().front().get())
+                   : nullptr;
     }
     UINavigationController* sheet() {
         return dynamic_cast<UINavigationController*>(navigation().presentedViewController());

@@ -82,7 +82,8 @@ TEST_F(MoreToolsTest, APressedBoxLightensUntilItIsReleased) {
     launch();
     LXMoreToolsViewController& tools = openMoreTools();
     UIView& box = *tools.buttons().front();
-    const CGPoint middle = box.convertPointToView({CGRectGetMidX(box.bounds()), CGRectGetMidY(box.bounds())}, &window());
+    const CGPoint middle =
+        box.convertPointToView({CGRectGetMidX(box.bounds()), CGRectGetMidY(box.bounds())}, &window());
     EXPECT_EQ(box.backgroundColor(), UIColor::colorWithWhite(0.94));
     auto finger = UIGestureEnvironment::touchDown(window(), middle);
     EXPECT_EQ(box.backgroundColor(), UIColor::colorWithWhite(0.98));

@@ -12,7 +12,8 @@ namespace {
 class WhatsNewTest : public HelpScreensTest {
 protected:
     // The rows' places in the table (from 1) that are newer than `lastSeen` for a running version.
-    static std::vector<int> relevantRows(const std::string& running, const std::optional<std::string>& lastSeen) {
+    static std::vector<int> relevantRows(const std::string& running,
+                                         const std::optional<std::string>& lastSeen) {
         const std::vector<LXFeatureItem> all = LXWhatsNewViewController::allFeatureItems(running);
         std::vector<int> rows;
         for (const LXFeatureItem& item : LXWhatsNewViewController::relevantFeatureItems(running, lastSeen)) {
@@ -69,10 +70,8 @@ TEST_F(WhatsNewTest, OnlyTheMainEditionOffersTheNewsAndOnlyAVersionIsStored) {
         bool offered;
     };
     const Case cases[] = {
-        {"com.Tamsworth.Wayfel-", "4.0", true},
-        {"com.Tamsworth.Wayfel-", std::nullopt, true},
-        {"com.Tamsworth.Wayfel-", "4.1.0.1", false},
-        {"com.Tamsworth.Corvane", "4.0", false},
+        {"com.Tamsworth.Wayfel-", "4.0", true},         {"com.Tamsworth.Wayfel-", std::nullopt, true},
+        {"com.Tamsworth.Wayfel-", "4.1.0.1", false},    {"com.Tamsworth.Corvane", "4.0", false},
         {"com.Tamsworth.Corvane", std::nullopt, false},
     };
     for (const Case& c : cases) {
