@@ -1,12 +1,16 @@
-// Cost of one recorded batch while recording: the filter, the store of every
-// accepted fix (an insert and a save each) and the redraw of the track. It
-// must stay the same whether the current route already holds a thousand
-// fixes or a hundred thousand.
+// Cost of one recorded batch of ten fixes while recording, end to end: the
+// filter on the recorder's queue, the store of the accepted fixes and the
+// redraw of the track. Next to it, the floor: plain SQLite inserting the same
+// ten rows in one transaction under the store's durability (write-ahead log,
+// synchronous=NORMAL) into a table of the same shape. The goal is at most
+// twice the floor. Both must stay the same whether the route already holds a
+// thousand fixes or a hundred thousand.
 
 #include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include "bench/BenchDevice.h"
 #include "core/managers/LXMapOverlayManager.h"
@@ -82,5 +86,65 @@ void BM_RecordBatch(benchmark::State& state) {
     LXCoreDataManager::resetSharedManager();
 }
 BENCHMARK(BM_RecordBatch)->Arg(1000)->Arg(100000)->Iterations(kIterations)->Unit(benchmark::kMicrosecond);
+
+void BM_RawSQLiteBatch(benchmark::State& state) {
+    const BenchDevice device;
+    if (device.dataDir().empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open((device.dataDir() / "raw.sqlite").c_str(), &db);
+    sqlite3_exec(
+        db,
+        "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+        "CREATE TABLE LXRouteTrackerLocation (_id INTEGER PRIMARY KEY, altitude REAL, latitude REAL, "
+        "longitude REAL, timestamp REAL, speed REAL, course REAL, verticalAccuracy REAL, "
+        "horizontalAccuracy REAL, route INTEGER);"
+        "CREATE INDEX LXRouteTrackerLocation_route_index ON LXRouteTrackerLocation (route);",
+        nullptr, nullptr, nullptr);
+    sqlite3_stmt* begin = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* commit = nullptr;
+    sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO LXRouteTrackerLocation VALUES (NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?)", -1,
+                       &insert, nullptr);
+    sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
+    const auto insertRow = [&](int64_t step) {
+        const double values[] = {0,   51 + kDegreesPerStep * static_cast<double>(step),
+                                 0,   kSecondsPerStep * static_cast<double>(step),
+                                 1.8, 0,
+                                 5,   5};
+        for (int i = 0; i < 8; ++i) {
+            sqlite3_bind_double(insert, i + 1, values[i]);
+        }
+        sqlite3_bind_int64(insert, 9, 1);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    };
+    const int64_t held = state.range(0);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (int64_t i = 0; i < held; ++i) {
+        insertRow(i);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+
+    int64_t step = held;
+    for (auto _ : state) {
+        sqlite3_step(begin);
+        sqlite3_reset(begin);
+        for (int i = 0; i < kBatch; ++i) {
+            insertRow(++step);
+        }
+        sqlite3_step(commit);
+        sqlite3_reset(commit);
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+    sqlite3_finalize(begin);
+    sqlite3_finalize(insert);
+    sqlite3_finalize(commit);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_RawSQLiteBatch)->Arg(1000)->Arg(100000)->Iterations(kIterations)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,8 +1,9 @@
-// Cost of storing one recorded fix: through the object store as the recorder
-// does it (insert, add to the route, save) against plain prepared SQLite
-// inserts with the same durability (WAL, synchronous=NORMAL, one transaction
-// per fix), each with a thousand and a hundred thousand fixes already stored.
-// Both must stay flat as the route grows.
+// Cost of storing one fix on its own: through the object store (insert, add
+// to the route, save) against plain prepared SQLite inserts with the same
+// durability (WAL, synchronous=NORMAL, one transaction per fix), each with a
+// thousand and a hundred thousand fixes already stored. Both must stay flat
+// as the route grows. (The recorder stores a batch's fixes together: see
+// RecorderBench.)
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -205,6 +205,7 @@ std::optional<nlohmann::json> LocationDriver::dump(const std::string& what) {
         doc["deferring"] = service.isDeferringLocations();
         doc["manualRegionMonitoring"] = service.needsManualRegionMonitoring();
         doc["recording"] = LXRouteTrackerManager::sharedManager().isTracking();
+        doc["unstoredFixes"] = LXRouteTrackerManager::sharedManager().unstoredLocationsCount();
         doc["activeAlarms"] = LXAlarmManager::sharedManager().hasActiveAlarms();
         return doc;
     }
@@ -263,8 +264,7 @@ std::optional<nlohmann::json> LocationDriver::dump(const std::string& what) {
                     {"start", formatISO8601(route->timestamp() + NSDate::kTimeIntervalSince1970)},
                     {"fixes", route->locationsCount()}};
                 std::shared_ptr<LXRouteTrackerLocation> first, last;
-                for (size_t i = 0; i < route->locationsCount(); ++i) {
-                    auto fix = route->locationAtIndex(i);
+                for (const auto& fix : route->locations()) {
                     if (!first || fix->timestamp() < first->timestamp()) {
                         first = fix;
                     }

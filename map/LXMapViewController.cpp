@@ -6,6 +6,7 @@
 #include "app/LXAppDelegate.h"
 #include "core/location/LXLocationManager.h"
 #include "core/managers/LXAlarmManager.h"
+#include "core/managers/LXRouteTrackerManager.h"
 #include "core/settings/LXProjectSettings.h"
 #include "core/ui/LXBarButtonItem.h"
 #include "core/ui/UINavigationBar_additions.h"
@@ -15,7 +16,9 @@
 #include "core/ui/UIView_additions.h"
 #include "map/LXDirectionsOverlay.h"
 #include "map/LXMapView.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/net/NSURLCache.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
@@ -56,6 +59,25 @@ void LXMapViewController::registerForNotifications() {
     m_observers.push_back(
         center.addObserverForName(LXMapView::kTrafficLayerVisibilityDidChangeNotification, nullptr,
                                   [this](const NSNotification&) { updateTrafficButtonUI(); }));
+    // A recording whose fixes the store refuses (a full disk) is told once,
+    // when the app is next in front.
+    m_observers.push_back(center.addObserverForName(
+        LXRouteTrackerManager::kDidFailToStoreLocationsNotification, nullptr, [this](const NSNotification&) {
+            m_routeNotStoredNoticePending = true;
+            showPendingRouteNotStoredNotice();
+        }));
+    m_observers.push_back(
+        center.addObserverForName(UIApplicationDidBecomeActiveNotification, nullptr,
+                                  [this](const NSNotification&) { showPendingRouteNotStoredNotice(); }));
+}
+
+void LXMapViewController::showPendingRouteNotStoredNotice() {
+    if (!m_routeNotStoredNoticePending || !isViewLoaded() ||
+        UIApplication::sharedApplication().applicationState() != UIApplicationState::Active) {
+        return;
+    }
+    m_routeNotStoredNoticePending = false;
+    presentErrorWithTitle(*this, NSLocalizedString("ERROR_NOTICE_TEXT_ROUTE_NOT_STORED"));
 }
 
 std::shared_ptr<LXMapViewController> LXMapViewController::sharedSelf() {

@@ -191,6 +191,8 @@ private:
     void positionDetailViewIfChild();
 
     void registerForNotifications();
+    // The error notice of a recording the store refused, once it has come and the app is in front.
+    void showPendingRouteNotStoredNotice();
     std::shared_ptr<LXMapViewController> sharedSelf();
     bool isPad() const;
     // The answer of a street-level check for `marker`.
@@ -226,4 +228,5 @@ private:
     // Bumped by each current-location refresh: an older check's answers are dropped.
     uint64_t m_currentLocationGeneration = 0;
     std::vector<NSNotificationCenter::ObserverToken> m_observers;
+    bool m_routeNotStoredNoticePending = false;
 };

@@ -660,17 +660,20 @@ void LXMapOverlayManager::updateTrackedRoute(const std::shared_ptr<LXRouteTracke
             return;
         }
     }
-    line->setPath(pathForRoute(route));
+    // The fixes are read from the store once, for the path and its latest time.
+    const std::vector<std::shared_ptr<LXRouteTrackerLocation>> fixes = sortedFixes(route);
+    line->setPath(pathOfFixes(fixes));
     m_trackedFixCount = count;
-    m_trackedLastFixTimestamp = -std::numeric_limits<double>::infinity();
-    for (const auto& fix : route->locations()) {
-        if (fix) {
-            m_trackedLastFixTimestamp = std::max(m_trackedLastFixTimestamp, fix->timestamp());
-        }
-    }
+    m_trackedLastFixTimestamp =
+        fixes.empty() ? -std::numeric_limits<double>::infinity() : fixes.back()->timestamp();
 }
 
 MapMutablePath LXMapOverlayManager::pathForRoute(const std::shared_ptr<LXRouteTrackerRoute>& route) const {
+    return pathOfFixes(sortedFixes(route));
+}
+
+std::vector<std::shared_ptr<LXRouteTrackerLocation>> LXMapOverlayManager::sortedFixes(
+    const std::shared_ptr<LXRouteTrackerRoute>& route) {
     if (!route) {
         return {};
     }
@@ -678,6 +681,11 @@ MapMutablePath LXMapOverlayManager::pathForRoute(const std::shared_ptr<LXRouteTr
     std::erase(fixes, nullptr);
     std::stable_sort(fixes.begin(), fixes.end(),
                      [](const auto& a, const auto& b) { return a->timestamp() < b->timestamp(); });
+    return fixes;
+}
+
+MapMutablePath LXMapOverlayManager::pathOfFixes(
+    const std::vector<std::shared_ptr<LXRouteTrackerLocation>>& fixes) {
     std::vector<CLLocationCoordinate2D> points;
     points.reserve(fixes.size());
     for (const auto& fix : fixes) {

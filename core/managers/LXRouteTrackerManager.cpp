@@ -81,6 +81,8 @@ void LXRouteTrackerManager::startTracking() {
     m_currentRoute = std::move(route);
     m_tracking = true;
     ++m_recording;
+    m_unstoredLocations = 0;
+    m_toldOfUnstoredLocations = false;
     {
         std::lock_guard lock(m_lastStoredMutex);
         m_lastStoredCLLocation.reset();
@@ -88,7 +90,7 @@ void LXRouteTrackerManager::startTracking() {
     // Queued behind any batch of an earlier recording, which stores nothing.
     ++m_batchesInFlight;
     m_backgroundProcessingQueue->async([this] {
-        resetFilter();
+        m_filter = {};
         --m_batchesInFlight;
     });
     post(kDidBeginTrackingNotification);
@@ -101,6 +103,7 @@ void LXRouteTrackerManager::stopTracking() {
     }
     m_tracking = false;
     ++m_recording;
+    reportUnstoredLocations();
     LXCoreDataManager::sharedManager().saveContext();
     m_currentRoute.reset();
     // In the background or while inactive the map is left alone; the return
@@ -128,23 +131,39 @@ void LXRouteTrackerManager::newLocationsRecieved(const std::vector<CLLocation>& 
 
 // --- The filter (on the queue) ---
 
-void LXRouteTrackerManager::resetFilter() {
-    m_consecutiveInaccuratesCount = 0;
-    m_consecutiveInaccuraciesBeforeOverride = kMaximumTolerance;
-    m_shouldIgnoreAccuracy = false;
-}
-
 std::optional<CLLocation> LXRouteTrackerManager::lastStoredForFilter() const {
     std::lock_guard lock(m_lastStoredMutex);
     return m_lastStoredCLLocation;
 }
 
+void LXRouteTrackerManager::countPoorFix(FilterState& state, bool log) {
+    ++state.consecutiveInaccuratesCount;
+    if (state.consecutiveInaccuratesCount > state.consecutiveInaccuraciesBeforeOverride) {
+        if (log) {
+            LXLog("LOW ACCURACY GPS SIGNAL OVERRIDE");
+        }
+        state.consecutiveInaccuraciesBeforeOverride =
+            std::max(state.consecutiveInaccuraciesBeforeOverride - kToleranceStep, kMinimumTolerance);
+        state.shouldIgnoreAccuracy = true;
+    }
+    if (log) {
+        LXLog("LOW ACCURACY GPS LOCATION RECIEVED");
+    }
+}
+
 void LXRouteTrackerManager::filterLocations(const std::vector<CLLocation>& locations, uint64_t recording,
                                             double routeStart) {
-    bool storedAny = false;
+    // The batch is judged as if each accepted fix is stored, measuring from
+    // the one accepted before it; all of them go to the store in one hop.
+    // `refused` follows the same fixes as if none were stored (a fix the store
+    // refuses changes nothing): it is where the filter stands when the store
+    // turns the batch down.
+    FilterState refused = m_filter;
+    std::optional<CLLocation> last = lastStoredForFilter();
+    std::vector<CLLocation> accepted;
     for (const CLLocation& location : locations) {
         if (m_recording.load() != recording) {
-            break;
+            return;
         }
         // A negative accuracy marks an invalid fix, not a perfect one.
         if (location.horizontalAccuracy() < 0) {
@@ -155,57 +174,61 @@ void LXRouteTrackerManager::filterLocations(const std::vector<CLLocation>& locat
             continue;
         }
         const bool accurate = location.horizontalAccuracy() <= kAccuracyLimit;
-        if (accurate || m_shouldIgnoreAccuracy) {
-            const std::optional<CLLocation> last = lastStoredForFilter();
-            const bool farAndLate = !last || (location.distanceFromLocation(*last) > kMinimumDistance &&
-                                              location.timestamp() - last->timestamp() > kMinimumInterval);
-            if (!farAndLate) {
-                continue;
-            }
-            bool stored = false;
-            DispatchQueue::main().sync([&] { stored = storeAcceptedLocation(location, recording); });
-            if (!stored) {
-                // Nothing changes: the next fix that is far and late enough gets its chance.
-                continue;
-            }
-            m_consecutiveInaccuratesCount = 0;
-            m_shouldIgnoreAccuracy = false;
-            if (accurate && m_consecutiveInaccuraciesBeforeOverride != kMaximumTolerance) {
-                LXLog("GPS ACCURACY IMPROVED");
-                m_consecutiveInaccuraciesBeforeOverride =
-                    std::min(m_consecutiveInaccuraciesBeforeOverride + kToleranceStep, kMaximumTolerance);
-            }
-            storedAny = true;
-        } else {
-            ++m_consecutiveInaccuratesCount;
-            if (m_consecutiveInaccuratesCount > m_consecutiveInaccuraciesBeforeOverride) {
-                LXLog("LOW ACCURACY GPS SIGNAL OVERRIDE");
-                m_consecutiveInaccuraciesBeforeOverride =
-                    std::max(m_consecutiveInaccuraciesBeforeOverride - kToleranceStep, kMinimumTolerance);
-                m_shouldIgnoreAccuracy = true;
-            }
-            LXLog("LOW ACCURACY GPS LOCATION RECIEVED");
+        if (!accurate && !refused.shouldIgnoreAccuracy) {
+            countPoorFix(refused, false);
+        }
+        if (!accurate && !m_filter.shouldIgnoreAccuracy) {
+            countPoorFix(m_filter, true);
+            continue;
+        }
+        const bool farAndLate = !last || (location.distanceFromLocation(*last) > kMinimumDistance &&
+                                          location.timestamp() - last->timestamp() > kMinimumInterval);
+        if (!farAndLate) {
+            continue;
+        }
+        accepted.push_back(location);
+        last = location;
+        m_filter.consecutiveInaccuratesCount = 0;
+        m_filter.shouldIgnoreAccuracy = false;
+        if (accurate && m_filter.consecutiveInaccuraciesBeforeOverride != kMaximumTolerance) {
+            LXLog("GPS ACCURACY IMPROVED");
+            m_filter.consecutiveInaccuraciesBeforeOverride =
+                std::min(m_filter.consecutiveInaccuraciesBeforeOverride + kToleranceStep, kMaximumTolerance);
         }
     }
-    if (storedAny) {
-        // One redraw per batch, of whatever is being recorded when it runs
-        // (none when the recording stopped meanwhile: the track leaves the map).
-        DispatchQueue::main().async([this, alive = std::weak_ptr<int>(m_lifetime)] {
-            if (alive.lock()) {
-                LXMapOverlayManager::sharedManager().updateTrackedRoute(m_currentRoute);
-            }
-        });
+    if (accepted.empty()) {
+        return;
+    }
+    bool stored = false;
+    DispatchQueue::main().sync([&] { stored = storeAcceptedLocations(accepted, recording); });
+    if (!stored) {
+        m_filter = refused;
     }
 }
 
 // --- Storing (main thread) ---
 
-bool LXRouteTrackerManager::storeAcceptedLocation(const CLLocation& location, uint64_t recording) {
+bool LXRouteTrackerManager::storeAcceptedLocations(const std::vector<CLLocation>& locations,
+                                                   uint64_t recording) {
     if (!m_tracking || m_recording.load() != recording) {
-        LXLog("the recording ended before the fix could be stored; dropped");
+        LXLog("the recording ended before its fixes could be stored; {} dropped", locations.size());
         return false;
     }
-    return storeLocation(location);
+    StoredLocations stored;
+    if (!storeLocations(locations, &stored)) {
+        return false;
+    }
+    // One redraw per batch, of whatever is being recorded when it runs (none
+    // when the recording stopped meanwhile: the track leaves the map). The
+    // batch's fixes are kept alive until then, so the redraw reads them
+    // without going back to the store; afterwards the map's track alone
+    // holds their coordinates.
+    DispatchQueue::main().async([this, alive = std::weak_ptr<int>(m_lifetime), stored = std::move(stored)] {
+        if (alive.lock()) {
+            LXMapOverlayManager::sharedManager().updateTrackedRoute(m_currentRoute);
+        }
+    });
+    return true;
 }
 
 void LXRouteTrackerManager::recordLocation(const CLLocation& location) {
@@ -213,41 +236,76 @@ void LXRouteTrackerManager::recordLocation(const CLLocation& location) {
         LXLog("no route is being recorded; fix dropped");
         return;
     }
-    storeLocation(location);
+    StoredLocations stored;
+    storeLocations({location}, &stored);
 }
 
-bool LXRouteTrackerManager::storeLocation(const CLLocation& location) {
+bool LXRouteTrackerManager::storeLocations(const std::vector<CLLocation>& locations,
+                                           StoredLocations* stored) {
     LXCoreDataManager& store = LXCoreDataManager::sharedManager();
     NSManagedObjectContext* context = store.managedObjectContext();
     // A route deleted from under the recording, or one of a store that has
-    // been closed, can't take the fix: it would be saved without a route.
+    // been closed, can't take the fixes: they would be saved without a route.
     if (context && (m_currentRoute->managedObjectContext() != context || m_currentRoute->isDeleted())) {
-        LXLog("the route being recorded is no longer in the store; fix dropped, recording ends");
+        LXLog("the route being recorded is no longer in the store; fixes dropped, recording ends");
         stopTracking();
         return false;
     }
-    auto fix = context ? context->insertNewObject<LXRouteTrackerLocation>() : nullptr;
-    if (!fix) {
-        LXLog("no store for the fix; dropped");
+    if (!context) {
+        LXLog("no store for the fixes; dropped");
         return false;
     }
-    fix->setTimestamp(location.timeIntervalSinceReferenceDate());
-    fix->setLatitude(location.coordinate().latitude);
-    fix->setLongitude(location.coordinate().longitude);
-    fix->setAltitude(location.altitude());
-    fix->setHorizontalAccuracy(location.horizontalAccuracy());
-    fix->setVerticalAccuracy(location.verticalAccuracy());
-    fix->setSpeed(location.speed());
-    fix->setCourse(location.course());
-    m_currentRoute->addLocationsObject(fix);
-    // The failed save has been logged and rolled back; the filter measures
-    // from the last fix that really is in the store.
-    if (!store.saveContext()) {
+    for (const CLLocation& location : locations) {
+        auto fix = context->insertNewObject<LXRouteTrackerLocation>();
+        if (!fix) {
+            LXLog("no store for the fixes; dropped");
+            context->rollback();
+            return false;
+        }
+        fix->setTimestamp(location.timeIntervalSinceReferenceDate());
+        fix->setLatitude(location.coordinate().latitude);
+        fix->setLongitude(location.coordinate().longitude);
+        fix->setAltitude(location.altitude());
+        fix->setHorizontalAccuracy(location.horizontalAccuracy());
+        fix->setVerticalAccuracy(location.verticalAccuracy());
+        fix->setSpeed(location.speed());
+        fix->setCourse(location.course());
+        m_currentRoute->addLocationsObject(fix);
+        stored->push_back(std::move(fix));
+    }
+    // A refused save is rolled back: the filter measures from the last fix
+    // that really is in the store.
+    StoreError error;
+    if (!store.trySaveContext(&error)) {
+        stored->clear();
+        noteUnstoredLocations(locations.size(), error);
         return false;
     }
+    reportUnstoredLocations();
     std::lock_guard lock(m_lastStoredMutex);
-    m_lastStoredCLLocation = location;
+    m_lastStoredCLLocation = locations.back();
     return true;
+}
+
+void LXRouteTrackerManager::noteUnstoredLocations(size_t count, const StoreError& error) {
+    // Said once per run of refusals, not once per batch: a full disk would otherwise fill the log too.
+    if (m_unstoredLocations == 0) {
+        LXLog(
+            "the store refuses the recording's fixes ({}); recording goes on and tries again with each batch",
+            error.message);
+    }
+    m_unstoredLocations += static_cast<int64_t>(count);
+    if (!m_toldOfUnstoredLocations) {
+        m_toldOfUnstoredLocations = true;
+        post(kDidFailToStoreLocationsNotification);
+    }
+}
+
+void LXRouteTrackerManager::reportUnstoredLocations() {
+    if (m_unstoredLocations > 0) {
+        LXLog("{} fixes of the recording were lost while the store refused them", m_unstoredLocations);
+        m_unstoredLocations = 0;
+    }
 }
 
 // --- Stored routes ---

@@ -1,15 +1,22 @@
 #pragma once
 // The route recorder. While recording, each batch of fixes is filtered on
-// the serial queue "com.brenlow.wayfel.routetracker"; accepted fixes are
-// stored on the main thread (the filter waits for each), and the recorded
-// track is redrawn once per batch that stored something. Main thread, except
-// the filter.
+// the serial queue "com.brenlow.wayfel.routetracker"; the batch's accepted
+// fixes are stored on the main thread in one hop and one transaction (the
+// filter waits for it), and the recorded track is redrawn once per batch
+// that stored something. Main thread, except the filter.
 //
 // Every recording starts with a fresh filter: no last stored fix, no poor
 // fixes counted, the full tolerance. Fixes with a negative (invalid)
 // horizontal accuracy and fixes older than the route's start are ignored. A
-// fix whose save fails is not counted as stored. A recording whose route has
-// left the store (deleted from under it) ends at its next accepted fix.
+// recording whose route has left the store (deleted from under it) ends at
+// its next accepted fix.
+//
+// A batch the store refuses (a full disk) is lost, but leaves the filter as
+// if its accepted fixes had never come, so the next batch tries again and
+// fixes are kept again once the store takes them. The first refusal of a
+// recording posts kDidFailToStoreLocationsNotification (the map screen tells
+// the user); the log says when storing stops working and, when it works
+// again or the recording ends, how many fixes were lost.
 
 #include <atomic>
 #include <cstdint>
@@ -22,7 +29,9 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/location/CLLocation.h"
 
+class LXRouteTrackerLocation;
 class LXRouteTrackerRoute;
+struct StoreError;
 
 class LXRouteTrackerManager {
 public:
@@ -38,6 +47,9 @@ public:
         "LXNRouteTrackerDidBeginTrackingNotification";
     static constexpr const char* kDidEndTrackingNotification = "LXNRouteTrackerDidEndTrackingNotification";
     static constexpr const char* kStateDidChangeNotification = "LXNRouteTrackerStateDidChangeNotification";
+    // Posted (object nil) at most once per recording, the first time the store refuses its fixes.
+    static constexpr const char* kDidFailToStoreLocationsNotification =
+        "LXNRouteTrackerDidFailToStoreLocationsNotification";
 
     static LXRouteTrackerManager& sharedManager();
     static void resetSharedManager();
@@ -51,7 +63,8 @@ public:
 
     // A batch of fixes, oldest first, from the location service.
     void newLocationsRecieved(const std::vector<CLLocation>& locations);
-    // Stores one accepted fix in the current route (main thread, from the filter).
+    // Stores one fix in the current route (main thread). The filter stores
+    // a batch's accepted fixes together, in one transaction.
     void recordLocation(const CLLocation& location);
 
     // A route's start (seconds since the reference date) as the recorder names
@@ -69,22 +82,39 @@ public:
     // Blocks until the filter has run every batch handed to it (tests).
     void drainBackgroundProcessing();
     // The filter's state, for tests and dumps (read on the main thread after draining).
-    int64_t consecutiveInaccuratesCount() const { return m_consecutiveInaccuratesCount; }
-    int64_t consecutiveInaccuraciesBeforeOverride() const { return m_consecutiveInaccuraciesBeforeOverride; }
-    bool shouldIgnoreAccuracy() const { return m_shouldIgnoreAccuracy; }
+    int64_t consecutiveInaccuratesCount() const { return m_filter.consecutiveInaccuratesCount; }
+    int64_t consecutiveInaccuraciesBeforeOverride() const {
+        return m_filter.consecutiveInaccuraciesBeforeOverride;
+    }
+    bool shouldIgnoreAccuracy() const { return m_filter.shouldIgnoreAccuracy; }
     const std::optional<CLLocation>& lastStoredCLLocation() const { return m_lastStoredCLLocation; }
+    // Accepted fixes of this recording lost since the store last took a batch.
+    int64_t unstoredLocationsCount() const { return m_unstoredLocations; }
 
 private:
     LXRouteTrackerManager();
     friend std::default_delete<LXRouteTrackerManager>;
 
+    // What the filter carries from fix to fix.
+    struct FilterState {
+        bool shouldIgnoreAccuracy = false;
+        int64_t consecutiveInaccuratesCount = 0;
+        int64_t consecutiveInaccuraciesBeforeOverride = kMaximumTolerance;
+    };
+    using StoredLocations = std::vector<std::shared_ptr<LXRouteTrackerLocation>>;
+
     // Runs on the queue for one batch of the recording numbered `recording`.
     void filterLocations(const std::vector<CLLocation>& locations, uint64_t recording, double routeStart);
-    // The filter's hop: stores the fix when that recording is still going on.
-    bool storeAcceptedLocation(const CLLocation& location, uint64_t recording);
-    bool storeLocation(const CLLocation& location);
+    // A poor fix counted into `state`; `log` for the state the filter goes on with.
+    static void countPoorFix(FilterState& state, bool log);
+    // The filter's one hop per batch: stores the fixes when that recording is
+    // still going on, and queues the redraw.
+    bool storeAcceptedLocations(const std::vector<CLLocation>& locations, uint64_t recording);
+    // Stores the fixes in one transaction; `stored` gets them on success.
+    bool storeLocations(const std::vector<CLLocation>& locations, StoredLocations* stored);
+    void noteUnstoredLocations(size_t count, const StoreError& error);
+    void reportUnstoredLocations();
     std::optional<CLLocation> lastStoredForFilter() const;
-    void resetFilter();
 
     // Main thread.
     bool m_tracking = false;
@@ -98,9 +128,11 @@ private:
     // Lets a redraw queued on the main loop notice that the manager is gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 
+    // Main thread: the store's refusals during this recording.
+    int64_t m_unstoredLocations = 0;
+    bool m_toldOfUnstoredLocations = false;
+
     // The filter's own state: only the queue touches it.
-    bool m_shouldIgnoreAccuracy = false;
-    int64_t m_consecutiveInaccuratesCount = 0;
-    int64_t m_consecutiveInaccuraciesBeforeOverride = kMaximumTolerance;
+    FilterState m_filter;
     std::shared_ptr<DispatchQueue> m_backgroundProcessingQueue;
 };

@@ -25,6 +25,8 @@ const char* codeName(StoreErrorCode code) {
             return "CannotOpen";
         case StoreErrorCode::NewerThanModel:
             return "NewerThanModel";
+        case StoreErrorCode::UnknownSchema:
+            return "UnknownSchema";
         case StoreErrorCode::MigrationFailed:
             return "MigrationFailed";
         case StoreErrorCode::NoStore:
@@ -67,15 +69,22 @@ NSManagedObjectContext* LXCoreDataManager::managedObjectContext() {
 }
 
 bool LXCoreDataManager::saveContext() {
+    StoreError error;
+    if (trySaveContext(&error)) {
+        return true;
+    }
+    LXLog("Unresolved error {}, {{code = {}}}", error.message, codeName(error.code));
+    return false;
+}
+
+bool LXCoreDataManager::trySaveContext(StoreError* error) {
     NSManagedObjectContext* context = managedObjectContext();
     if (!context || !context->hasChanges()) {
         return true;
     }
-    StoreError error;
-    if (context->save(&error)) {
+    if (context->save(error)) {
         return true;
     }
-    LXLog("Unresolved error {}, {{code = {}}}", error.message, codeName(error.code));
     // Kept pending, a change the store refuses would fail every later save too.
     context->rollback();
     return false;

@@ -34,6 +34,9 @@ public:
     // unsaved changes are rolled back so later saves still work, and false
     // is returned.
     bool saveContext();
+    // The same without the log line: `error` says why, for callers that
+    // report a run of failures themselves (the recorder on a full disk).
+    bool trySaveContext(StoreError* error);
 
     std::shared_ptr<NSManagedObjectModel> managedObjectModel();
     std::shared_ptr<NSPersistentStoreCoordinator> persistentStoreCoordinator();

@@ -2,6 +2,23 @@
 
 #include "core/store/LXRouteTrackerRoute.h"
 
+namespace {
+
+// Where each attribute stands in the entity's list: the accessors of a fix,
+// stored and drawn by the thousand, skip the lookup by name.
+enum Attribute : size_t {
+    kAltitude,
+    kLatitude,
+    kLongitude,
+    kTimestamp,
+    kSpeed,
+    kCourse,
+    kVerticalAccuracy,
+    kHorizontalAccuracy,
+};
+
+}  // namespace
+
 NSEntityDescription LXRouteTrackerLocation::entityDescription() {
     NSEntityDescription entity;
     entity.name = kEntityName;
@@ -27,52 +44,52 @@ NSEntityDescription LXRouteTrackerLocation::entityDescription() {
 }
 
 double LXRouteTrackerLocation::altitude() const {
-    return doubleForKey("altitude");
+    return doubleAt(kAltitude);
 }
 void LXRouteTrackerLocation::setAltitude(double metres) {
-    setValue(metres, "altitude");
+    setValueAt(kAltitude, metres);
 }
 double LXRouteTrackerLocation::latitude() const {
-    return doubleForKey("latitude");
+    return doubleAt(kLatitude);
 }
 void LXRouteTrackerLocation::setLatitude(double degrees) {
-    setValue(degrees, "latitude");
+    setValueAt(kLatitude, degrees);
 }
 double LXRouteTrackerLocation::longitude() const {
-    return doubleForKey("longitude");
+    return doubleAt(kLongitude);
 }
 void LXRouteTrackerLocation::setLongitude(double degrees) {
-    setValue(degrees, "longitude");
+    setValueAt(kLongitude, degrees);
 }
 double LXRouteTrackerLocation::timestamp() const {
-    return doubleForKey("timestamp");
+    return doubleAt(kTimestamp);
 }
 void LXRouteTrackerLocation::setTimestamp(double seconds) {
-    setValue(seconds, "timestamp");
+    setValueAt(kTimestamp, seconds);
 }
 double LXRouteTrackerLocation::speed() const {
-    return doubleForKey("speed");
+    return doubleAt(kSpeed);
 }
 void LXRouteTrackerLocation::setSpeed(double metresPerSecond) {
-    setValue(metresPerSecond, "speed");
+    setValueAt(kSpeed, metresPerSecond);
 }
 double LXRouteTrackerLocation::course() const {
-    return doubleForKey("course");
+    return doubleAt(kCourse);
 }
 void LXRouteTrackerLocation::setCourse(double degrees) {
-    setValue(degrees, "course");
+    setValueAt(kCourse, degrees);
 }
 double LXRouteTrackerLocation::verticalAccuracy() const {
-    return doubleForKey("verticalAccuracy");
+    return doubleAt(kVerticalAccuracy);
 }
 void LXRouteTrackerLocation::setVerticalAccuracy(double metres) {
-    setValue(metres, "verticalAccuracy");
+    setValueAt(kVerticalAccuracy, metres);
 }
 double LXRouteTrackerLocation::horizontalAccuracy() const {
-    return doubleForKey("horizontalAccuracy");
+    return doubleAt(kHorizontalAccuracy);
 }
 void LXRouteTrackerLocation::setHorizontalAccuracy(double metres) {
-    setValue(metres, "horizontalAccuracy");
+    setValueAt(kHorizontalAccuracy, metres);
 }
 
 std::shared_ptr<LXRouteTrackerRoute> LXRouteTrackerLocation::route() const {

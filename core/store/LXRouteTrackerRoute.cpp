@@ -37,7 +37,7 @@ void LXRouteTrackerRoute::setTimestamp(double seconds) {
 }
 
 std::vector<std::shared_ptr<LXRouteTrackerLocation>> LXRouteTrackerRoute::locations() const {
-    const auto& objects = objectsForKey(kLocations);
+    const auto objects = objectsForKey(kLocations);
     std::vector<std::shared_ptr<LXRouteTrackerLocation>> typed;
     typed.reserve(objects.size());
     for (const auto& object : objects) {
@@ -51,9 +51,7 @@ size_t LXRouteTrackerRoute::locationsCount() const {
 }
 
 std::shared_ptr<LXRouteTrackerLocation> LXRouteTrackerRoute::locationAtIndex(size_t index) const {
-    const auto& objects = objectsForKey(kLocations);
-    return index < objects.size() ? std::static_pointer_cast<LXRouteTrackerLocation>(objects[index])
-                                  : nullptr;
+    return std::static_pointer_cast<LXRouteTrackerLocation>(objectAtIndexForKey(index, kLocations));
 }
 
 void LXRouteTrackerRoute::addLocationsObject(const std::shared_ptr<LXRouteTrackerLocation>& location) {

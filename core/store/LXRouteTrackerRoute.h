@@ -23,12 +23,14 @@ public:
     double timestamp() const;
     void setTimestamp(double seconds);
 
-    // The fixes, unordered (readers sort them by timestamp). Read from the
-    // store on first use, then kept; adding does not read the others.
+    // The fixes, unordered (readers sort them by timestamp). The route keeps
+    // only their row keys (read on first use; adding does not read the
+    // others): each call brings back the fixes still alive and reads the rest
+    // from the store.
     std::vector<std::shared_ptr<LXRouteTrackerLocation>> locations() const;
     size_t locationsCount() const;
-    // The i-th fix of locations(), without copying the list: readers that
-    // draw a growing route read only what is new.
+    // The i-th fix of locations(), without the others: readers that draw a
+    // growing route read only what is new.
     std::shared_ptr<LXRouteTrackerLocation> locationAtIndex(size_t index) const;
     void addLocationsObject(const std::shared_ptr<LXRouteTrackerLocation>& location);
 };

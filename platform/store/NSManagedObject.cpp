@@ -6,14 +6,29 @@
 #include "platform/store/NSManagedObjectRelations.h"
 #include "platform/store/StoreValueOps.h"
 
+namespace {
+
+// A number for a number attribute needs no conversion (a fix sets eight of
+// them); anything else goes through store_value::coerce, NaN among them: it
+// is stored as no value.
+bool isStoredAsItIs(const StoreValue& value, NSAttributeType type) {
+    const double* number = std::get_if<double>(&value);
+    return number && *number == *number && (type == NSAttributeType::Double || type == NSAttributeType::Date);
+}
+
+}  // namespace
+
 NSManagedObject::NSManagedObject(const NSEntityDescription& entity)
     : m_entity(&entity), m_relations(std::make_unique<Relations>()) {
     m_values.reserve(entity.attributes.size());
     for (const auto& attribute : entity.attributes) {
-        m_values.push_back(
-            store_value::coerce(attribute.defaultValue, attribute.type).value_or(StoreValue()));
+        if (isStoredAsItIs(attribute.defaultValue, attribute.type)) {
+            m_values.push_back(attribute.defaultValue);
+        } else {
+            m_values.push_back(
+                store_value::coerce(attribute.defaultValue, attribute.type).value_or(StoreValue()));
+        }
     }
-    m_savedValues = m_values;
     for (const auto& relationship : entity.relationships) {
         if (relationship.toMany) {
             m_relations->toMany.emplace_back();
@@ -23,7 +38,12 @@ NSManagedObject::NSManagedObject(const NSEntityDescription& entity)
     }
 }
 
-NSManagedObject::~NSManagedObject() = default;
+NSManagedObject::~NSManagedObject() {
+    // The context's registry would otherwise hold on to a dead row's entry.
+    if (m_context && m_rowID != 0) {
+        m_context->objectWillGo(*this);
+    }
+}
 
 bool NSManagedObject::isInserted() const {
     return m_inserted;
@@ -35,68 +55,95 @@ bool NSManagedObject::isDeleted() const {
     return m_deleted;
 }
 
-StoreValue NSManagedObject::valueForKey(const std::string& key) const {
+const StoreValue* NSManagedObject::slot(std::string_view key) const {
     const int index = m_entity->attributeIndex(key);
     if (index < 0) {
         LXLog("{} has no attribute {}", m_entity->name, key);
-        return {};
+        return nullptr;
     }
-    return m_values[static_cast<size_t>(index)];
+    return &m_values[static_cast<size_t>(index)];
 }
 
-void NSManagedObject::setValue(StoreValue value, const std::string& key) {
+StoreValue NSManagedObject::valueForKey(std::string_view key) const {
+    const StoreValue* value = slot(key);
+    return value ? *value : StoreValue();
+}
+
+void NSManagedObject::setValue(StoreValue value, std::string_view key) {
     const int index = m_entity->attributeIndex(key);
     if (index < 0) {
         LXLog("{} has no attribute {}", m_entity->name, key);
         return;
     }
-    const auto& attribute = m_entity->attributes[static_cast<size_t>(index)];
-    auto converted = store_value::coerce(value, attribute.type);
-    if (!converted) {
-        LXLog("{}.{} does not take a {}", m_entity->name, key, store_value::kindName(value));
+    setValueAt(static_cast<size_t>(index), std::move(value));
+}
+
+void NSManagedObject::setValueAt(size_t index, StoreValue value) {
+    const auto& attribute = m_entity->attributes[index];
+    if (!isStoredAsItIs(value, attribute.type)) {
+        auto converted = store_value::coerce(value, attribute.type);
+        if (!converted) {
+            LXLog("{}.{} does not take a {}", m_entity->name, attribute.name, store_value::kindName(value));
+            return;
+        }
+        value = std::move(*converted);
+    }
+    StoreValue& slot = m_values[index];
+    if (slot.index() == value.index() && store_value::compare(slot, value) == 0) {
         return;
     }
-    StoreValue& slot = m_values[static_cast<size_t>(index)];
-    if (slot.index() == converted->index() && store_value::compare(slot, *converted) == 0) {
-        return;
+    if (m_context) {
+        m_context->willChangeValue(*this);
     }
-    slot = std::move(*converted);
+    slot = std::move(value);
     if (m_context) {
         m_context->didChangeValue(*this);
     }
 }
 
-bool NSManagedObject::boolForKey(const std::string& key) const {
+bool NSManagedObject::boolForKey(std::string_view key) const {
     return doubleForKey(key) != 0;
 }
 
-double NSManagedObject::doubleForKey(const std::string& key) const {
-    const StoreValue value = valueForKey(key);
+double NSManagedObject::doubleForKey(std::string_view key) const {
+    const int index = m_entity->attributeIndex(key);
+    if (index < 0) {
+        LXLog("{} has no attribute {}", m_entity->name, key);
+        return 0;
+    }
+    return doubleAt(static_cast<size_t>(index));
+}
+
+double NSManagedObject::doubleAt(size_t index) const {
+    const StoreValue& value = m_values[index];
+    if (const double* d = std::get_if<double>(&value)) {
+        return *d;
+    }
     if (const bool* b = std::get_if<bool>(&value)) {
         return *b ? 1 : 0;
     }
     if (const int64_t* i = std::get_if<int64_t>(&value)) {
         return static_cast<double>(*i);
     }
-    if (const double* d = std::get_if<double>(&value)) {
-        return *d;
-    }
     return 0;
 }
 
-int64_t NSManagedObject::integerForKey(const std::string& key) const {
-    const StoreValue value = valueForKey(key);
-    if (const int64_t* i = std::get_if<int64_t>(&value)) {
+int64_t NSManagedObject::integerForKey(std::string_view key) const {
+    const StoreValue* value = slot(key);
+    if (!value) {
+        return 0;
+    }
+    if (const int64_t* i = std::get_if<int64_t>(value)) {
         return *i;
     }
-    auto converted = store_value::coerce(value, NSAttributeType::Integer64);
+    auto converted = store_value::coerce(*value, NSAttributeType::Integer64);
     const int64_t* i = converted ? std::get_if<int64_t>(&*converted) : nullptr;
     return i ? *i : 0;
 }
 
-std::string NSManagedObject::stringForKey(const std::string& key) const {
-    const StoreValue value = valueForKey(key);
-    const std::string* text = std::get_if<std::string>(&value);
+std::string NSManagedObject::stringForKey(std::string_view key) const {
+    const StoreValue* value = slot(key);
+    const std::string* text = value ? std::get_if<std::string>(value) : nullptr;
     return text ? *text : std::string();
 }
 
@@ -116,19 +163,47 @@ std::shared_ptr<NSManagedObject> NSManagedObject::objectForKey(const std::string
     return m_context->relatedObject(*this, static_cast<size_t>(position));
 }
 
-const std::vector<std::shared_ptr<NSManagedObject>>& NSManagedObject::objectsForKey(
+std::vector<std::shared_ptr<NSManagedObject>> NSManagedObject::objectsForKey(
     const std::string& toManyKey) const {
-    static const std::vector<std::shared_ptr<NSManagedObject>> kNone;
     const int position = Relations::position(*m_entity, toManyKey, true);
     if (position < 0) {
         LXLog("{} has no to-many relationship {}", m_entity->name, toManyKey);
-        return kNone;
+        return {};
     }
     auto& list = m_relations->toMany[static_cast<size_t>(position)];
     if (!list.loaded && m_context) {
         m_context->loadRelated(*this, static_cast<size_t>(position));
     }
-    return list.objects;
+    if (m_context) {
+        return m_context->relatedObjects(*this, static_cast<size_t>(position));
+    }
+    std::vector<std::shared_ptr<NSManagedObject>> unsaved;
+    for (const auto& member : list.members) {
+        if (member.pending) {
+            unsaved.push_back(member.pending);
+        }
+    }
+    return unsaved;
+}
+
+std::shared_ptr<NSManagedObject> NSManagedObject::objectAtIndexForKey(size_t index,
+                                                                      const std::string& toManyKey) const {
+    const int position = Relations::position(*m_entity, toManyKey, true);
+    if (position < 0) {
+        LXLog("{} has no to-many relationship {}", m_entity->name, toManyKey);
+        return nullptr;
+    }
+    auto& list = m_relations->toMany[static_cast<size_t>(position)];
+    if (!list.loaded && m_context) {
+        m_context->loadRelated(*this, static_cast<size_t>(position));
+    }
+    if (index >= list.members.size()) {
+        return nullptr;
+    }
+    if (!m_context) {
+        return list.members[index].pending;
+    }
+    return m_context->relatedObjectAtIndex(*this, static_cast<size_t>(position), index);
 }
 
 size_t NSManagedObject::countForKey(const std::string& toManyKey) const {
@@ -139,7 +214,7 @@ size_t NSManagedObject::countForKey(const std::string& toManyKey) const {
     }
     const auto& list = m_relations->toMany[static_cast<size_t>(position)];
     if (list.loaded || !m_context) {
-        return list.objects.size();
+        return list.members.size();
     }
     return m_context->countRelated(*this, static_cast<size_t>(position));
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The object context: inserts, deletes, fetches and saves objects of one
-// coordinator's store. It keeps one object per stored row, so fetching a row
-// twice gives the same object. A save writes every change in one transaction;
-// a failed save writes nothing. Main thread only.
+// coordinator's store. It keeps one object per stored row while anything
+// holds it, so fetching a row twice gives the same object; it holds saved
+// objects only weakly (unsaved ones until they are saved), so memory follows
+// what the app keeps, not what it has stored. A save writes every change in
+// one transaction; a failed save writes nothing. Main thread only.
 
 #include <memory>
 #include <optional>
@@ -64,14 +66,24 @@ public:
     // ones come back, changed values return to their saved ones.
     void rollback();
 
+    // The inside, split by job over the layer's own files
+    // (NSManagedObjectContextImpl.h); nothing outside the layer uses it.
+    class Impl;
+
 private:
     friend class NSManagedObject;
-    struct Impl;
 
-    // Called by the objects: a value changed; a relationship is read or changed.
+    // Called by the objects: a value is about to change, or changed; a
+    // relationship is read or changed; a stored object is going away.
+    void willChangeValue(NSManagedObject& object);
     void didChangeValue(NSManagedObject& object);
+    void objectWillGo(const NSManagedObject& object);
     std::shared_ptr<NSManagedObject> relatedObject(const NSManagedObject& object, size_t toOnePosition);
     void loadRelated(const NSManagedObject& owner, size_t toManyPosition);
+    std::vector<std::shared_ptr<NSManagedObject>> relatedObjects(const NSManagedObject& owner,
+                                                                 size_t toManyPosition);
+    std::shared_ptr<NSManagedObject> relatedObjectAtIndex(const NSManagedObject& owner, size_t toManyPosition,
+                                                          size_t index);
     size_t countRelated(const NSManagedObject& owner, size_t toManyPosition);
     void relate(NSManagedObject& owner, size_t toManyPosition,
                 const std::shared_ptr<NSManagedObject>& object);

@@ -1,7 +1,10 @@
 #pragma once
 // The relationship state of one object, shared by the object and its
 // context: to-one targets by row key (and the object while it is alive) and
-// to-many lists once loaded. Main thread only.
+// to-many lists once loaded. A loaded list holds its saved members by row key
+// only, so that a long list (a recorded route's fixes) costs a few bytes per
+// member, not an object each; reading a member brings its object back (the
+// live one, or one read from the store). Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -16,9 +19,20 @@ struct NSManagedObject::Relations {
         int64_t rowID = 0;                      // 0: none, or a target not yet saved
         int64_t savedRowID = 0;                 // as the store has it
     };
+    struct Member {
+        int64_t rowID = 0;                         // 0 until saved
+        std::shared_ptr<NSManagedObject> pending;  // the object while it is unsaved; none once saved
+
+        static Member of(const std::shared_ptr<NSManagedObject>& object) {
+            return object->objectID() != 0 ? Member{object->objectID(), nullptr} : Member{0, object};
+        }
+        bool is(const NSManagedObject& object) const {
+            return pending ? pending.get() == &object : rowID != 0 && rowID == object.objectID();
+        }
+    };
     struct ToMany {
         bool loaded = false;
-        std::vector<std::shared_ptr<NSManagedObject>> objects;
+        std::vector<Member> members;
     };
 
     std::vector<ToOne> toOne;    // by position among the entity's to-one relationships

@@ -1,15 +1,15 @@
 #include "platform/store/NSPersistentStoreCoordinator.h"
 
-#include <set>
 #include <string>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 #include <sqlite3.h>
 
 #include "platform/log/Log.h"
 #include "platform/store/SQLiteStatement.h"
-#include "platform/store/StoreEntityTable.h"
+#include "platform/store/StoreMigration.h"
 #include "platform/store/StoreValueOps.h"
 
 namespace {
@@ -22,129 +22,6 @@ int compareTexts(void*, int lengthA, const void* a, int lengthB, const void* b) 
 
 StoreError failure(StoreErrorCode code, const std::filesystem::path& file, const std::string& why) {
     return {code, file.string() + ": " + why};
-}
-
-// One step of bringing a store up to date: a statement and, for a new
-// column, the default every existing row gets.
-struct MigrationStep {
-    std::string sql;
-    std::string fillSQL;
-    StoreValue fill;
-};
-
-std::optional<std::vector<MigrationStep>> plan(sqlite3* db, const NSManagedObjectModel& model,
-                                               std::string* why) {
-    std::vector<MigrationStep> steps;
-    std::vector<MigrationStep> indexSteps;
-    SQLiteStatement columnsOf(db, "SELECT name FROM pragma_table_info(?)");
-    SQLiteStatement indexExists(db, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
-    if (!columnsOf.isValid() || !indexExists.isValid()) {
-        *why = columnsOf.isValid() ? indexExists.error() : columnsOf.error();
-        return std::nullopt;
-    }
-    for (const auto& entity : model.entities()) {
-        const StoreEntityTable table(entity);
-        std::set<std::string> columns;
-        columnsOf.bind(1, entity.name);
-        int rc = SQLITE_ROW;
-        while ((rc = columnsOf.step()) == SQLITE_ROW) {
-            columns.insert(columnsOf.columnText(0));
-        }
-        columnsOf.reset();
-        if (rc != SQLITE_DONE) {
-            *why = columnsOf.error();
-            return std::nullopt;
-        }
-        if (columns.empty()) {
-            steps.push_back({table.createTableSQL(), {}, {}});
-            for (const auto& attribute : entity.attributes) {
-                columns.insert(attribute.name);
-            }
-            for (const auto* relationship : table.toOneRelationships()) {
-                columns.insert(relationship->name);
-            }
-        }
-        for (const auto& attribute : entity.attributes) {
-            if (columns.count(attribute.name)) {
-                continue;
-            }
-            // A default in the DDL would be a value pasted into SQL: the
-            // column is added bare and filled with a bound value instead.
-            MigrationStep step{"ALTER TABLE " + table.table() + " ADD COLUMN " +
-                                   StoreEntityTable::quote(attribute.name) + " " +
-                                   StoreEntityTable::columnType(attribute.type),
-                               {},
-                               {}};
-            if (!std::holds_alternative<std::monostate>(attribute.defaultValue)) {
-                step.fillSQL =
-                    "UPDATE " + table.table() + " SET " + StoreEntityTable::quote(attribute.name) + " = ?";
-                step.fill =
-                    store_value::coerce(attribute.defaultValue, attribute.type).value_or(StoreValue());
-            }
-            steps.push_back(std::move(step));
-        }
-        for (const auto* relationship : table.toOneRelationships()) {
-            if (!columns.count(relationship->name)) {
-                steps.push_back({"ALTER TABLE " + table.table() + " ADD COLUMN " +
-                                     StoreEntityTable::quote(relationship->name) + " INTEGER",
-                                 {},
-                                 {}});
-            }
-        }
-        for (const auto& index : table.indexes()) {
-            indexExists.bind(1, index.name);
-            rc = indexExists.step();
-            indexExists.reset();
-            if (rc == SQLITE_DONE) {
-                indexSteps.push_back({table.createIndexSQL(index), {}, {}});
-            } else if (rc != SQLITE_ROW) {
-                *why = indexExists.error();
-                return std::nullopt;
-            }
-        }
-    }
-    steps.insert(steps.end(), indexSteps.begin(), indexSteps.end());
-    return steps;
-}
-
-bool execute(sqlite3* db, const std::string& sql, std::string* why) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-        *why = message ? message : sqlite3_errmsg(db);
-        sqlite3_free(message);
-        return false;
-    }
-    return true;
-}
-
-// Every step and the new version in one transaction: an older store is
-// either brought fully up to date or left as it was.
-bool migrate(sqlite3* db, const std::vector<MigrationStep>& steps, int version, std::string* why) {
-    if (!execute(db, "BEGIN IMMEDIATE", why)) {
-        return false;
-    }
-    bool ok = true;
-    for (const auto& step : steps) {
-        ok = execute(db, step.sql, why);
-        if (ok && !step.fillSQL.empty()) {
-            SQLiteStatement fill(db, step.fillSQL);
-            ok = fill.isValid() && fill.bind(1, step.fill) && fill.run();
-            if (!ok) {
-                *why = fill.error();
-            }
-        }
-        if (!ok) {
-            break;
-        }
-    }
-    // PRAGMA takes no bound parameters; the number is the model's own.
-    ok = ok && execute(db, "PRAGMA user_version = " + std::to_string(version), why) &&
-         execute(db, "COMMIT", why);
-    if (!ok) {
-        std::string ignored;
-        execute(db, "ROLLBACK", &ignored);
-    }
-    return ok;
 }
 
 }  // namespace
@@ -167,6 +44,7 @@ std::optional<StoreError> NSPersistentStoreCoordinator::addPersistentStore(
     }
     std::error_code ec;
     const bool exists = std::filesystem::exists(file, ec);
+    const bool hadLog = std::filesystem::exists(file.string() + "-wal", ec);
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (!exists) {
         flags |= SQLITE_OPEN_CREATE;
@@ -178,6 +56,11 @@ std::optional<StoreError> NSPersistentStoreCoordinator::addPersistentStore(
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
     const auto refuse = [&](StoreErrorCode code, const std::string& why) {
+        // With no log of its own before, the log is ours and holds nothing
+        // committed: closing may tidy it away without touching the file.
+        if (db && !hadLog) {
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+        }
         sqlite3_close_v2(db);
         StoreError error = failure(code, file, why);
         LXLog("store not opened: {}", error.message);
@@ -189,6 +72,10 @@ std::optional<StoreError> NSPersistentStoreCoordinator::addPersistentStore(
     if (sqlite3_db_readonly(db, "main") == 1) {
         return refuse(StoreErrorCode::CannotOpen, "the file is read-only");
     }
+    // A double-quoted name that is no column must be an error, not the text
+    // of the name: every identifier the store writes is checked against the schema.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_create_collation_v2(db, kTextCollation, SQLITE_UTF8, nullptr, compareTexts, nullptr);
 
     // Reading the version reads the header: a file that is not a database fails here.
@@ -206,13 +93,14 @@ std::optional<StoreError> NSPersistentStoreCoordinator::addPersistentStore(
                       "written by model version " + std::to_string(storedVersion) + ", this is version " +
                           std::to_string(m_model->version()));
     }
-    std::string why;
-    const auto steps = plan(db, *m_model, &why);
-    if (!steps) {
-        return refuse(StoreErrorCode::CannotOpen, why);
+    const auto planned = StoreMigration::plan(db, *m_model, storedVersion);
+    if (const auto* error = std::get_if<StoreError>(&planned)) {
+        return refuse(error->code, error->message);
     }
-    if ((!steps->empty() || storedVersion < m_model->version()) &&
-        !migrate(db, *steps, m_model->version(), &why)) {
+    const auto& steps = std::get<std::vector<StoreMigration::Step>>(planned);
+    std::string why;
+    if ((!steps.empty() || storedVersion < m_model->version()) &&
+        !StoreMigration::run(db, steps, m_model->version(), &why)) {
         return refuse(StoreErrorCode::MigrationFailed, why);
     }
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
@@ -224,8 +112,8 @@ std::optional<StoreError> NSPersistentStoreCoordinator::addPersistentStore(
             LXLog("store {} stays in its old journal mode: {}", file.string(), journal.error());
         }
     }
-    if (!execute(db, "PRAGMA synchronous = NORMAL", &why)) {
-        LXLog("store {}: could not set synchronous: {}", file.string(), why);
+    if (sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        LXLog("store {}: could not set synchronous: {}", file.string(), sqlite3_errmsg(db));
     }
     m_db = db;
     return std::nullopt;

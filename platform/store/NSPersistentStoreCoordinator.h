@@ -1,9 +1,11 @@
 #pragma once
 // Joins the model to one SQLite store file. Opening a store checks the file,
-// refuses one newer than the model, migrates an older one in a single
-// transaction and switches it to write-ahead logging. A file that can't be
-// opened, is newer or can't be migrated is left exactly as it was. Main
-// thread only.
+// refuses one newer than the model or one whose tables are not those of any
+// of the model's versions (StoreMigration.h), migrates an older one in a
+// single transaction and switches it to write-ahead logging. A file that
+// can't be opened, is newer, foreign or can't be migrated is left exactly as
+// it was. On the open connection a double-quoted name that is no column is
+// an error, never a text. Main thread only.
 
 #include <filesystem>
 #include <memory>

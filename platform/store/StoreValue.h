@@ -11,6 +11,7 @@ using StoreValue = std::variant<std::monostate, bool, int64_t, double, std::stri
 enum class StoreErrorCode {
     CannotOpen,       // the file is not a store, or can't be read or created
     NewerThanModel,   // written by a later model version: left untouched
+    UnknownSchema,    // its tables are not those of any version of the model: left untouched
     MigrationFailed,  // the older store could not be brought up to date: left untouched
     NoStore,          // the coordinator has no open store
     InvalidRequest,   // unknown entity or key, or a malformed predicate

@@ -3,16 +3,22 @@
 #include <fstream>
 #include <sstream>
 
+#include <sqlite3.h>
+
 #include "app/LXShakeWindow.h"
 #include "core/location/LXLocationManager.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXMarker.h"
+#include "core/managers/LXRouteTrackerManager.h"
+#include "core/store/LXCoreDataManager.h"
 #include "core/ui/LXBarButtonItem.h"
 #include "core/ui/LXModalNavigationController.h"
+#include "core/ui/OrvikNoticeView.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
 #include "map/LXDirectionsOverlay.h"
 #include "map/LXMapViewElement.h"
 #include "platform/analytics/AnalyticsClient.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/net/NSURLCache.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
@@ -384,6 +390,55 @@ TEST_F(MapViewControllerTest, AMemoryWarningEmptiesTheURLCache) {
 
     UIApplication::sharedApplication().simulateMemoryWarning();
     EXPECT_FALSE(cache->cachedResponseForRequest(request));
+}
+
+// A full disk while recording in the background: the user hears of it once,
+// when the app comes to the front again.
+TEST_F(MapViewControllerTest, ARecordingTheStoreRefusesIsToldOnceWhenTheAppIsInFront) {
+    launch();
+    const std::string text = NSLocalizedString("ERROR_NOTICE_TEXT_ROUTE_NOT_STORED");
+    const auto notices = [&] {
+        size_t count = 0;
+        for (const auto& view : screen().view()->subviews()) {
+            auto* notice = dynamic_cast<OrvikNoticeView*>(view.get());
+            count += notice && notice->title() == text ? 1 : 0;
+        }
+        return count;
+    };
+    LXRouteTrackerManager& recorder = LXRouteTrackerManager::sharedManager();
+    recorder.startTracking();
+    // The store's file may not grow: SQLite answers as on a full disk.
+    sqlite3* db = LXCoreDataManager::sharedManager().persistentStoreCoordinator()->database();
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA max_page_count = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    UIApplication& app = UIApplication::sharedApplication();
+    const double start = loop().now();
+    int step = 0;
+    const auto walkUntilRefused = [&] {
+        const int64_t before = recorder.unstoredLocationsCount();
+        for (int i = 0; i < 200 && recorder.unstoredLocationsCount() == before; ++i, ++step) {
+            recorder.newLocationsRecieved(
+                {CLLocation({51.5 + 1e-3 * step, -0.1}, 0, 5, 5, 0, 1, start + 10.0 * step)});
+            recorder.drainBackgroundProcessing();
+            settle();
+        }
+        ASSERT_GT(recorder.unstoredLocationsCount(), before);
+    };
+
+    ASSERT_TRUE(app.simulateEnterBackground());
+    walkUntilRefused();
+    EXPECT_EQ(notices(), 0u);
+    ASSERT_TRUE(app.simulateEnterForeground());
+    settle();
+    EXPECT_EQ(notices(), 1u);
+    loop().advance(10);
+    EXPECT_EQ(notices(), 0u);  // gone again
+
+    walkUntilRefused();
+    ASSERT_TRUE(app.simulateResignActive());
+    ASSERT_TRUE(app.simulateBecomeActive());
+    settle();
+    EXPECT_EQ(notices(), 0u);
+    recorder.stopTracking();
 }
 
 }  // namespace

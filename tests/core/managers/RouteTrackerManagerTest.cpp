@@ -391,11 +391,112 @@ TEST_F(RouteTrackerManagerTest, AFixTheStoreRefusesIsNotTakenAsTheLastStoredOne)
     deliver({fix(10, 20)});
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    EXPECT_TRUE(Log::contains("Unresolved error"));
+    EXPECT_TRUE(Log::contains("the store refuses the recording's fixes"));
     ASSERT_TRUE(recorder().lastStoredCLLocation());
     EXPECT_EQ(*recorder().lastStoredCLLocation(), fix(0, 0));
 
     // Measured from the first fix this one is far and late enough; from the refused one it would not be.
     deliver({fix(12, 40)});
     EXPECT_EQ(storedSeconds(route), (std::vector<double>{0, 12}));
+}
+
+// A batch's accepted fixes reach the store in one transaction, and the
+// redraw that follows reads nothing back from it.
+TEST_F(RouteTrackerManagerTest, ABatchIsStoredInOneTransactionAndDrawnWithoutReadingTheStore) {
+    makeActive();
+    recorder().startTracking();
+    const auto route = recorder().currentRoute();
+    deliver({fix(0, 0)});
+    sqlite3* db = LXCoreDataManager::sharedManager().persistentStoreCoordinator()->database();
+    std::vector<std::string> statements;
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_STMT,
+        [](unsigned, void* out, void* statement, void*) {
+            static_cast<std::vector<std::string>*>(out)->push_back(
+                sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+            return 0;
+        },
+        &statements);
+    std::vector<CLLocation> batch;
+    for (int i = 1; i <= 10; ++i) {
+        batch.push_back(fix(10.0 * i, 20.0 * i));
+    }
+    deliver(batch);
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    ASSERT_EQ(statements.size(), 12u);
+    EXPECT_EQ(statements.front(), "BEGIN IMMEDIATE");
+    for (size_t i = 1; i <= 10; ++i) {
+        EXPECT_EQ(statements[i].rfind("INSERT INTO \"LXRouteTrackerLocation\"", 0), 0u) << statements[i];
+    }
+    EXPECT_EQ(statements.back(), "COMMIT");
+    ASSERT_TRUE(overlays().trackedRoutePolyline());
+    EXPECT_EQ(overlays().trackedRoutePolyline()->path().count(), 11u);
+    EXPECT_EQ(overlays().trackedRoutePolyline()->path().coordinateAtIndex(10), batch.back().coordinate());
+    EXPECT_EQ(route->locationsCount(), 11u);
+    EXPECT_EQ(*recorder().lastStoredCLLocation(), batch.back());
+}
+
+// On a full disk the recording goes on: the user is told once, the log says
+// it once per run of refusals and counts what was lost, and fixes are kept
+// again as soon as there is room.
+TEST_F(RouteTrackerManagerTest, AFullDiskIsToldOnceAndFixesAreKeptAgainWhenSpaceReturns) {
+    recorder().startTracking();
+    const auto route = recorder().currentRoute();
+    deliver({fix(0, 0)});
+    // The store's file may not grow: SQLite answers as on a full disk.
+    sqlite3* db = LXCoreDataManager::sharedManager().persistentStoreCoordinator()->database();
+    const auto diskFull = [&](bool full) {
+        const std::string sql = full ? "PRAGMA max_page_count = 1" : "PRAGMA max_page_count = 1000000";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    };
+    const auto linesWith = [](const std::string& text) {
+        const auto lines = Log::lines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    const auto failures = [&] {
+        return std::count(posted.begin(), posted.end(),
+                          LXRouteTrackerManager::kDidFailToStoreLocationsNotification);
+    };
+    double seconds = 0;
+    const auto walk = [&](int batches) {
+        for (int b = 0; b < batches; ++b) {
+            std::vector<CLLocation> batch;
+            for (int i = 0; i < 10; ++i) {
+                seconds += 10;
+                batch.push_back(fix(seconds, seconds * 2));
+            }
+            deliver(batch);
+        }
+    };
+
+    diskFull(true);
+    Log::clear();
+    walk(30);  // the file's free room fills after a few batches
+    const auto stored = static_cast<int64_t>(route->locationsCount());
+    EXPECT_TRUE(recorder().isTracking());
+    EXPECT_GT(recorder().unstoredLocationsCount(), 0);
+    EXPECT_EQ(stored + recorder().unstoredLocationsCount(), 1 + 300);
+    EXPECT_EQ(failures(), 1);
+    EXPECT_EQ(linesWith("the store refuses the recording's fixes"), 1);
+    EXPECT_EQ(linesWith("Unresolved error"), 0);
+    // Measured from the last fix really stored.
+    ASSERT_TRUE(recorder().lastStoredCLLocation());
+    EXPECT_EQ(recorder().lastStoredCLLocation()->timestamp(), start + 10.0 * static_cast<double>(stored - 1));
+
+    diskFull(false);
+    const int64_t lost = recorder().unstoredLocationsCount();
+    walk(1);
+    EXPECT_EQ(route->locationsCount(), static_cast<size_t>(stored + 10));
+    EXPECT_EQ(recorder().unstoredLocationsCount(), 0);
+    EXPECT_EQ(linesWith(std::to_string(lost) + " fixes of the recording were lost"), 1);
+    EXPECT_EQ(overlays().trackedRoutePolyline()->path().count(), static_cast<size_t>(stored + 10));
+
+    // Full again within the same recording: logged again, told no more.
+    diskFull(true);
+    walk(30);
+    EXPECT_EQ(failures(), 1);
+    EXPECT_EQ(linesWith("the store refuses the recording's fixes"), 2);
+    recorder().stopTracking();
+    EXPECT_EQ(linesWith("fixes of the recording were lost"), 2);
 }

@@ -18,19 +18,27 @@ namespace {
 constexpr int kTrials = 30;
 constexpr int kMaxFixes = 100000;
 
-// The child: records fixes one save at a time and reports each save that
-// returned. Ends only by being killed (or, past kMaxFixes, by _exit).
-[[noreturn]] void record(int trial, int reportFd) {
+// The child: records fixes `batch` to a save, as the recorder stores a
+// batch, and reports each fix of a save that returned. Ends only by being
+// killed (or, past kMaxFixes, by _exit).
+[[noreturn]] void record(int trial, int batch, int reportFd) {
     LXCoreDataManager& manager = LXCoreDataManager::sharedManager();
     auto route = manager.managedObjectContext()->insertNewObject<LXRouteTrackerRoute>();
     route->setTimestamp(trial);
     manager.saveContext();
-    for (int32_t i = 0; i < kMaxFixes; ++i) {
-        auto fix = manager.managedObjectContext()->insertNewObject<LXRouteTrackerLocation>();
-        fix->setTimestamp(trial * 1e6 + i);
-        route->addLocationsObject(fix);
-        if (manager.saveContext() && write(reportFd, &i, sizeof i) != sizeof i) {
-            _exit(2);
+    for (int32_t first = 0; first < kMaxFixes; first += batch) {
+        for (int32_t i = first; i < first + batch; ++i) {
+            auto fix = manager.managedObjectContext()->insertNewObject<LXRouteTrackerLocation>();
+            fix->setTimestamp(trial * 1e6 + i);
+            route->addLocationsObject(fix);
+        }
+        if (!manager.saveContext()) {
+            continue;
+        }
+        for (int32_t i = first; i < first + batch; ++i) {
+            if (write(reportFd, &i, sizeof i) != sizeof i) {
+                _exit(2);
+            }
         }
     }
     _exit(0);
@@ -49,7 +57,7 @@ TEST_F(LXCoreDataManagerCrashTest, KilledWhileRecordingLosesNoSavedFix) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             close(pipeFds[0]);
-            record(trial, pipeFds[1]);
+            record(trial, trial % 2 ? 10 : 1, pipeFds[1]);
         }
         close(pipeFds[1]);
         // The kill comes after a random number of acknowledged saves: from

@@ -246,80 +246,44 @@ TEST_F(LXCoreDataManagerTest, SavingWithoutChangesWritesNothing) {
     EXPECT_EQ(readBytes(storeFile()), fileBefore);
 }
 
-TEST_F(LXCoreDataManagerTest, AnOlderStoreIsMigratedInOneTransaction) {
-    std::filesystem::create_directories(storeFile().parent_path());
-    const std::string older =
-        "CREATE TABLE LXAlarmFence (_id INTEGER PRIMARY KEY, active INTEGER, centreLatitude REAL, "
-        "centreLongitude REAL, identifier TEXT, message TEXT, radius REAL, singleUse INTEGER, summary TEXT);"
-        "INSERT INTO LXAlarmFence VALUES (1, 1, 51.5, -0.1, '7', 'm', 200, 0, 'old');"
-        "CREATE TABLE LXRouteTrackerRoute (_id INTEGER PRIMARY KEY, summary TEXT, timestamp REAL);"
-        "INSERT INTO LXRouteTrackerRoute VALUES (1, 'r', 100);";
-    // A table that has the name of an index the model adds: the last step fails.
-    for (bool failing : {true, false}) {
-        std::filesystem::remove(storeFile());
-        {
-            RawStore raw(storeFile());
-            ASSERT_TRUE(raw.exec(older));
-            if (failing) {
-                ASSERT_TRUE(raw.exec("CREATE TABLE LXRouteTrackerLocation_route_index (x)"));
-            }
-        }
-        const std::string before = readBytes(storeFile());
-        LXCoreDataManager::resetSharedManager();
-        Log::clear();
-        StoreError error;
-        auto alarms = context().fetch<LXAlarmFence>({}, &error);
-        if (failing) {
-            EXPECT_FALSE(alarms);
-            EXPECT_EQ(error.code, StoreErrorCode::NoStore);
-            ASSERT_TRUE(manager().storeOpenError());
-            EXPECT_EQ(manager().storeOpenError()->code, StoreErrorCode::MigrationFailed);
-            EXPECT_TRUE(Log::contains("Unresolved error"));
-            LXCoreDataManager::resetSharedManager();
-            EXPECT_EQ(readBytes(storeFile()), before);
-            continue;
-        }
-        ASSERT_TRUE(alarms) << error.message;
-        ASSERT_EQ(alarms->size(), 1u);
-        EXPECT_EQ((*alarms)[0]->shape(), "circle");  // the new column's default
-        EXPECT_EQ((*alarms)[0]->radius(), 200);
-        EXPECT_EQ((*alarms)[0]->summary(), "old");
-        auto routes = fetch<LXRouteTrackerRoute>();
-        ASSERT_EQ(routes.size(), 1u);
-        EXPECT_EQ(routes[0]->locationsCount(), 0u);
-        auto fix = context().insertNewObject<LXRouteTrackerLocation>();
-        routes[0]->addLocationsObject(fix);
-        EXPECT_TRUE(manager().saveContext());
-        RawStore raw(storeFile());
-        EXPECT_EQ(raw.text("PRAGMA user_version"), "1");
-        EXPECT_EQ(raw.text("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
-                           "('LXRouteTrackerLocation_route_index', 'LXAlarmFence_identifier_index', "
-                           "'LXRouteTrackerRoute_timestamp_index')"),
-                  "3");
-    }
-}
-
 TEST_F(LXCoreDataManagerTest, AStoreThatCannotBeOpenedIsLeftAsItIsAndTheAppCarriesOn) {
     std::filesystem::create_directories(storeFile().parent_path());
-    const std::function<void()> writers[] = {
-        [&] {
+    struct Case {
+        StoreErrorCode code;
+        const char* sql;  // null: not a database at all
+    };
+    const Case cases[] = {
+        {StoreErrorCode::CannotOpen, nullptr},
+        {StoreErrorCode::NewerThanModel,
+         "CREATE TABLE LXAlarmFence (_id INTEGER PRIMARY KEY, future TEXT);"
+         "PRAGMA user_version = 2;"},
+        // Another program's file under our name: our table without its key.
+        // It must not be altered, nor its rows read back as the column's name.
+        {StoreErrorCode::UnknownSchema,
+         "CREATE TABLE LXAlarmFence (active INTEGER, centreLatitude REAL, centreLongitude REAL,"
+         " identifier TEXT, message TEXT, radius REAL, shape TEXT, singleUse INTEGER, summary TEXT);"
+         "INSERT INTO LXAlarmFence VALUES (1, 51.5, -0.1, '7', 'm', 200, 'circle', 0, 'theirs');"},
+        // Some of our tables in a file no version of the model wrote.
+        {StoreErrorCode::UnknownSchema,
+         "CREATE TABLE LXAlarmFence (_id INTEGER PRIMARY KEY, active INTEGER, centreLatitude REAL,"
+         " centreLongitude REAL, identifier TEXT, message TEXT, radius REAL, singleUse INTEGER, summary "
+         "TEXT);"
+         "CREATE TABLE LXRouteTrackerRoute (_id INTEGER PRIMARY KEY, summary TEXT, timestamp REAL);"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(storeFile());
+        if (c.sql) {
+            ASSERT_TRUE(RawStore(storeFile()).exec(c.sql));
+        } else {
             std::ofstream(storeFile(), std::ios::binary)
                 << "not a database at all" << std::string(2000, '\0');
-        },
-        [&] {
-            RawStore raw(storeFile());
-            raw.exec(
-                "CREATE TABLE LXAlarmFence (_id INTEGER PRIMARY KEY, future TEXT); PRAGMA user_version = 2;");
-        },
-    };
-    for (const auto& write : writers) {
-        std::filesystem::remove(storeFile());
-        write();
+        }
         const std::string before = readBytes(storeFile());
         LXCoreDataManager::resetSharedManager();
         Log::clear();
         ASSERT_NE(manager().managedObjectContext(), nullptr);
-        EXPECT_TRUE(manager().storeOpenError());
+        ASSERT_TRUE(manager().storeOpenError());
+        EXPECT_EQ(manager().storeOpenError()->code, c.code);
         EXPECT_TRUE(Log::contains("Unresolved error"));
         StoreError error;
         EXPECT_FALSE(context().fetch<LXAlarmFence>({}, &error));

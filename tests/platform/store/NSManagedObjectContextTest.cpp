@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -10,7 +11,8 @@
 
 namespace {
 
-// Folders hold items, items hold parts; both lists cascade.
+// Folders hold items, items hold parts; both lists cascade. Version 2 adds
+// an indexed note to items and a new entity.
 std::shared_ptr<NSManagedObjectModel> makeModel(int version = 1) {
     NSEntityDescription folder;
     folder.name = "Folder";
@@ -28,7 +30,25 @@ std::shared_ptr<NSManagedObjectModel> makeModel(int version = 1) {
     part.name = "Part";
     part.attributes = {{"label", NSAttributeType::String, std::string()}};
     part.relationships = {{"item", "Item", "parts", false, NSDeleteRule::Nullify, true}};
-    return std::make_shared<NSManagedObjectModel>("Test", version, std::vector{folder, item, part});
+    std::vector entities{folder, item, part};
+    if (version >= 2) {
+        entities[1].attributes.push_back({"note", NSAttributeType::String, std::string("none"), true, 2});
+        NSEntityDescription tag;
+        tag.name = "Tag";
+        tag.sinceVersion = 2;
+        tag.attributes = {{"label", NSAttributeType::String, std::string()}};
+        entities.push_back(tag);
+    }
+    return std::make_shared<NSManagedObjectModel>("Test", version, entities);
+}
+
+// Runs SQL on a connection of its own, as another program would.
+bool execRaw(const std::filesystem::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    const bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
 }
 
 class NSManagedObjectContextTest : public WayfelTest {
@@ -252,6 +272,46 @@ TEST_F(NSManagedObjectContextTest, AddingToAnUnreadListWritesOneRowAndReadsNone)
     EXPECT_EQ(owner->countForKey("items"), 2003u);
 }
 
+// A long list (a recorded route) must not cost an object per member: saved
+// members are held by row key, and a read brings back the live object or
+// reads it from the store.
+TEST_F(NSManagedObjectContextTest, ListsHoldSavedMembersByKeyAndReadThemBack) {
+    auto owner = folder("big");
+    std::vector<std::weak_ptr<NSManagedObject>> watched;
+    for (int i = 0; i < 100; ++i) {
+        auto item = insert("Item");
+        item->setValue("i" + std::to_string(i), "title");
+        owner->addObject(item, "items");
+        watched.push_back(item);
+    }
+    ASSERT_TRUE(save());
+    EXPECT_TRUE(std::all_of(watched.begin(), watched.end(), [](const auto& item) { return item.expired(); }));
+    EXPECT_EQ(owner->countForKey("items"), 100u);
+
+    auto held = owner->objectAtIndexForKey(7, "items");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->stringForKey("title"), "i7");
+    std::vector<std::string> statements;
+    sqlite3_trace_v2(
+        m_coordinator->database(), SQLITE_TRACE_STMT,
+        [](unsigned, void* out, void* statement, void*) {
+            static_cast<std::vector<std::string>*>(out)->push_back(
+                sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+            return 0;
+        },
+        &statements);
+    EXPECT_EQ(owner->objectAtIndexForKey(7, "items"), held);  // alive: the same object, no read
+    EXPECT_TRUE(statements.empty());
+    const auto all = owner->objectsForKey("items");
+    EXPECT_EQ(statements.size(), 1u);  // the others in one read
+    sqlite3_trace_v2(m_coordinator->database(), 0, nullptr, nullptr);
+    ASSERT_EQ(all.size(), 100u);
+    EXPECT_EQ(all[7], held);
+    EXPECT_EQ(all[99]->stringForKey("title"), "i99");
+    EXPECT_EQ(all[99]->objectForKey("folder"), owner);
+    EXPECT_EQ(owner->objectAtIndexForKey(100, "items"), nullptr);
+}
+
 TEST_F(NSManagedObjectContextTest, DeletingCascadesThroughUnreadListsWithoutReadingThem) {
     auto keep = folder("keep");
     auto gone = folder("gone");
@@ -307,28 +367,74 @@ TEST_F(NSManagedObjectContextTest, InvalidRequestsAndValuesAreRefused) {
     EXPECT_EQ(object->valueForKey("nope"), StoreValue());
 }
 
+// A file that can't be read, is newer, or whose tables are not those of any
+// version of the model is left byte for byte as it was, and reported.
 TEST_F(NSManagedObjectContextTest, StoresThatCannotBeUsedAreLeftUntouched) {
+    folder("a")->addObject(insert("Item"), "items");
+    ASSERT_TRUE(save());
     m_context.reset();
     m_coordinator.reset();
-    const auto garbage = dataDir() / "garbage.sqlite";
-    std::ofstream(garbage, std::ios::binary) << std::string(4096, '\x5a');
-    const auto newer = dataDir() / "newer.sqlite";
-    {
-        sqlite3* db = nullptr;
-        sqlite3_open(newer.c_str(), &db);
-        sqlite3_exec(db, "CREATE TABLE Folder (x); PRAGMA user_version = 2;", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-    }
-    const std::pair<std::filesystem::path, StoreErrorCode> cases[] = {
-        {garbage, StoreErrorCode::CannotOpen},
-        {newer, StoreErrorCode::NewerThanModel},
+    const std::string ours = readBytes(storeFile());  // a good version 1 store
+
+    struct Case {
+        const char* name;
+        const char* sql;  // run on a copy of a good store; null: written below
+        StoreErrorCode code;
+        int modelVersion = 1;  // of the model that opens it
     };
-    for (const auto& [file, code] : cases) {
+    const Case cases[] = {
+        {"not a database", nullptr, StoreErrorCode::CannotOpen},
+        {"newer", "PRAGMA user_version = 2", StoreErrorCode::NewerThanModel},
+        {"our table without its key, unstamped",
+         "DROP TABLE Folder; CREATE TABLE Folder (name TEXT, rank INTEGER); INSERT INTO Folder VALUES ('x', "
+         "1);"
+         "PRAGMA user_version = 0",
+         StoreErrorCode::UnknownSchema},
+        {"our tables, unstamped", "PRAGMA user_version = 0", StoreErrorCode::UnknownSchema},
+        {"only foreign tables, unstamped",
+         "DROP TABLE Folder; DROP TABLE Item; DROP TABLE Part; CREATE TABLE other (x); PRAGMA user_version = "
+         "0",
+         StoreErrorCode::UnknownSchema},
+        {"a column of another type",
+         "DROP TABLE Item; CREATE TABLE Item (_id INTEGER PRIMARY KEY, title TEXT, size TEXT, done INTEGER, "
+         "folder INTEGER)",
+         StoreErrorCode::UnknownSchema},
+        {"a column missing", "ALTER TABLE Item DROP COLUMN done", StoreErrorCode::UnknownSchema},
+        {"a column the model never had", "ALTER TABLE Part ADD COLUMN extra TEXT",
+         StoreErrorCode::UnknownSchema},
+        {"a key that is not the row's",
+         "DROP TABLE Part; CREATE TABLE Part (_id TEXT PRIMARY KEY, label TEXT, item INTEGER)",
+         StoreErrorCode::UnknownSchema},
+        {"a table without row keys",
+         "DROP TABLE Part; CREATE TABLE Part (_id INTEGER PRIMARY KEY, label TEXT, item INTEGER) WITHOUT "
+         "ROWID",
+         StoreErrorCode::UnknownSchema},
+        {"a view under an entity's name", "DROP TABLE Part; CREATE VIEW Part AS SELECT 1 AS _id",
+         StoreErrorCode::UnknownSchema},
+        {"a table of a later version", "CREATE TABLE Tag (_id INTEGER PRIMARY KEY, label TEXT)",
+         StoreErrorCode::UnknownSchema, 2},
+        {"one of our indexes on another column",
+         "DROP INDEX Item_folder_index; CREATE INDEX Item_folder_index ON Item (title)",
+         StoreErrorCode::UnknownSchema},
+        {"one of our indexes made unique",
+         "DROP INDEX Folder_rank_index; CREATE UNIQUE INDEX Folder_rank_index ON Folder (rank)",
+         StoreErrorCode::UnknownSchema},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = dataDir() / "case.sqlite";
+        std::filesystem::remove(file);
+        if (c.sql) {
+            std::ofstream(file, std::ios::binary) << ours;
+            ASSERT_TRUE(execRaw(file, c.sql));
+        } else {
+            std::ofstream(file, std::ios::binary) << std::string(4096, '\x5a');
+        }
         const std::string before = readBytes(file);
-        auto coordinator = std::make_shared<NSPersistentStoreCoordinator>(makeModel());
+        auto coordinator = std::make_shared<NSPersistentStoreCoordinator>(makeModel(c.modelVersion));
         auto error = coordinator->addPersistentStore(file);
-        ASSERT_TRUE(error) << file;
-        EXPECT_EQ(error->code, code);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, c.code) << error->message;
         EXPECT_NE(error->message.find(file.filename().string()), std::string::npos);
         EXPECT_FALSE(coordinator->hasStore());
         NSManagedObjectContext context;
@@ -340,9 +446,77 @@ TEST_F(NSManagedObjectContextTest, StoresThatCannotBeUsedAreLeftUntouched) {
         EXPECT_FALSE(context.save(&fetchError));
         EXPECT_EQ(fetchError.code, StoreErrorCode::NoStore);
         coordinator.reset();
-        EXPECT_EQ(readBytes(file), before) << file;
+        EXPECT_EQ(readBytes(file), before);
         EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
     }
+}
+
+// A file of an older version gains what the model added since (tables,
+// columns with their defaults, indexes) in one transaction: a step that
+// fails leaves the file as it was.
+TEST_F(NSManagedObjectContextTest, AnOlderStoreIsBroughtUpToDateInOneTransaction) {
+    auto item = insert("Item");
+    item->setValue(std::string("kept"), "title");
+    folder("a")->addObject(item, "items");
+    ASSERT_TRUE(save());
+    m_context.reset();
+    m_coordinator.reset();
+    const std::string older = readBytes(storeFile());
+
+    for (bool failing : {true, false}) {
+        SCOPED_TRACE(failing ? "failing" : "succeeding");
+        std::ofstream(storeFile(), std::ios::binary | std::ios::trunc) << older;
+        // Something else under the name of the index version 2 adds: the last step fails.
+        if (failing) {
+            ASSERT_TRUE(execRaw(storeFile(), "CREATE TABLE Item_note_index (x)"));
+        }
+        const std::string before = readBytes(storeFile());
+        auto coordinator = std::make_shared<NSPersistentStoreCoordinator>(makeModel(2));
+        auto error = coordinator->addPersistentStore(storeFile());
+        if (failing) {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code, StoreErrorCode::MigrationFailed) << error->message;
+            coordinator.reset();
+            EXPECT_EQ(readBytes(storeFile()), before);
+            continue;
+        }
+        ASSERT_FALSE(error) << error->message;
+        m_coordinator = coordinator;
+        m_context = std::make_unique<NSManagedObjectContext>();
+        m_context->setPersistentStoreCoordinator(m_coordinator);
+        StoreError fetchError;
+        auto items = context().executeFetchRequest(request("Item"), &fetchError);
+        ASSERT_TRUE(items) << fetchError.message;
+        ASSERT_EQ(items->size(), 1u);
+        EXPECT_EQ(items->front()->stringForKey("title"), "kept");
+        EXPECT_EQ(items->front()->stringForKey("note"), "none");  // the new column's default
+        EXPECT_EQ(items->front()->objectForKey("folder")->stringForKey("name"), "a");
+        insert("Tag")->setValue(std::string("new"), "label");
+        EXPECT_TRUE(save());
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(m_coordinator->database(),
+                           "SELECT (SELECT user_version FROM pragma_user_version), "
+                           "(SELECT COUNT(*) FROM sqlite_master WHERE name = 'Item_note_index')",
+                           -1, &s, nullptr);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(s, 0), 2);
+        EXPECT_EQ(sqlite3_column_int(s, 1), 1);
+        sqlite3_finalize(s);
+    }
+}
+
+// SQLite reads a double-quoted name that is no column as a text: a column
+// that left the table behind the store's back must fail the fetch, not read
+// back as its own name.
+TEST_F(NSManagedObjectContextTest, ANameTheTableLacksIsAnErrorNotAText) {
+    folder("a");
+    ASSERT_TRUE(save());
+    EXPECT_EQ(names(request("Folder")), std::vector<std::string>{"a"});
+    ASSERT_TRUE(execRaw(storeFile(), "ALTER TABLE Folder RENAME COLUMN name TO label"));
+    StoreError error;
+    EXPECT_FALSE(context().executeFetchRequest(request("Folder", {}, {{"rank", true}}), &error));
+    EXPECT_EQ(error.code, StoreErrorCode::FetchFailed);
+    EXPECT_NE(error.message.find("name"), std::string::npos) << error.message;
 }
 
 }  // namespace
