@@ -201,12 +201,20 @@ bool LXAppDelegate::applicationOpenURL(const std::string& url, const std::string
 void LXAppDelegate::handleWatchKitExtensionRequest(const nlohmann::json& userInfo,
                                                    std::function<void(nlohmann::json)> reply) {
     LXLog("HANDLE WATCH EXTENSION REQUEST: {}", jsonText(userInfo));
-    LXPhoneWatchCommunicationManager::sharedManager().handleMessage(
-        userInfo, [reply = std::move(reply)](const nlohmann::json& answer) {
-            if (reply) {
-                reply(answer);
-            }
-        });
+    auto answer = [reply = std::move(reply)](const nlohmann::json& answer) {
+        if (reply) {
+            reply(answer);
+        }
+    };
+    LXPhoneWatchCommunicationManager* link = LXPhoneWatchCommunicationManager::sharedManager();
+    if (!link) {
+        // No watch link on this device: the watch still hears that the request went nowhere.
+        answer({{LXPhoneWatchCommunicationManager::kSuccessKey, false},
+                {LXPhoneWatchCommunicationManager::kLocalisedErrorStringKey,
+                 NSLocalizedString("ERROR_NOTICE_TEXT_UNKNOWN_ERROR")}});
+        return;
+    }
+    link->handleMessage(userInfo, std::move(answer));
 }
 
 // --- Navigation ---

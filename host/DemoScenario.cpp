@@ -97,6 +97,39 @@ wait 1
 snapshot map-pin-landscape
 rotate portrait
 wait 1
+echo == Street level from the dropped pin: the bubble's street-level icon opens the panorama there
+tap-infowindow left
+wait 2
+dump panorama
+snapshot street-level
+echo == Looking around (the mini map's arrow turns with the camera), zooming in and walking on
+panorama look 90 10
+panorama zoom in
+wait 1
+panorama step
+wait 1
+dump panorama
+echo == Moving by the mini map: a long press on it, then its marker dragged
+minimap longpress 51.5110 -0.1330
+wait 1
+minimap drag-marker 51.5112 -0.1320
+wait 1
+dump panorama
+snapshot street-level-moved
+echo == The mini map hidden (the choice is remembered), then full screen without bars
+tap #44
+wait 1
+snapshot street-level-mini-map-hidden
+tap #41
+wait 1
+dump panorama
+snapshot street-level-full-screen
+tap #41
+wait 1
+tap #44
+wait 1
+tap UIButton "×"
+wait 1
 echo == On an iPad, then back on the phone: the process ends and starts again there, same data folder
 device ipad
 wait 1
@@ -163,6 +196,14 @@ echo (show on map closes the sheet over the drawn route)
 select-row 2 0
 wait 1
 dump store
+echo == The watch asks for cafés nearby and for walking directions, which come back in numbered parts
+watch send {"LXWCCRequestType":"LXWCCRequestTypeNearbySearch","LXWCCSearchQuery":"cafe"}
+wait 1
+watch send {"LXWCCRequestType":"LXWCCRequestTypeDirectionsRequest","LXWCCDirectionsDestination":"Quillgate","LXWCCDirectionsMode":"WALKING"}
+wait 1
+watch fetch
+wait 1
+dump watch
 echo == A single-use alarm at the end of the walk, made in the alarm editor
 open alarms
 wait 1

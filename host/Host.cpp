@@ -17,6 +17,7 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSProcessInfo.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/intl/ISO8601.h"
 #include "platform/location/LocationSimulator.h"
@@ -24,6 +25,7 @@
 #include "platform/mapview/MapViewPainter.h"
 #include "platform/net/HostMap.h"
 #include "platform/settings/Settings.h"
+#include "platform/watch/WatchSimulator.h"
 
 namespace {
 
@@ -146,6 +148,7 @@ bool Host::boot(const HostOptions& options, std::string* error) {
     }
     // The location platform keeps its state in the device's folder: read it now the device is known.
     LocationSimulator::reset();
+    WatchSimulator::reset();
 
     double start = RunLoop::kDefaultStartTime;
     m_realTime = options.interactive;
@@ -161,6 +164,10 @@ bool Host::boot(const HostOptions& options, std::string* error) {
         start = RunLoop::wallClockNow();
     }
     RunLoop::resetMain(m_realTime ? RunLoop::ClockMode::Real : RunLoop::ClockMode::Virtual, start);
+    if (!m_realTime) {
+        // A scripted run hands out the same unique texts (the watch's identifiers) every time.
+        NSProcessInfo::setSeed(static_cast<uint64_t>(start));
+    }
 
     Settings& settings = Settings::shared();
     if (!options.scenario && !options.interactive) {

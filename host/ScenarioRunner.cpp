@@ -131,6 +131,10 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
         doc = std::move(*screen);
     } else if (auto tools = m_tools.dump(what)) {
         doc = std::move(*tools);
+    } else if (auto street = m_street.dump(what)) {
+        doc = std::move(*street);
+    } else if (auto watch = m_watch.dump(what)) {
+        doc = std::move(*watch);
     } else if (auto help = m_help.dump(what)) {
         doc = std::move(*help);
     } else {
@@ -138,7 +142,7 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
             "unknown dump \"" + what +
             "\" (defaults, log, clock, settings, device, screen, alerts, notices, opened-urls, analytics, "
             "notifications, page-calls, bridge, bookmarks, map, location, regions, store, standin-requests, "
-            "table, editor, statistics, help, whatsnew)";
+            "table, editor, statistics, panorama, watch, help, whatsnew)";
         return false;
     }
     m_out << "dump " << what << ": " << jsonText(doc) << "\n";
@@ -330,6 +334,14 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
     if (ToolsDriver::handles(command)) {
         std::vector<std::string> args = words(rest, 16, error);
         return error->empty() && m_tools.execute(command, args, error).value_or(false);
+    }
+    if (StreetViewDriver::handles(command)) {
+        std::vector<std::string> args = words(rest, 16, error);
+        return error->empty() && m_street.execute(command, args, error).value_or(false);
+    }
+    if (WatchDriver::handles(command)) {
+        std::vector<std::string> args = words(rest, 2, error);  // "send" keeps its JSON whole
+        return error->empty() && m_watch.execute(args, error);
     }
     if (LocationDriver::handles(command)) {
         std::vector<std::string> args = words(rest, 16, error);

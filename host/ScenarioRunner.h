@@ -15,12 +15,14 @@
 #include "host/LocationDriver.h"
 #include "host/MapDriver.h"
 #include "host/ScreenDriver.h"
+#include "host/StreetViewDriver.h"
 #include "host/SystemDriver.h"
 #include "host/ToolsDriver.h"
+#include "host/WatchDriver.h"
 
 class ScenarioRunner {
 public:
-    ScenarioRunner(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
+    ScenarioRunner(std::ostream& out, std::ostream& err) : m_out(out), m_err(err), m_watch(out) {}
 
     AppDriver& driver() { return m_driver; }
     // The stand-ins the host started, for "dump standin-requests"; null for none.
@@ -55,4 +57,6 @@ private:
     HelpDriver m_help;
     ScreenDriver m_screen;
     ToolsDriver m_tools;
+    StreetViewDriver m_street;
+    WatchDriver m_watch;
 };

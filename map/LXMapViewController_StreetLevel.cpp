@@ -4,10 +4,7 @@
 #include <cstdint>
 
 #include "core/managers/LXMarker.h"
-#include "core/ui/LXModalNavigationController.h"
-#include "core/ui/UINavigationBar_additions.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
-#include "core/ui/UIViewController_additions.h"
 #include "core/web/LXJavascriptBridge.h"
 #include "map/LXMapView.h"
 #include "map/LXMapViewController.h"
@@ -15,7 +12,6 @@
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/log/Log.h"
-#include "platform/uikit/UINavigationBar.h"
 
 namespace {
 
@@ -89,12 +85,9 @@ void LXMapViewController::mapViewDidDropStreetViewManAtCoordinate(LXMapView& map
 void LXMapViewController::openStreetViewFromAnswer(const std::optional<nlohmann::json>& result,
                                                    const std::optional<std::string>& error, NoPanorama rule) {
     if (result && result->is_string() && !error) {
-        auto streetView = std::make_shared<LXStreetViewViewController>(
-            result->get<std::string>(), std::weak_ptr<LXStreetViewViewControllerDelegate>(sharedSelf()));
-        auto container = std::make_shared<LXModalNavigationController>(streetView);
-        configureColourSchemeWithTranslucency(container->navigationBar(), true);
-        container->setModalPresentationStyle(UIModalPresentationStyle::FullScreen);
-        ::presentViewController(*this, container, true, true, nullptr);
+        LXStreetViewViewController::presentStreetView(
+            *this, std::make_shared<LXStreetViewViewController>(
+                       result->get<std::string>(), std::weak_ptr<LXStreetViewViewControllerDelegate>(sharedSelf())));
         return;
     }
     const std::string text = error.value_or("");

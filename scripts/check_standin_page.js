@@ -277,7 +277,7 @@ check(r.status === 'ERROR' && r.payload === 'NOT_FOUND', 'empty start answers NO
 r = ask('requestDirections("Quillgate", "Quillgate", "WALKING", false, false, null, null, "5011121318");');
 check(r.status === 'ERROR' && r.payload === 'ZERO_RESULTS', 'same start and end answers ZERO_RESULTS');
 
-const pano = evaluate('WAYFEL_FIXTURE.panoramas[0].bounds');
+const pano = evaluate('WAYFEL_PANORAMAS.areas[0].bounds');
 const inside = ((pano[0] + pano[2]) / 2).toFixed(6) + ',' + ((pano[1] + pano[3]) / 2).toFixed(6);
 r = ask('checkForStreetViewAvailability(\'' + inside + '\', \'6011121314\');');
 check(r.status === 'SUCCESS' && /^pano-/.test(r.payload), 'panorama inside a covered area: ' + r.payload);

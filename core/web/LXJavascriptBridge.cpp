@@ -478,28 +478,35 @@ std::string LXJavascriptBridge::sendPageRequest(
 }
 
 std::string LXJavascriptBridge::searchWithQuery(const std::string& query, const CoordinateBounds& bounds,
-                                                LXBridgeCompletion completion) {
+                                                LXBridgeCompletion completion, LXBridgeRequester requester) {
     std::string boundsText = stringWithCoordinateBounds(bounds);
+    const bool watch = requester == LXBridgeRequester::Watch;
     return sendPageRequest(
-        {kAutocompleteMethodIdentifier, kSearchMethodIdentifier}, kSearchMethodIdentifier, Payload::JSON,
+        watch ? std::vector<const char*>{} : std::vector{kAutocompleteMethodIdentifier, kSearchMethodIdentifier},
+        watch ? kWatchSearchMethodIdentifier : kSearchMethodIdentifier, Payload::JSON,
         [&](const std::string& code) { return LXBridgeScripts::textSearch(query, boundsText, code); },
         std::move(completion));
 }
 
 std::string LXJavascriptBridge::radarSearchWithType(const std::string& type, const CoordinateBounds& bounds,
-                                                    LXBridgeCompletion completion) {
+                                                    LXBridgeCompletion completion, LXBridgeRequester requester) {
     std::string boundsText = stringWithCoordinateBounds(bounds);
+    const bool watch = requester == LXBridgeRequester::Watch;
     return sendPageRequest(
-        {kRadarMethodIdentifier}, kRadarMethodIdentifier, Payload::JSON,
+        watch ? std::vector<const char*>{} : std::vector{kRadarMethodIdentifier},
+        watch ? kWatchRadarMethodIdentifier : kRadarMethodIdentifier, Payload::JSON,
         [&](const std::string& code) { return LXBridgeScripts::radarSearch(type, boundsText, code); },
         std::move(completion));
 }
 
 std::string LXJavascriptBridge::getDetailsForPlacesLocationWithKey(const std::string& key,
-                                                                   LXBridgeCompletion completion) {
+                                                                   LXBridgeCompletion completion,
+                                                                   LXBridgeRequester requester) {
     return sendPageRequest(
-        {}, kPlaceDetailsMethodIdentifier, Payload::JSON,
-        [&](const std::string& code) { return LXBridgeScripts::placeDetails(key, code); },
+        {},
+        requester == LXBridgeRequester::Watch ? kWatchPlaceDetailsMethodIdentifier
+                                              : kPlaceDetailsMethodIdentifier,
+        Payload::JSON, [&](const std::string& code) { return LXBridgeScripts::placeDetails(key, code); },
         std::move(completion));
 }
 
@@ -527,11 +534,17 @@ std::string LXJavascriptBridge::requestDirectionsFrom(const std::string& from, c
                                                       bool avoidingHighways,
                                                       std::optional<int64_t> arrivalTime,
                                                       std::optional<int64_t> departureTime,
-                                                      LXBridgeCompletion completion) {
+                                                      LXBridgeCompletion completion,
+                                                      LXBridgeRequester requester) {
+    const bool watch = requester == LXBridgeRequester::Watch;
+    const std::vector<const char*> forgets =
+        watch ? std::vector<const char*>{}
+              : std::vector{kDirectionsAutocompleteMethodIdentifier, kDirectionsMethodIdentifier};
     if (!LXBridgeScripts::isTravelMode(mode)) {
         // Still a newer directions request: the older ones are forgotten as for any other.
-        invalidateMostRecentRequestWithMethodIdentifier(kDirectionsAutocompleteMethodIdentifier);
-        invalidateMostRecentRequestWithMethodIdentifier(kDirectionsMethodIdentifier);
+        for (const char* kind : forgets) {
+            invalidateMostRecentRequestWithMethodIdentifier(kind);
+        }
         LXLog("directions asked for with an unknown travel mode: {}", clipped(mode));
         std::string code = randomBlockCode();
         if (completion) {
@@ -540,8 +553,7 @@ std::string LXJavascriptBridge::requestDirectionsFrom(const std::string& from, c
         return code;
     }
     return sendPageRequest(
-        {kDirectionsAutocompleteMethodIdentifier, kDirectionsMethodIdentifier}, kDirectionsMethodIdentifier,
-        Payload::Directions,
+        forgets, watch ? kWatchDirectionsMethodIdentifier : kDirectionsMethodIdentifier, Payload::Directions,
         [&](const std::string& code) {
             return *LXBridgeScripts::directions(from, to, mode, avoidingTolls, avoidingHighways, arrivalTime,
                                                 departureTime, code);

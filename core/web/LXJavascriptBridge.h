@@ -55,6 +55,16 @@ inline constexpr const char* kDirectionsAutocompleteMethodIdentifier = "DIRECTIO
 inline constexpr const char* kDirectionsMethodIdentifier = "DIRECTIONS_M_ID";
 inline constexpr const char* kPlaceDetailsMethodIdentifier = "PLACE_DETAILS_M_ID";
 inline constexpr const char* kStreetViewMethodIdentifier = "STREET_VIEW_M_ID";
+// The watch's requests have kinds of their own that supersede nothing and that
+// nothing supersedes: the watch and the phone's screens never cancel each
+// other's pending requests, and every watch request gets its answer.
+inline constexpr const char* kWatchSearchMethodIdentifier = "WATCH_SEARCH_M_ID";
+inline constexpr const char* kWatchRadarMethodIdentifier = "WATCH_RADAR_M_ID";
+inline constexpr const char* kWatchPlaceDetailsMethodIdentifier = "WATCH_PLACE_DETAILS_M_ID";
+inline constexpr const char* kWatchDirectionsMethodIdentifier = "WATCH_DIRECTIONS_M_ID";
+
+// Who a request is for: the phone's own screens, or the watch link.
+enum class LXBridgeRequester { Phone, Watch };
 
 class LXJavascriptBridge : public UIWebViewDelegate,
                            public NSURLConnectionDelegate,
@@ -108,11 +118,15 @@ public:
     static std::string localizedStringForErrorCode(const std::string& code);
 
     // --- Requests; each answers its block code ---
+    // `requester` chooses the request's kind (see LXBridgeRequester).
     std::string searchWithQuery(const std::string& query, const CoordinateBounds& bounds,
-                                LXBridgeCompletion completion);
+                                LXBridgeCompletion completion,
+                                LXBridgeRequester requester = LXBridgeRequester::Phone);
     std::string radarSearchWithType(const std::string& type, const CoordinateBounds& bounds,
-                                    LXBridgeCompletion completion);
-    std::string getDetailsForPlacesLocationWithKey(const std::string& key, LXBridgeCompletion completion);
+                                    LXBridgeCompletion completion,
+                                    LXBridgeRequester requester = LXBridgeRequester::Phone);
+    std::string getDetailsForPlacesLocationWithKey(const std::string& key, LXBridgeCompletion completion,
+                                                   LXBridgeRequester requester = LXBridgeRequester::Phone);
     // `offset`: the caret position in the query.
     std::string autocompleteWithQuery(const std::string& query, int64_t offset,
                                       LXBridgeCompletion completion);
@@ -123,7 +137,8 @@ public:
     std::string requestDirectionsFrom(const std::string& from, const std::string& to, const std::string& mode,
                                       bool avoidingTolls, bool avoidingHighways,
                                       std::optional<int64_t> arrivalTime,
-                                      std::optional<int64_t> departureTime, LXBridgeCompletion completion);
+                                      std::optional<int64_t> departureTime, LXBridgeCompletion completion,
+                                      LXBridgeRequester requester = LXBridgeRequester::Phone);
     // A range of 0 or less asks at the point itself.
     std::string checkStreetViewAvaliablilityAtCoordinate(CLLocationCoordinate2D coordinate, int32_t range,
                                                          LXBridgeCompletion completion);

@@ -12,6 +12,8 @@
 #include "platform/mapview/MapPolyline.h"
 #include "platform/mapview/MapURLTileLayer.h"
 #include "platform/mapview/MapView.h"
+#include "platform/mapview/PanoramaView.h"
+#include "platform/mapview/PanoramaViewPainter.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/ViewPainter.h"
 
@@ -203,11 +205,24 @@ void paintPin(cairo_t* cr, const CGRect& rect, double opacity) {
 }
 
 void paintMarker(cairo_t* cr, const MapView& map, const MapMarker& marker) {
-    CGRect rect = marker.iconRectAtPoint(map.projection().pointForCoordinate(marker.position()));
+    CGPoint at = map.projection().pointForCoordinate(marker.position());
+    CGRect rect = marker.iconRectAtPoint(at);
+    // Turned about its anchor: a flat marker's rotation counts from north, a standing one's from the top.
+    double degrees = std::fmod(marker.rotation() - (marker.isFlat() ? map.camera().bearing : 0), 360.0);
+    bool turned = std::isfinite(degrees) && degrees != 0;
+    if (turned) {
+        cairo_save(cr);
+        cairo_translate(cr, at.x, at.y);
+        cairo_rotate(cr, degrees * kPi / 180);
+        cairo_translate(cr, -at.x, -at.y);
+    }
     if (marker.icon() != nullptr) {
         marker.icon()->drawInRect(cr, rect, marker.opacity());
     } else {
         paintPin(cr, rect, marker.opacity());
+    }
+    if (turned) {
+        cairo_restore(cr);
     }
 }
 
@@ -303,11 +318,14 @@ void registerMapViewPainter() {
     }
     registered = true;
     registerViewPainter([](cairo_t* cr, const UIView& view) {
-        const auto* map = dynamic_cast<const MapView*>(&view);
-        if (!map) {
-            return false;
+        if (const auto* map = dynamic_cast<const MapView*>(&view)) {
+            paintMapView(cr, *map);
+            return true;
         }
-        paintMapView(cr, *map);
-        return true;
+        if (const auto* panorama = dynamic_cast<const PanoramaView*>(&view)) {
+            paintPanoramaView(cr, *panorama);
+            return true;
+        }
+        return false;
     });
 }

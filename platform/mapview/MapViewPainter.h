@@ -13,5 +13,6 @@ class MapView;
 // current user space, clipped to it. The context's state is restored.
 void paintMapView(cairo_t* cr, const MapView& map);
 
-// Lets the UIKit painter draw map views (snapshots of the screen). Once per process.
+// Lets the UIKit painter draw map views and panorama views (snapshots of the
+// screen). Once per process.
 void registerMapViewPainter();

@@ -14,6 +14,7 @@
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIResponder.h"
 #include "platform/uikit/UIView.h"
+#include "platform/watch/WCSession.h"
 
 void resetPlatformProcessState() {
     UIApplication::resetSharedApplication();
@@ -22,6 +23,7 @@ void resetPlatformProcessState() {
     AnalyticsClient::resetSharedClient();
     MapViewServices::reset();
     NSURLCache::setSharedURLCache(nullptr);
+    WCSession::resetDefaultSession();
     UIResponder::resetFirstResponder();
     UIView::resetAnimationState();
     // Writes what is pending before forgetting it.

@@ -82,6 +82,10 @@ public:
     }
 
     void loadView() override;
+    // The top controller decides whether the status bar shows, as in UIKit.
+    bool prefersStatusBarHidden() const override {
+        return topViewController() != nullptr && topViewController()->prefersStatusBarHidden();
+    }
 
     // --- Used by the controllers in the stack ---
     // Bottom of the bar (status bar inset + bar height) in the nav controller's view coordinates.

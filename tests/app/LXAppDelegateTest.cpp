@@ -80,7 +80,7 @@ protected:
 
 TEST_F(LXAppDelegateTest, LaunchBringsServicesUpInOrderAndShowsTheMapInTheWindow) {
     LXAppDelegate& app = launch();
-    expectLogOrder({"Ratewick::appLaunched", "watch link created", "LXJavascriptBridge::forceLoad"});
+    expectLogOrder({"Ratewick::appLaunched", "Connection Status", "LXJavascriptBridge::forceLoad"});
     EXPECT_EQ(logIndex("launchedFromGeoFence"), -1);
 
     ASSERT_TRUE(app.window());

@@ -199,3 +199,62 @@ TEST_F(MapCommandsTest, DeviceRelaunchesOnAnotherProfileWithTheSameData) {
 }
 
 }  // namespace
+
+TEST_F(MapCommandsTest, StreetLevelAndWatchCommandsSayWhatIsWrong) {
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"open-streetview 51.5 100\n", "test:1: usage: open-streetview LAT,LNG RANGE"},
+        {"open-streetview 51.5,-0.12 -1\n", "test:1: usage: open-streetview LAT,LNG RANGE"},
+        {"panorama look\n", "test:1: usage: panorama look HEADING [PITCH]"},
+        {"minimap longpress 51.5\n", "test:1: usage: minimap longpress LAT LNG"},
+        {"panorama zoom in\n", "test:1: panorama: the app is not running (launch first)"},
+        {"watch loud on\n", "test:1: usage: watch supported|paired|installed|reachable on|off"},
+        {"watch send [1]\n", "test:1: watch send: the message must be a JSON object"},
+        {"watch fetch\n", "test:1: watch fetch: no identifier"},
+        {"defaults set \"Show How To Details\" true\nlaunch\nminimap longpress 51.5 -0.12\n",
+         "test:3: minimap: no street-level screen is shown (open one first)"},
+    };
+    for (const auto& c : cases) {
+        out.str("");
+        err.str("");
+        ScenarioRunner runner(out, err);
+        std::istringstream in(c.script);
+        EXPECT_EQ(runner.runScript(in, "test"), 2) << c.script;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << c.script << " -> " << err.str();
+        LXResetProcessState();
+    }
+}
+
+TEST_F(MapCommandsTest, TheStreetLevelAndWatchCommandsDriveTheScreenAndTheLink) {
+    ASSERT_EQ(runOnHost("open-streetview 51.5130,-0.1300 0\nwait 1\ndump panorama\n"
+                        "panorama look 90 10\npanorama zoom in\nwait 1\n"
+                        "minimap longpress 51.5135 -0.1295\nwait 1\ndump panorama\n"
+                        "tap #44\nwait 1\ndump panorama\n"
+                        "tap UIButton \"×\"\nwait 1\ndump panorama\n"
+                        "watch send {\"LXWCCRequestType\":\"LXWCCRequestTypePing\"}\nwait 1\n"
+                        "watch reachable off\n"
+                        "watch send {\"LXWCCRequestType\":\"LXWCCRequestTypePing\"}\nwait 1\ndump watch\n"),
+              0)
+        << err.str();
+    std::vector<nlohmann::json> panoramas = dumps("panorama");
+    ASSERT_EQ(panoramas.size(), 4u) << out.str();
+    EXPECT_EQ(panoramas[0]["identifier"], "pano-tallow-bank-9-12");
+    EXPECT_EQ(panoramas[0]["marker"]["rotation"], 0.0);
+    EXPECT_EQ(panoramas[1]["identifier"], "pano-tallow-bank-10-13");
+    EXPECT_NEAR(panoramas[1]["camera"]["heading"].get<double>(), 90, 1e-6);
+    EXPECT_NEAR(panoramas[1]["camera"]["pitch"].get<double>(), 10, 1e-6);
+    EXPECT_EQ(panoramas[1]["camera"]["zoom"], 1.5);
+    EXPECT_NEAR(panoramas[1]["marker"]["rotation"].get<double>(), 90, 1e-6);
+    EXPECT_EQ(panoramas[2]["miniMapHidden"], true);
+    EXPECT_EQ(panoramas[3]["shown"], false);
+
+    EXPECT_NE(out.str().find("watch reply: {\"LXWCCSuccess\":true}\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("watch error: 7007 "), std::string::npos) << out.str();
+    std::vector<nlohmann::json> watch = dumps("watch");
+    ASSERT_EQ(watch.size(), 1u);
+    EXPECT_EQ(watch[0]["reachable"], false);
+    EXPECT_EQ(watch[0]["link"], true);
+}

@@ -291,8 +291,8 @@ TEST_F(MapEventsTest, StreetLevelAnswersOpenTheScreenOrSayWhy) {
         std::string banner;
     };
     const Case cases[] = {
-        {true, "SUCCESS", "pano-17", "pano-17", ""},
-        {false, "SUCCESS", "pano-18", "pano-18", ""},
+        {true, "SUCCESS", "pano-tallow-bank-9-17", "pano-tallow-bank-9-17", ""},
+        {false, "SUCCESS", "pano-tallow-bank-9-18", "pano-tallow-bank-9-18", ""},
         {true, "ERROR", "ZERO_RESULTS", nullptr, unavailable},
         {false, "ERROR", "ZERO_RESULTS", nullptr, unavailable},
         // The figure counts only "no results" as no panorama; the icon also a failed page.
@@ -318,7 +318,7 @@ TEST_F(MapEventsTest, StreetLevelAnswersOpenTheScreenOrSayWhy) {
         auto* streetView = presentedScreen<LXStreetViewViewController>();
         if (c.panorama) {
             ASSERT_NE(streetView, nullptr);
-            EXPECT_EQ(streetView->panoID(), c.panorama);
+            EXPECT_EQ(streetView->initialPanoID().value_or(""), c.panorama);
             EXPECT_EQ(streetView->delegate().get(),
                       static_cast<LXStreetViewViewControllerDelegate*>(&screen()));
             EXPECT_EQ(navigation().presentedViewController()->modalPresentationStyle(),

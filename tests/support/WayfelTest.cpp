@@ -8,6 +8,7 @@
 #include "platform/process/PlatformProcess.h"
 #include "platform/settings/Settings.h"
 #include "platform/uikit/UIPasteboard.h"
+#include "platform/watch/WatchSimulator.h"
 
 void WayfelTest::SetUp() {
     std::string pattern = (std::filesystem::temp_directory_path() / "wayfel-test-XXXXXX").string();
@@ -24,6 +25,7 @@ void WayfelTest::SetUp() {
     Settings::resetShared();
     HostMap::shared().reset();   // part of the machine, so it survives relaunch()
     LocationSimulator::reset();  // the device's, so relaunch() only makes it re-read what it keeps
+    WatchSimulator::reset();     // the device's watch
     resetSingletons();
 }
 

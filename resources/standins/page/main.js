@@ -13,8 +13,8 @@ function setRegion(code) { WayfelPage.region = String(code); }
 
 var autocompleteService = null;
 
-if (typeof WAYFEL_FIXTURE === 'object' && typeof WayfelPage === 'object' && WayfelPage.places &&
-    typeof requestDirections === 'function') {
+if (typeof WAYFEL_FIXTURE === 'object' && typeof WAYFEL_PANORAMAS === 'object' &&
+    typeof WayfelPage === 'object' && WayfelPage.places && typeof requestDirections === 'function') {
     autocompleteService = {toString: function() { return '[object WayfelAutocompleteService]'; }};
     // The vendor's services would finish loading asynchronously; so does this page.
     setTimeout(function() { WayfelPage.navigate('wayfel+://load_complete'); }, 0);

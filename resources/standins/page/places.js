@@ -202,18 +202,22 @@ function autocompleteForQuery(query, offset, code, boundsText) {
 
 // ---- Street level --------------------------------------------------------
 
-// Panoramas stand on a grid of about 50 m inside each covered rectangle; the
-// answer is the identifier of the panorama nearest to the asked point.
+// Panoramas stand on a grid (WAYFEL_PANORAMAS.step, about 50 m) inside each
+// covered rectangle; the answer is the identifier of the grid point nearest to
+// the point of the nearest covered rectangle within range. The panorama view's
+// stand-in service (platform/mapview/PanoramaService) follows the same rule
+// over the same file: change both together.
 WayfelPage.panoramaNear = function(p, rangeMetres) {
     var best = null;
-    WayfelPage.places.fixture.panoramas.forEach(function(area) {
+    var step = WAYFEL_PANORAMAS.step;
+    WAYFEL_PANORAMAS.areas.forEach(function(area) {
         var b = WayfelPage.boundsFromArray(area.bounds);
         var clamped = WayfelPage.point(
             Math.min(Math.max(p.lat, b.south), b.north), Math.min(Math.max(p.lng, b.west), b.east));
         var d = WayfelPage.distance(p, clamped);
         if (d <= rangeMetres && (best === null || d < best.distance)) {
-            var row = Math.round((clamped.lat - b.south) / 0.00045);
-            var column = Math.round((clamped.lng - b.west) / 0.0007);
+            var row = Math.round((clamped.lat - b.south) / step.lat);
+            var column = Math.round((clamped.lng - b.west) / step.lng);
             best = {distance: d, id: 'pano-' + area.id + '-' + row + '-' + column};
         }
     });

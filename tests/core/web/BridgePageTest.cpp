@@ -14,6 +14,8 @@
 #include "host/standins/StandInServer.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/log/Log.h"
+#include "platform/mapview/PanoramaService.h"
+#include "platform/mapview/PanoramaView.h"
 #include "platform/net/HostMap.h"
 #include "platform/net/NSURLCredentialStorage.h"
 #include "platform/settings/Settings.h"
@@ -315,6 +317,41 @@ TEST_F(BridgePageTest, TheStandInPageAnswersWithPlaceRecords) {
     for (const auto& place : *search.result) {
         EXPECT_TRUE(place.contains("title"));
         EXPECT_TRUE(place.contains("position"));
+    }
+}
+
+TEST_F(BridgePageTest, ThePagesStreetLevelAnswersAndThePanoramaViewsMovesAgree) {
+    serve({});
+    ASSERT_TRUE(pageReady());
+    struct Case {
+        CLLocationCoordinate2D where;
+        int32_t range;  // 0: the page's own reach, as far as a move without a radius
+    };
+    const Case cases[] = {
+        {{51.513, -0.13}, 0},        // inside a covered area
+        {{51.517402, -0.13}, 0},     // 40 m past its edge
+        {{51.517402, -0.13}, 30},    // ... out of a shorter reach
+        {{51.5235, -0.104}, 35},     // another area
+        {{51.518, -0.115}, 700},     // between two areas, the nearer wins
+        {{51.45, -0.3}, 1000},       // nowhere near
+        {{51.496958, -0.098658}, 0}, // a corner
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.where.latitude) + "," + std::to_string(c.where.longitude) + " within " +
+                     std::to_string(c.range));
+        Outcome check;
+        bridge().checkStreetViewAvaliablilityAtCoordinate(c.where, c.range, check.completion());
+        ASSERT_TRUE(settle([&] { return check.calls > 0; }));
+        PanoramaService::Result move = PanoramaService::shared().panoramaNearCoordinate(
+            c.where, c.range > 0 ? c.range : PanoramaView::kDefaultSearchRadius);
+        ASSERT_FALSE(move.error);
+        if (move.panorama) {
+            ASSERT_TRUE(check.result) << check.error.value_or("");
+            EXPECT_EQ(check.result->get<std::string>(), move.panorama->panoramaID);
+            EXPECT_TRUE(PanoramaService::shared().panoramaWithID(move.panorama->panoramaID).panorama);
+        } else {
+            EXPECT_FALSE(check.result) << check.result->dump();
+        }
     }
 }
 

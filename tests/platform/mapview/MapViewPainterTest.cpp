@@ -134,3 +134,32 @@ TEST_F(MapViewPainterTest, TheSelectedMarkersBubbleIsTheDelegatesWhenItGivesOne)
         EXPECT_EQ(inside.g == 255 && inside.r == 0, c.green);
     }
 }
+
+TEST_F(MapViewPainterTest, MarkersTurnAboutTheirAnchorFlatOnesWithTheMap) {
+    struct Case {
+        double rotation;
+        bool flat;
+        double bearing;
+        bool headDown;  // the pin's head drawn below its anchor
+    };
+    const Case cases[] = {
+        {0, false, 0, false},    {180, false, 0, true},
+        {180, false, 180, true},  // a standing marker faces the screen
+        {180, true, 180, false},  // a flat one lies on the turned map
+        {-180, true, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotation);
+        auto map = std::make_shared<MapView>(CGRectMake(0, 0, 320, 480),
+                                             MapCameraPosition{{0, 0}, 10, c.bearing, 0});
+        auto marker = std::make_shared<MapMarker>(CLLocationCoordinate2D{0, 0});
+        marker->setRotation(c.rotation);
+        marker->setFlat(c.flat);
+        marker->setMap(map.get());
+        paint(*map);
+        CGPoint anchor = map->projection().pointForCoordinate({0, 0});
+        Rgb head = at({anchor.x, anchor.y + (c.headDown ? 6 : -6)});
+        EXPECT_GT(head.r, 180);
+        EXPECT_LT(head.g, 100);
+    }
+}
