@@ -28,6 +28,10 @@ test: build-asan
 
 bench: build-release
 	@for b in $(RELEASE_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+	@echo "== speed goals"
+	python3 scripts/bench_goals.py $(RELEASE_DIR)
+	bash scripts/launch_instructions.sh $(RELEASE_DIR)
+	bash scripts/demo_encoding_share.sh $(RELEASE_DIR)
 
 # The suites that run our own threads (dispatch queues, URL loading, the
 # location and store layers, the recorder and alarm test) under

@@ -8,10 +8,12 @@ packages=(
     clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libplist-dev libicu-dev libssl-dev libsqlite3-dev libxml2-dev
-    libcurl4-openssl-dev libcairo2-dev libjpeg62-turbo-dev libcpp-httplib-dev
+    libcurl4-openssl-dev libcairo2-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libcpp-httplib-dev
     libjavascriptcoregtk-4.1-dev
     nlohmann-json3-dev libfmt-dev
     locales
+    # make bench: its goal checks and the launch's instruction count
+    python3 valgrind
 )
 
 missing=()

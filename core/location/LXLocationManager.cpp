@@ -495,11 +495,21 @@ void LXLocationManager::drainBackgroundProcessing() {
 // --- The alarm test ---
 
 void LXLocationManager::checkRegionsUsingLocations(const std::vector<CLLocation>& locations) {
+    size_t fences = 0;
     {
         std::lock_guard lock(m_regionsMutex);
-        if (m_regionMonitoringDataDictionary.empty()) {
-            return;
-        }
+        fences = m_regionMonitoringDataDictionary.size();
+    }
+    if (fences == 0) {
+        return;
+    }
+    // A hop to the queue's thread costs tens of microseconds; a fix against a
+    // hundred fences, mostly turned away by their boxes, well under one. Small
+    // tests stay on the queue (after its earlier batches, never beside them)
+    // but skip the hop.
+    if (locations.size() * fences <= kAlarmTestsWithoutHop &&
+        m_backgroundProcessingQueue->runHereIfIdle([&] { runAlarmTest(locations); })) {
+        return;
     }
     m_backgroundProcessingQueue->async([this, locations] { runAlarmTest(locations); });
 }

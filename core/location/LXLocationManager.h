@@ -30,6 +30,7 @@ public:
     static constexpr double kManualStateQueryDelay = 300;
     static constexpr double kDwellTime = 5.0;
     static constexpr int64_t kOutsideFixesToLeave = 6;
+    static constexpr size_t kAlarmTestsWithoutHop = 512;
     static constexpr double kDeferralDistance = 200;
     static constexpr double kDeferralTimeout = 120;
     static constexpr double kZoomOnFollow = 16;
@@ -91,7 +92,9 @@ public:
     CLCircularRegion createMonitoredRegionForFireableRegion(const CLCircularRegion& fireableRegion) const;
     // min(this, half the platform's maximum); this alone when the platform gives no usable maximum.
     double manualMonitoringActivationRadius() const { return 5000.0; }
-    // The alarm test, on the serial queue; nothing at all while no fence is armed. A fence is
+    // The alarm test, on the serial queue; nothing at all while no fence is armed. A test of at
+    // most kAlarmTestsWithoutHop fixes times fences costs less than waking the queue's thread, so
+    // it runs on the queue from the calling thread when the queue is idle. A fence is
     // handed to the alarm manager (on the main queue) once per stay inside it: once a valid fix
     // comes more than kDwellTime after the stay's first; kOutsideFixesToLeave valid fixes in a row
     // outside end the stay. Fixes with a negative horizontal accuracy are skipped.

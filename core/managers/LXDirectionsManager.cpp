@@ -266,7 +266,7 @@ void LXDirectionsManager::routesChanged() {
     RunLoop::main().cancelTarget(this, kFirstRouteTag);
 }
 
-void LXDirectionsManager::loadDirectionsResult(const nlohmann::json& routes) {
+void LXDirectionsManager::loadDirectionsResult(nlohmann::json routes) {
     if (!routes.is_array() || routes.empty()) {
         LXLog("ignoring a directions answer without routes");
         return;
@@ -280,9 +280,9 @@ void LXDirectionsManager::loadDirectionsResult(const nlohmann::json& routes) {
         overlay->setVisible(true);
         overlay->reload();
     }
-    m_steps = routes;
-    routesChanged();
     m_currentRouteIndex = routes.size() >= 2 ? -1 : 0;
+    m_steps = std::move(routes);
+    routesChanged();
     LXMapOverlayManager::sharedManager().updateForDirections();
 
     const uint64_t generation = m_routesGeneration;

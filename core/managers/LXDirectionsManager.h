@@ -99,7 +99,8 @@ public:
     // new-routes notification and selects route 0 kFirstRouteSelectionDelay
     // seconds later, if the same routes are still held then. Anything but a
     // non-empty array of routes is logged and ignored.
-    void loadDirectionsResult(const nlohmann::json& routes);
+    // Taken by value: an answer handed over with std::move is kept without a copy.
+    void loadDirectionsResult(nlohmann::json routes);
     const std::optional<nlohmann::json>& directionsSteps() const { return m_steps; }
     // Sets the routes without other effects (a pending route selection is dropped).
     void setDirectionsSteps(std::optional<nlohmann::json> steps);

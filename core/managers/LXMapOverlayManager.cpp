@@ -628,7 +628,7 @@ void LXMapOverlayManager::updateTrackedRoute(const std::shared_ptr<LXRouteTracke
         }
         return;
     }
-    LXLog("showing the recorded track");
+    LXLogDebug("showing the recorded track");
     const double timestamp = route->timestamp();
     const size_t count = route->locationsCount();
     std::shared_ptr<MapView> map = mapView();

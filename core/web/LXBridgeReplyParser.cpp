@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <exception>
+#include <utility>
 
 #include "platform/foundation/HexDigit.h"
 #include "platform/foundation/UTF8.h"
@@ -37,26 +40,128 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
     }
 }
 
-// Whether arrays and objects nest deeper than `limit`, counting only brackets outside strings.
-bool nestsDeeperThan(std::string_view text, size_t limit) {
-    size_t depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
+// The first `count` of pathComponents(text), as views into `text` (or of a
+// lone "/"), without copying the rest of a long address.
+std::vector<std::string_view> leadingPathComponents(std::string_view text, size_t count) {
+    static constexpr std::string_view kSlash = "/";
+    std::vector<std::string_view> parts;
+    if (text.empty()) {
+        return parts;
+    }
+    if (text.front() == '/') {
+        parts.push_back(kSlash);
+    }
+    size_t start = 0;
+    while (start < text.size() && parts.size() < count) {
+        size_t slash = text.find('/', start);
+        size_t end = slash == std::string_view::npos ? text.size() : slash;
+        if (end > start) {
+            parts.push_back(text.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    if (parts.size() < count && text.size() > 1 && text.back() == '/') {
+        parts.push_back(kSlash);
+    }
+    return parts;
+}
+
+// Builds the document as nlohmann's own parser does, refusing nesting past
+// the limit as it goes, so that no pass over the text comes before the parse.
+class BoundedDocumentBuilder {
+public:
+    using json = nlohmann::json;
+
+    BoundedDocumentBuilder(json& root, size_t limit) : m_root(root), m_limit(limit) {}
+
+    bool null() { return add(nullptr); }
+    bool boolean(bool value) { return add(value); }
+    bool number_integer(json::number_integer_t value) { return add(value); }
+    bool number_unsigned(json::number_unsigned_t value) { return add(value); }
+    bool number_float(json::number_float_t value, const json::string_t&) { return add(value); }
+    bool string(json::string_t& value) { return add(std::move(value)); }
+    bool binary(json::binary_t&) { return false; }  // JSON text has no binary values
+    bool start_object(std::size_t) { return open(json::value_t::object); }
+    bool key(json::string_t& name) {
+        m_member = &(*m_open.back())[std::move(name)];
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(json::value_t::array); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    json* place(json&& value) {
+        if (m_open.empty()) {
+            m_root = std::move(value);
+            return &m_root;
+        }
+        json& container = *m_open.back();
+        if (container.is_array()) {
+            container.push_back(std::move(value));
+            return &container.back();
+        }
+        *m_member = std::move(value);
+        return m_member;
+    }
+    template <typename Value>
+    bool add(Value&& value) {
+        place(json(std::forward<Value>(value)));
+        return true;
+    }
+    bool open(json::value_t type) {
+        if (m_open.size() >= m_limit) {
+            return false;
+        }
+        m_open.push_back(place(json(type)));
+        return true;
+    }
+    bool close() {
+        m_open.pop_back();
+        return true;
+    }
+
+    json& m_root;
+    const size_t m_limit;
+    std::vector<json*> m_open;  // the arrays and objects being filled, outermost first
+    json* m_member = nullptr;   // the object member the next value goes to
+};
+
+// Whether a JSON parse of `text` is bound to fail on a closing quote the page
+// meant as part of a slash-quote: a string ends and something other than
+// what may follow a string comes next. Strings are found the way a JSON
+// reader finds them, so the answer is never yes for text that would parse.
+bool stringEndsBeforeText(std::string_view text) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* at = begin;
+    while (at < end) {
+        const char* open = static_cast<const char*>(std::memchr(at, '"', static_cast<size_t>(end - at)));
+        if (!open) {
+            return false;
+        }
+        // The closing quote: the next one not escaped by an odd run of backslashes.
+        const char* close = open;
+        for (;;) {
+            close = static_cast<const char*>(std::memchr(close + 1, '"', static_cast<size_t>(end - close - 1)));
+            if (!close) {
+                return false;
             }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) {
-                return true;
+            size_t backslashes = 0;
+            for (const char* b = close - 1; b > open && *b == '\\'; --b) {
+                ++backslashes;
             }
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
+            if (backslashes % 2 == 0) {
+                break;
+            }
+        }
+        at = close + 1;
+        while (at < end && (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r')) {
+            ++at;
+        }
+        if (at < end && *at != ',' && *at != ':' && *at != ']' && *at != '}') {
+            return true;
         }
     }
     return false;
@@ -80,7 +185,7 @@ LXBridgeReplyParser::Reply LXBridgeReplyParser::parse(std::string_view urlText) 
         return reply;
     }
     reply.kind = Reply::Kind::RunBlock;
-    std::vector<std::string> parts = pathComponents(command);
+    std::vector<std::string_view> parts = leadingPathComponents(command, 4);
     reply.blockCode = parts.size() > 1 ? parts[1] : "";
     reply.status = parts.size() > 2 ? parts[2] : "ERROR";
     reply.payload = parts.size() > 3 ? parts[3] : "";
@@ -114,21 +219,25 @@ std::vector<std::string> LXBridgeReplyParser::pathComponents(std::string_view te
 std::optional<std::string> LXBridgeReplyParser::removePercentEncoding(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out.push_back(text[i]);
-            continue;
+    // The text between escapes is copied a run at a time.
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t escape = text.find('%', at);
+        if (escape == std::string_view::npos) {
+            out.append(text.substr(at));
+            break;
         }
-        if (text.size() - i < 3) {
+        out.append(text.substr(at, escape - at));
+        if (text.size() - escape < 3) {
             return std::nullopt;
         }
-        int high = hexDigitValue(text[i + 1]);
-        int low = hexDigitValue(text[i + 2]);
+        const int high = hexDigitValue(text[escape + 1]);
+        const int low = hexDigitValue(text[escape + 2]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }
         out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
+        at = escape + 3;
     }
     if (!isValidUTF8(out)) {
         return std::nullopt;
@@ -137,23 +246,41 @@ std::optional<std::string> LXBridgeReplyParser::removePercentEncoding(std::strin
 }
 
 std::optional<nlohmann::json> LXBridgeReplyParser::parseJSONContainer(std::string_view text) {
-    if (nestsDeeperThan(text, kMaxNesting)) {
-        return std::nullopt;
+    nlohmann::json parsed;
+    BoundedDocumentBuilder builder(parsed, kMaxNesting);
+    bool complete = false;
+    try {
+        complete = nlohmann::json::sax_parse(text, &builder);
+    } catch (const std::exception&) {
+        complete = false;  // nothing from outside ends the process
     }
-    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded() || !(parsed.is_array() || parsed.is_object())) {
+    if (!complete || !(parsed.is_array() || parsed.is_object())) {
         return std::nullopt;
     }
     return parsed;
 }
 
 std::string LXBridgeReplyParser::repairDirectionsText(std::string_view text) {
-    return replaceAll(replaceAll(text, "=/\"", "=\\\""), "/\">", "\\\">");
+    // Both forms turn one "/" into a backslash in place ("=/\"" and "/\">"),
+    // so the repair is one pass from slash to slash.
+    std::string out(text);
+    for (size_t slash = out.find('/'); slash != std::string::npos; slash = out.find('/', slash + 1)) {
+        const std::string_view after = std::string_view(out).substr(slash + 1);
+        const bool quotedValue = slash > 0 && out[slash - 1] == '=' && after.starts_with('"');
+        if (quotedValue || after.starts_with("\">")) {
+            out[slash] = '\\';
+        }
+    }
+    return out;
 }
 
 std::optional<nlohmann::json> LXBridgeReplyParser::parseDirections(std::string_view text) {
-    if (auto parsed = parseJSONContainer(text)) {
-        return parsed;
+    // A reply the page slash-quoted can't parse as it stands: repair it first
+    // instead of parsing twice. Anything else is parsed as it stands first.
+    if (!stringEndsBeforeText(text)) {
+        if (auto parsed = parseJSONContainer(text)) {
+            return parsed;
+        }
     }
     return parseJSONContainer(repairDirectionsText(text));
 }

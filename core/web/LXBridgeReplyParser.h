@@ -52,7 +52,8 @@ public:
 
     // A JSON payload: an array or an object at the top (no fragments), as the
     // platform's JSON reader accepts without options, nested no deeper than
-    // kMaxNesting (its readers walk it recursively). nullopt otherwise.
+    // kMaxNesting (its readers walk it recursively; the parse stops at the
+    // first level too deep). nullopt otherwise.
     static std::optional<nlohmann::json> parseJSONContainer(std::string_view text);
     static constexpr size_t kMaxNesting = 512;
 
@@ -61,6 +62,8 @@ public:
     // into "=\\\"" and then "/\">" into "\\\">".
     static std::string repairDirectionsText(std::string_view text);
     // Parses as it stands first and repairs only when that fails, so a valid
-    // reply that happens to hold those characters keeps its meaning.
+    // reply that happens to hold those characters keeps its meaning. Text that
+    // can't parse as it stands (a string ends where the page meant a
+    // slash-quote) is repaired before the first parse.
     static std::optional<nlohmann::json> parseDirections(std::string_view text);
 };

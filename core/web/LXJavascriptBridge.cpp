@@ -37,8 +37,6 @@ namespace {
 
 constexpr const char* kImperialUnitsKey = "shouldUseImperialUnits";
 constexpr const char* kLoginUser = "default";
-constexpr const char* kWebKitErrorDomain = "WebKitErrorDomain";
-constexpr int kHTTPUnauthorized = 401;
 // Unknown commands are logged; a page gone wrong must not flood the log.
 constexpr size_t kLoggedCommandLimit = 200;
 
@@ -150,6 +148,9 @@ bool LXJavascriptBridge::apiIsLoaded() {
 }
 
 bool LXJavascriptBridge::apiIsLoading() const {
+    if (m_webView && m_pageWaitingForLogin) {
+        return true;  // the page's load has begun with its login
+    }
     if (!m_webView || !m_webView->isLoading()) {
         return false;
     }
@@ -165,10 +166,10 @@ void LXJavascriptBridge::loadHTMLBridge() {
     if (m_lastLoadDate && RunLoop::main().now() - *m_lastLoadDate <= kLoadThrottle) {
         return;
     }
-    startPageLoad(false);
+    startPageLoad();
 }
 
-void LXJavascriptBridge::startPageLoad(bool afterLogin) {
+void LXJavascriptBridge::startPageLoad() {
     auto address = pageAddress();
     if (!address || !m_webView) {
         return;
@@ -177,22 +178,32 @@ void LXJavascriptBridge::startPageLoad(bool afterLogin) {
     NSURLRequest request = NSURLRequest::requestWithURL(*address);
     request.cachePolicy = NSURLRequestCachePolicy::ReloadIgnoringLocalCacheData;
     request.timeoutInterval = 0;
-    m_webView->loadRequest(request);
 
     if (m_loginConnection) {
         m_loginConnection->cancel();
     }
-    m_loginStatus = 0;
-    m_pageRefusedLogin = false;
-    if (!afterLogin) {
-        m_retriedAfterLogin = false;
-    }
+    // The login goes first and the page follows once it has ended. Started
+    // together, the page could be refused before the login was stored and load
+    // a second time, or not, as the network's threads happened to run.
+    m_pageWaitingForLogin = request;
     m_loginConnection = m_openConnection ? m_openConnection(request, weak_from_this()) : nullptr;
+    if (!m_loginConnection) {
+        loadPageAfterLogin();
+    }
 
     LXLog("Loading JS Web API");
     m_region.reset();
     m_lastLoadDate = RunLoop::main().now();
     AnalyticsClient::sharedClient().logEvent("Loading JS API from hosting");
+}
+
+void LXJavascriptBridge::loadPageAfterLogin() {
+    if (!m_pageWaitingForLogin || !m_webView) {
+        return;
+    }
+    NSURLRequest request = std::move(*m_pageWaitingForLogin);
+    m_pageWaitingForLogin.reset();
+    m_webView->loadRequest(request);
 }
 
 void LXJavascriptBridge::updateUnitUsage() {
@@ -675,56 +686,23 @@ void LXJavascriptBridge::didFailLoadWithError(const NSError& error) {
     if (error.domain == kNSURLErrorDomain && error.code == NSURLErrorCancelled) {
         return;  // a newer load took its place
     }
-    bool loginRefused =
-        (error.domain == kNSURLErrorDomain && error.code == NSURLErrorUserCancelledAuthentication) ||
-        (error.domain == kWebKitErrorDomain && error.code == kHTTPUnauthorized);
-    if (loginRefused && !m_retriedAfterLogin) {
-        // The page and its login start together: the page may be refused before the login is stored.
-        if (m_loginConnection && !m_loginConnection->isFinished()) {
-            m_pageRefusedLogin = true;
-            return;
-        }
-        if (m_loginStatus > 0 && m_loginStatus < 400) {
-            m_retriedAfterLogin = true;
-            startPageLoad(true);
-            return;
-        }
-    }
+    // The login had ended before the page was asked for: a refusal now is final.
     failParkedRequests("the page did not load");
 }
 
 // --- The login connection ---
 
-void LXJavascriptBridge::didReceiveResponse(NSURLConnection& connection, const NSHTTPURLResponse& response) {
-    if (&connection == m_loginConnection.get()) {
-        m_loginStatus = response.statusCode;
-    }
-}
-
 void LXJavascriptBridge::didFinishLoading(NSURLConnection& connection) {
     if (&connection == m_loginConnection.get()) {
-        pageLoginEnded();
+        loadPageAfterLogin();
     }
 }
 
 void LXJavascriptBridge::didFailWithError(NSURLConnection& connection, const NSError&) {
+    // The page is asked for all the same: its own load reports what went wrong.
     if (&connection == m_loginConnection.get()) {
-        m_loginStatus = 0;
-        pageLoginEnded();
+        loadPageAfterLogin();
     }
-}
-
-void LXJavascriptBridge::pageLoginEnded() {
-    if (!m_pageRefusedLogin) {
-        return;
-    }
-    m_pageRefusedLogin = false;
-    if (m_loginStatus > 0 && m_loginStatus < 400 && !m_retriedAfterLogin) {
-        m_retriedAfterLogin = true;
-        startPageLoad(true);
-        return;
-    }
-    failParkedRequests("the page's login was refused");
 }
 
 void LXJavascriptBridge::didReceiveAuthenticationChallenge(NSURLConnection&,

@@ -104,9 +104,11 @@ public:
     void forceLoad();
     // Asks the page whether it is ready.
     bool apiIsLoaded();
-    // The web view is loading the page (the maker's domain, the page's file name).
+    // The web view is loading the page (the maker's domain, the page's file
+    // name), or a load of the page waits for its login to end.
     bool apiIsLoading() const;
-    // (Re)loads the page, at most once per kLoadThrottle seconds.
+    // (Re)loads the page, at most once per kLoadThrottle seconds: its login
+    // first, then the page itself once the login has ended (or at once without one).
     void loadHTMLBridge();
     void updateUnitUsage();
     // Tells the page the device's country the first time after each load; a
@@ -151,7 +153,6 @@ public:
     void webViewDidFailLoadWithError(UIWebView& webView, const NSError& error) override;
 
     // --- The login connection ---
-    void didReceiveResponse(NSURLConnection& connection, const NSHTTPURLResponse& response) override;
     void didFinishLoading(NSURLConnection& connection) override;
     void didFailWithError(NSURLConnection& connection, const NSError& error) override;
     void didReceiveAuthenticationChallenge(NSURLConnection& connection,
@@ -196,14 +197,14 @@ private:
     void invalidateRequestWithBlockIdentifier(const std::string& blockCode);
 
     void init();
-    void startPageLoad(bool afterLogin);
+    void startPageLoad();
+    void loadPageAfterLogin();
     void bridgeLoaded();
     void pushRegion(const std::string& countryCode);
     void handleAnswer(const std::string& blockCode, const std::string& payload, bool success);
     void retire(const std::string& blockCode, uint64_t serial);
     void armDeadline(const std::string& blockCode, uint64_t serial);
     void failParkedRequests(const std::string& why);
-    void pageLoginEnded();
     void openInWebViewer(const NSURLRequest& request);
     bool networkReachable() const;
     std::string visibleMapBoundsText() const;
@@ -228,12 +229,9 @@ private:
     uint64_t m_nextSerial = 1;
     int m_forceLoads = 0;
 
-    // The login connection of the current load, and what it and the page learnt.
+    // The login connection of the current load, and the page's request waiting for it to end.
     std::shared_ptr<NSURLConnection> m_loginConnection;
-    int m_loginStatus = 0;
-    bool m_loginAnswered = false;
-    bool m_pageRefusedLogin = false;
-    bool m_retriedAfterLogin = false;
+    std::optional<NSURLRequest> m_pageWaitingForLogin;
     std::function<std::shared_ptr<NSURLConnection>(const NSURLRequest&,
                                                    std::weak_ptr<NSURLConnectionDelegate>)>
         m_openConnection;

@@ -11,7 +11,6 @@
 #include <optional>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include <httplib.h>
@@ -31,13 +30,18 @@ std::string lowercase(std::string text) {
 }
 
 std::optional<std::string> readFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (ec || !in) {
         return std::nullopt;
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
+    std::string content(static_cast<size_t>(size), '\0');
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    if (in.gcount() != static_cast<std::streamsize>(content.size())) {
+        return std::nullopt;
+    }
+    return content;
 }
 
 }  // namespace
@@ -75,7 +79,7 @@ struct StandInServer::Impl {
 
     static void serveFile(const std::filesystem::path& path, const char* contentType,
                           httplib::Response& res) {
-        const std::optional<std::string> content = readFile(path);
+        std::optional<std::string> content = readFile(path);
         if (!content) {
             LXLog("stand-in file missing: {}", path.string());
             res.status = 404;
@@ -83,7 +87,9 @@ struct StandInServer::Impl {
         }
         res.status = 200;
         res.set_header("Cache-Control", "no-cache");
-        res.set_content(*content, contentType);
+        // What set_content does, without copying the file once more.
+        res.body = std::move(*content);
+        res.set_header("Content-Type", contentType);
     }
 
     // The user and password of a Basic login header; nullopt for anything else.

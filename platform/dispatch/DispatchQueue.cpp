@@ -60,7 +60,11 @@ void DispatchQueue::workerLoop() {
         Function fn;
         {
             std::unique_lock lock(m_mutex);
-            m_cv.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
+            // A serial queue's item may be running on another thread (runHereIfIdle): wait for it.
+            m_cv.wait(lock, [&] {
+                return (m_stopping && m_queue.empty()) ||
+                       (!m_queue.empty() && (m_kind != Kind::Serial || m_running == 0));
+            });
             if (m_queue.empty()) {
                 return;  // stopping, and everything queued has run
             }
@@ -138,6 +142,30 @@ void DispatchQueue::sync(Function fn) {
         std::unique_lock lock(doneMutex);
         doneCv.wait(lock, [&] { return done; });
     }
+}
+
+bool DispatchQueue::runHereIfIdle(const Function& fn) {
+    if (m_kind != Kind::Serial) {
+        return false;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping || !m_queue.empty() || m_running > 0) {
+            return false;
+        }
+        ++m_running;  // the queue's own thread waits for this item like for one of its own
+    }
+    const DispatchQueue* outer = t_currentQueue;
+    t_currentQueue = this;
+    fn();
+    t_currentQueue = outer;
+    {
+        std::lock_guard lock(m_mutex);
+        --m_running;
+    }
+    m_idle.notify_all();
+    m_cv.notify_all();  // items queued meanwhile may start
+    return true;
 }
 
 bool DispatchQueue::isCurrent() const {

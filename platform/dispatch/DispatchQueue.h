@@ -34,6 +34,12 @@ public:
     // Runs `fn` on this queue and waits. On the queue's own thread (or the main
     // queue from the main thread) it runs at once instead of deadlocking.
     void sync(Function fn);
+    // Serial queues: runs `fn` on this queue from the calling thread when
+    // nothing is queued or running on it, as a synchronous dispatch to an idle
+    // queue does: in order after everything queued before, never beside
+    // another of its items, isCurrent() true inside, and no thread woken.
+    // False, with nothing run, when the queue is busy (or not serial).
+    bool runHereIfIdle(const Function& fn);
     // True when the calling code is running on this queue.
     bool isCurrent() const;
 

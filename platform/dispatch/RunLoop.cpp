@@ -81,13 +81,14 @@ double RunLoop::wallClockNow() {
 }
 
 RunLoop::~RunLoop() {
-    std::map<Key, Item> items;
+    Items items;
     std::vector<Function> hops;
     {
         std::lock_guard lock(m_mutex);
         items.swap(m_items);
         hops.swap(m_hops);
         m_index.clear();
+        m_byTarget.clear();
         m_observers.clear();
     }
     // Hops are run rather than dropped: a background thread is blocked on each.
@@ -112,8 +113,12 @@ RunLoop::ItemId RunLoop::enqueueLocked(double due, Function fn, const void* targ
                                        double interval) {
     ItemId id = m_nextId++;
     Key key{due, m_nextSeq++};
-    m_items.emplace(key, Item{id, due, key.second, std::move(fn), target, std::move(tag), interval});
-    m_index.emplace(id, key);
+    // Work due before everything pending (a debounce among far timers) or after it goes in
+    // without a search through the queue.
+    const Items::iterator hint =
+        !m_items.empty() && key < m_items.begin()->first ? m_items.begin() : m_items.end();
+    indexLocked(m_items.emplace_hint(hint, key,
+                                     Item{id, due, key.second, std::move(fn), target, std::move(tag), interval, {}}));
     return id;
 }
 
@@ -130,6 +135,17 @@ RunLoop::ItemId RunLoop::postAfter(double delay, Function fn, const void* target
         std::lock_guard lock(m_mutex);
         double base = m_mode == ClockMode::Real ? realNow() : m_virtualNow;
         id = enqueueLocked(base + delay, std::move(fn), target, std::move(tag), 0);
+    }
+    m_wake.notify_all();
+    return id;
+}
+
+RunLoop::ItemId RunLoop::postAt(double time, Function fn, const void* target, std::string tag) {
+    ItemId id;
+    {
+        std::lock_guard lock(m_mutex);
+        double base = m_mode == ClockMode::Real ? realNow() : m_virtualNow;
+        id = enqueueLocked(time > base ? time : base, std::move(fn), target, std::move(tag), 0);
     }
     m_wake.notify_all();
     return id;
@@ -160,51 +176,70 @@ bool RunLoop::cancel(ItemId id) {
     if (it == m_index.end()) {
         return false;
     }
-    auto item = m_items.find(it->second);
+    Items::iterator item = it->second;
+    unindexLocked(item->second);
     dropped = std::move(item->second.fn);
     m_items.erase(item);
-    m_index.erase(it);
     return true;
+}
+
+void RunLoop::indexLocked(Items::iterator item) {
+    Item& entry = item->second;
+    m_index.emplace(entry.id, item);
+    if (entry.target) {
+        std::list<ItemId>& ids = m_byTarget[entry.target];
+        entry.targetEntry = ids.insert(ids.end(), entry.id);
+    }
+}
+
+void RunLoop::unindexLocked(const Item& item) {
+    m_index.erase(item.id);
+    if (item.target) {
+        auto ids = m_byTarget.find(item.target);
+        ids->second.erase(item.targetEntry);
+        if (ids->second.empty()) {
+            m_byTarget.erase(ids);
+        }
+    }
+}
+
+// Walks only the target's own items.
+size_t RunLoop::cancelTargetLocked(const void* target, const std::string* tag, std::vector<Function>& dropped) {
+    auto ids = m_byTarget.find(target);
+    if (ids == m_byTarget.end()) {
+        return 0;
+    }
+    std::vector<Items::iterator> matching;
+    for (ItemId id : ids->second) {
+        Items::iterator item = m_index.at(id);
+        if (!tag || item->second.tag == *tag) {
+            matching.push_back(item);
+        }
+    }
+    for (Items::iterator item : matching) {
+        unindexLocked(item->second);  // may drop the target's list: not touched after this
+        dropped.push_back(std::move(item->second.fn));
+        m_items.erase(item);
+    }
+    return matching.size();
 }
 
 size_t RunLoop::cancelTarget(const void* target) {
     if (!target) {
         return 0;
     }
-    std::vector<Function> dropped;
+    std::vector<Function> dropped;  // destroyed outside the lock
     std::lock_guard lock(m_mutex);
-    size_t count = 0;
-    for (auto it = m_items.begin(); it != m_items.end();) {
-        if (it->second.target == target) {
-            dropped.push_back(std::move(it->second.fn));
-            m_index.erase(it->second.id);
-            it = m_items.erase(it);
-            ++count;
-        } else {
-            ++it;
-        }
-    }
-    return count;
+    return cancelTargetLocked(target, nullptr, dropped);
 }
 
 size_t RunLoop::cancelTarget(const void* target, const std::string& tag) {
     if (!target) {
         return 0;
     }
-    std::vector<Function> dropped;
+    std::vector<Function> dropped;  // destroyed outside the lock
     std::lock_guard lock(m_mutex);
-    size_t count = 0;
-    for (auto it = m_items.begin(); it != m_items.end();) {
-        if (it->second.target == target && it->second.tag == tag) {
-            dropped.push_back(std::move(it->second.fn));
-            m_index.erase(it->second.id);
-            it = m_items.erase(it);
-            ++count;
-        } else {
-            ++it;
-        }
-    }
-    return count;
+    return cancelTargetLocked(target, &tag, dropped);
 }
 
 bool RunLoop::isPending(ItemId id) const {
@@ -228,8 +263,8 @@ std::optional<RunLoop::Item> RunLoop::popDueLocked(double limit) {
     if (m_items.empty() || m_items.begin()->first.first > limit) {
         return std::nullopt;
     }
+    unindexLocked(m_items.begin()->second);
     auto node = m_items.extract(m_items.begin());
-    m_index.erase(node.mapped().id);
     return std::move(node.mapped());
 }
 
@@ -345,11 +380,9 @@ size_t RunLoop::runDueItems(double limit) {
                     next = item->due + (missed + 1) * item->interval;
                 }
                 Key key{next, m_nextSeq++};
-                ItemId id = item->id;
                 item->due = next;
                 item->seq = key.second;
-                m_items.emplace(key, std::move(*item));
-                m_index.emplace(id, key);
+                indexLocked(m_items.emplace(key, std::move(*item)).first);
             }
         } else {
             Function done = std::move(item->fn);

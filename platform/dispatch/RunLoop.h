@@ -23,8 +23,10 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <list>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 class RunLoop {
@@ -58,12 +60,17 @@ public:
     // selector's previous perform requests); both may be left empty.
     ItemId post(Function fn, const void* target = nullptr, std::string tag = {});
     ItemId postAfter(double delay, Function fn, const void* target = nullptr, std::string tag = {});
+    // Work due at `time` on this loop's clock (now, when that has passed):
+    // a chain of items each posting the next keeps to its times without drift.
+    ItemId postAt(double time, Function fn, const void* target = nullptr, std::string tag = {});
     // A timer firing every `interval` seconds until cancelled (or once).
     // A repeating timer that fell behind fires once and is rescheduled on its grid.
     ItemId scheduleTimer(double interval, bool repeats, Function fn);
     // true when the item was still pending (or a live timer).
     bool cancel(ItemId id);
     // Cancels every pending item posted for `target` (with `tag`, when given).
+    // Pending work is indexed by target: the cost follows the items cancelled,
+    // not the length of the queue.
     size_t cancelTarget(const void* target);
     size_t cancelTarget(const void* target, const std::string& tag);
     bool isPending(ItemId id) const;
@@ -109,11 +116,17 @@ private:
         const void* target;
         std::string tag;
         double interval;  // > 0 for repeating timers
+        std::list<ItemId>::iterator targetEntry;  // in m_byTarget, when there is a target
     };
     using Key = std::pair<double, uint64_t>;  // (due, seq)
+    using Items = std::map<Key, Item>;
 
     ItemId enqueueLocked(double due, Function fn, const void* target, std::string tag, double interval);
     std::optional<Item> popDueLocked(double limit);
+    // Files a pending item under its id and target, and takes it out again.
+    void indexLocked(Items::iterator item);
+    void unindexLocked(const Item& item);
+    size_t cancelTargetLocked(const void* target, const std::string* tag, std::vector<Function>& dropped);
     bool runHopsLocked(std::unique_lock<std::mutex>& lock);
     size_t runTurnsAt(double limit);
     size_t runDueItems(double limit);
@@ -128,8 +141,12 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::map<Key, Item> m_items;
-    std::map<ItemId, Key> m_index;
+    // Pending work in due order, and two ways into it that cost the same
+    // however much is pending: by id, and by target (a node's iterator stays
+    // valid while other items come and go).
+    Items m_items;
+    std::unordered_map<ItemId, Items::iterator> m_index;
+    std::unordered_map<const void*, std::list<ItemId>> m_byTarget;
     std::vector<std::pair<ItemId, Function>> m_observers;
     std::vector<Function> m_hops;
     uint64_t m_nextSeq = 0;

@@ -1,5 +1,8 @@
 #include "platform/foundation/UTF8.h"
 
+#include <cstdint>
+#include <cstring>
+
 void appendUTF8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -66,9 +69,19 @@ size_t decodeUTF8(std::string_view text, size_t at, char32_t& codePoint) {
 bool isValidUTF8(std::string_view text) {
     size_t at = 0;
     while (at < text.size()) {
-        // ASCII runs are the common case in page replies.
+        // ASCII runs are the common case in page replies: eight bytes at a time.
         if (static_cast<unsigned char>(text[at]) < 0x80) {
-            ++at;
+            uint64_t word = 0;
+            while (text.size() - at >= sizeof word) {
+                std::memcpy(&word, text.data() + at, sizeof word);
+                if ((word & 0x8080808080808080ULL) != 0) {
+                    break;
+                }
+                at += sizeof word;
+            }
+            while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) {
+                ++at;
+            }
             continue;
         }
         char32_t codePoint;

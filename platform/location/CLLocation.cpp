@@ -4,7 +4,6 @@
 #include <cmath>
 
 namespace {
-constexpr double kEarthRadius = 6371008.8;  // metres, IUGG mean radius
 constexpr double kRadiansPerDegree = M_PI / 180.0;
 }  // namespace
 

@@ -8,6 +8,9 @@
 
 class CLLocation {
 public:
+    // Metres: the IUGG mean radius the distances are measured on.
+    static constexpr double kEarthRadius = 6371008.8;
+
     CLLocation() = default;
     // A fix with 0 altitude, 0 horizontal and -1 vertical accuracy, no course or
     // speed, stamped at `timestamp` (seconds since 1970).

@@ -5,11 +5,12 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
-#include <sstream>
+#include <tuple>
+#include <utility>
 
 #include <fmt/format.h>
 #include <libxml/parser.h>
-#include <libxml/tree.h>
+#include <libxml/xmlreader.h>
 
 #include "platform/files/FileSystem.h"
 #include "platform/intl/ISO8601.h"
@@ -20,14 +21,9 @@ constexpr double kRadiansPerDegree = M_PI / 180.0;
 
 struct XmlFree {
     void operator()(xmlChar* text) const { xmlFree(text); }
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-    void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
+    void operator()(xmlTextReader* reader) const { xmlFreeTextReader(reader); }
 };
 using XmlText = std::unique_ptr<xmlChar, XmlFree>;
-
-bool named(const xmlNode* node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, reinterpret_cast<const xmlChar*>(name));
-}
 
 std::string_view trimmed(std::string_view text) {
     const char* space = " \t\r\n";
@@ -48,53 +44,217 @@ std::optional<double> number(std::string_view text) {
     return value;
 }
 
-std::string attribute(const xmlNode* node, const char* name, bool* present) {
-    XmlText value(xmlGetProp(node, reinterpret_cast<const xmlChar*>(name)));
-    *present = value != nullptr;
-    return value ? reinterpret_cast<const char*>(value.get()) : "";
+// The elements the reader cares about; everything else is Other.
+enum class Element { Other, Gpx, Trk, Trkseg, Trkpt, Wpt, Ele, Time };
+
+Element elementNamed(Element parent, std::string_view name) {
+    switch (parent) {
+        case Element::Gpx:
+            return name == "trk" ? Element::Trk : name == "wpt" ? Element::Wpt : Element::Other;
+        case Element::Trk:
+            return name == "trkseg" ? Element::Trkseg : Element::Other;
+        case Element::Trkseg:
+            return name == "trkpt" ? Element::Trkpt : Element::Other;
+        case Element::Trkpt:
+        case Element::Wpt:
+            return name == "ele" ? Element::Ele : name == "time" ? Element::Time : Element::Other;
+        default:
+            return Element::Other;
+    }
 }
 
-std::string content(const xmlNode* node) {
-    XmlText value(xmlNodeGetContent(node));
-    return value ? reinterpret_cast<const char*>(value.get()) : "";
+// The first error the parser reports, with its line.
+void keepFirstError(void* sink, xmlErrorPtr error) {
+    auto* message = static_cast<std::string*>(sink);
+    if (message->empty() && error) {
+        std::string text = error->message ? std::string(trimmed(error->message)) : "unknown error";
+        *message = fmt::format("not well-formed XML (line {}): {}", error->line, text);
+    }
 }
 
-// One trkpt or wpt; `what` names it in error texts ("track point 3").
-std::optional<GPXTrack::Point> readPoint(const xmlNode* node, const std::string& what, std::string* error) {
-    GPXTrack::Point point;
-    bool present = false;
-    std::string lat = attribute(node, "lat", &present);
-    std::optional<double> latitude = number(lat);
-    if (!latitude || *latitude < -90 || *latitude > 90) {
-        *error = present ? fmt::format("{} has an invalid lat \"{}\"", what, lat) : what + " has no lat";
-        return std::nullopt;
+// Reads a GPX document element by element, so that no tree of the whole file
+// is ever built: track points (every segment of every track, in file order)
+// and waypoints are collected as they pass, each checked as it ends.
+class PointReader {
+public:
+    // nullopt with `why` set when the file is malformed or a point is.
+    std::optional<std::vector<GPXTrack::Point>> read(std::string_view xml, std::string& why);
+
+private:
+    struct List {
+        std::vector<GPXTrack::Point> points;
+        std::string error;  // the first problem, in file order
+        const char* kind;
+    };
+
+    bool startPoint(xmlTextReader* reader, List& list);
+    bool endPoint(List& list);
+    bool endField(Element field);
+    bool fail(List& list, std::string message);
+
+    List m_track{{}, {}, "track point"};
+    List m_waypoints{{}, {}, "waypoint"};
+    List* m_current = nullptr;  // the list of the point being read
+    GPXTrack::Point m_point;
+    bool m_pointBroken = false;
+    Element m_field = Element::Other;  // the <ele> or <time> being read
+    int m_fieldDepth = 0;
+    std::string m_text;
+};
+
+bool PointReader::fail(List& list, std::string message) {
+    if (list.error.empty()) {
+        list.error = std::move(message);
     }
-    std::string lon = attribute(node, "lon", &present);
-    std::optional<double> longitude = number(lon);
-    if (!longitude || *longitude < -180 || *longitude > 180) {
-        *error = present ? fmt::format("{} has an invalid lon \"{}\"", what, lon) : what + " has no lon";
-        return std::nullopt;
+    // Track points are always used, so their first problem ends the read; a
+    // waypoint's counts only if the file turns out to have no track points.
+    return &list != &m_track;
+}
+
+bool PointReader::startPoint(xmlTextReader* reader, List& list) {
+    m_current = &list;
+    m_point = {};
+    m_pointBroken = !list.error.empty();
+    if (m_pointBroken) {
+        return true;  // a list that failed already takes no more points
     }
-    point.latitude = *latitude;
-    point.longitude = *longitude;
-    for (const xmlNode* child = node->children; child; child = child->next) {
-        if (named(child, "ele")) {
-            std::string text = content(child);
-            point.elevation = number(text);
-            if (!point.elevation) {
-                *error = fmt::format("{} has an invalid ele \"{}\"", what, trimmed(text));
-                return std::nullopt;
-            }
-        } else if (named(child, "time")) {
-            std::string text = content(child);
-            point.time = parseISO8601(trimmed(text));
-            if (!point.time) {
-                *error = fmt::format("{} has an invalid time \"{}\"", what, trimmed(text));
-                return std::nullopt;
-            }
+    if (list.points.size() >= GPXTrack::kMaximumPoints) {
+        m_pointBroken = true;
+        return fail(list, fmt::format("the file has more than {} points", GPXTrack::kMaximumPoints));
+    }
+    const std::string what = fmt::format("{} {}", list.kind, list.points.size() + 1);
+    for (const auto& [name, range, target] : {std::tuple{"lat", 90.0, &m_point.latitude},
+                                              std::tuple{"lon", 180.0, &m_point.longitude}}) {
+        XmlText value(xmlTextReaderGetAttribute(reader, reinterpret_cast<const xmlChar*>(name)));
+        const std::string_view text = value ? reinterpret_cast<const char*>(value.get()) : "";
+        std::optional<double> parsed = number(text);
+        if (!parsed || *parsed < -range || *parsed > range) {
+            m_pointBroken = true;
+            return fail(list, value ? fmt::format("{} has an invalid {} \"{}\"", what, name, text)
+                                    : fmt::format("{} has no {}", what, name));
+        }
+        *target = *parsed;
+    }
+    return true;
+}
+
+bool PointReader::endField(Element field) {
+    if (!m_current || m_pointBroken) {
+        return true;
+    }
+    const std::string what = fmt::format("{} {}", m_current->kind, m_current->points.size() + 1);
+    if (field == Element::Ele) {
+        m_point.elevation = number(m_text);
+        if (!m_point.elevation) {
+            m_pointBroken = true;
+            return fail(*m_current, fmt::format("{} has an invalid ele \"{}\"", what, trimmed(m_text)));
+        }
+    } else {
+        m_point.time = parseISO8601(trimmed(m_text));
+        if (!m_point.time) {
+            m_pointBroken = true;
+            return fail(*m_current, fmt::format("{} has an invalid time \"{}\"", what, trimmed(m_text)));
         }
     }
-    return point;
+    return true;
+}
+
+bool PointReader::endPoint(List& list) {
+    if (!m_pointBroken) {
+        list.points.push_back(m_point);
+    }
+    m_current = nullptr;
+    return true;
+}
+
+std::optional<std::vector<GPXTrack::Point>> PointReader::read(std::string_view xml, std::string& why) {
+    std::unique_ptr<xmlTextReader, XmlFree> reader(
+        xmlReaderForMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
+                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (!reader) {
+        why = xml.empty() ? "not well-formed XML: the file is empty" : "no memory for the XML reader";
+        return std::nullopt;
+    }
+    std::string parseError;
+    xmlTextReaderSetStructuredErrorHandler(reader.get(), keepFirstError, &parseError);
+
+    std::vector<Element> path;  // the open elements, outermost first
+    int status = 0;
+    while ((status = xmlTextReaderRead(reader.get())) == 1) {
+        const int type = xmlTextReaderNodeType(reader.get());
+        if (type == XML_READER_TYPE_DOCUMENT_TYPE) {
+            why = "the file declares a document type, which GPX does not use";
+            return std::nullopt;
+        }
+        if (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA ||
+            type == XML_READER_TYPE_WHITESPACE || type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE) {
+            if (m_field != Element::Other) {
+                if (const xmlChar* value = xmlTextReaderConstValue(reader.get())) {
+                    m_text += reinterpret_cast<const char*>(value);
+                }
+            }
+            continue;
+        }
+        const bool starts = type == XML_READER_TYPE_ELEMENT;
+        if (!starts && type != XML_READER_TYPE_END_ELEMENT) {
+            continue;
+        }
+        Element element = Element::Other;
+        if (starts) {
+            const xmlChar* name = xmlTextReaderConstLocalName(reader.get());
+            const std::string_view local = name ? reinterpret_cast<const char*>(name) : "";
+            if (path.empty()) {
+                if (local != "gpx") {
+                    why = "the root element is not <gpx>";
+                    return std::nullopt;
+                }
+                element = Element::Gpx;
+            } else {
+                element = elementNamed(path.back(), local);
+            }
+            path.push_back(element);
+        } else if (!path.empty()) {
+            element = path.back();
+        }
+        // An empty element (<trkpt .../>) starts and ends in one node.
+        const bool ends = !starts || xmlTextReaderIsEmptyElement(reader.get()) == 1;
+        bool goOn = true;
+        if (starts) {
+            if (element == Element::Trkpt || element == Element::Wpt) {
+                goOn = startPoint(reader.get(), element == Element::Trkpt ? m_track : m_waypoints);
+            } else if ((element == Element::Ele || element == Element::Time) && m_field == Element::Other) {
+                m_field = element;
+                m_fieldDepth = static_cast<int>(path.size());
+                m_text.clear();
+            }
+        }
+        if (goOn && ends) {
+            if (m_field != Element::Other && static_cast<int>(path.size()) == m_fieldDepth) {
+                goOn = endField(std::exchange(m_field, Element::Other));
+            } else if (element == Element::Trkpt) {
+                goOn = endPoint(m_track);
+            } else if (element == Element::Wpt) {
+                goOn = endPoint(m_waypoints);
+            }
+            path.pop_back();
+        }
+        if (!goOn) {
+            why = m_track.error;
+            return std::nullopt;
+        }
+    }
+    if (status != 0) {
+        why = parseError.empty() ? "not well-formed XML: unknown error" : parseError;
+        return std::nullopt;
+    }
+    if (!m_track.points.empty()) {
+        return std::move(m_track.points);
+    }
+    if (!m_waypoints.error.empty()) {
+        why = m_waypoints.error;
+        return std::nullopt;
+    }
+    return std::move(m_waypoints.points);
 }
 
 // Initial great-circle bearing from `from` to `to`, degrees clockwise from true north.
@@ -128,63 +288,12 @@ std::optional<GPXTrack> GPXTrack::parse(std::string_view xml, std::string* error
         return std::nullopt;
     }
 
-    std::unique_ptr<xmlParserCtxt, XmlFree> context(xmlNewParserCtxt());
-    if (!context) {
-        why = "no memory for the XML parser";
+    std::optional<std::vector<Point>> points = PointReader().read(xml, why);
+    if (!points) {
         return std::nullopt;
     }
-    std::unique_ptr<xmlDoc, XmlFree> doc(
-        xmlCtxtReadMemory(context.get(), xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
-                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    if (!doc) {
-        const xmlError* last = xmlCtxtGetLastError(context.get());
-        std::string message = last && last->message ? std::string(trimmed(last->message)) : "unknown error";
-        why = last ? fmt::format("not well-formed XML (line {}): {}", last->line, message)
-                   : "not well-formed XML: " + message;
-        return std::nullopt;
-    }
-    const xmlNode* root = xmlDocGetRootElement(doc.get());
-    if (!root || !named(root, "gpx")) {
-        why = "the root element is not <gpx>";
-        return std::nullopt;
-    }
-
     GPXTrack track;
-    auto add = [&](const xmlNode* node, const char* kind) {
-        if (track.m_points.size() >= kMaximumPoints) {
-            why = fmt::format("the file has more than {} points", kMaximumPoints);
-            return false;
-        }
-        std::optional<Point> point =
-            readPoint(node, fmt::format("{} {}", kind, track.m_points.size() + 1), &why);
-        if (!point) {
-            return false;
-        }
-        track.m_points.push_back(*point);
-        return true;
-    };
-    for (const xmlNode* trk = root->children; trk; trk = trk->next) {
-        if (!named(trk, "trk")) {
-            continue;
-        }
-        for (const xmlNode* segment = trk->children; segment; segment = segment->next) {
-            if (!named(segment, "trkseg")) {
-                continue;
-            }
-            for (const xmlNode* point = segment->children; point; point = point->next) {
-                if (named(point, "trkpt") && !add(point, "track point")) {
-                    return std::nullopt;
-                }
-            }
-        }
-    }
-    if (track.m_points.empty()) {
-        for (const xmlNode* point = root->children; point; point = point->next) {
-            if (named(point, "wpt") && !add(point, "waypoint")) {
-                return std::nullopt;
-            }
-        }
-    }
+    track.m_points = std::move(*points);
     if (track.m_points.empty()) {
         why = "the file has no track points or waypoints";
         return std::nullopt;

@@ -4,7 +4,9 @@
 // outside input: anything malformed gives nullopt and an error text naming
 // the point and the field, never a partial track. Documents that declare a
 // document type are refused (no entities are ever expanded) and the network
-// is never used. Pure functions, callable from any thread.
+// is never used. The XML is read as a stream of elements, so a long track
+// costs its points and no document tree. Pure functions, callable from any
+// thread.
 
 #include <cstddef>
 #include <filesystem>

@@ -73,6 +73,13 @@ bool isLimit(double value) {
 
 }  // namespace
 
+// A track being played: its fixes stamped with their offsets, and the next one due.
+struct LocationSimulator::GPXPlayback {
+    std::vector<CLLocation> fixes;
+    size_t next = 0;
+    double start = 0;  // the run loop's time of the first point
+};
+
 struct LocationSimulator::State {
     // The app's, kept in the data folder. The status is also read off the main thread.
     std::atomic<CLAuthorizationStatus> status = CLAuthorizationStatus::NotDetermined;
@@ -539,19 +546,33 @@ size_t LocationSimulator::playGPX(const std::filesystem::path& file, std::string
         return 0;
     }
     stopGPX();
+    auto playback = std::make_shared<GPXPlayback>();
     // Stamped with their offsets here and with the clock when they are due.
-    std::vector<CLLocation> fixes = track->locations(0, kGPXHorizontalAccuracy, kGPXVerticalAccuracy);
-    for (const CLLocation& fix : fixes) {
-        RunLoop::main().postAfter(
-            fix.timestamp(),
-            [fix] {
-                shared().deliverLocation(CLLocation(fix.coordinate(), fix.altitude(),
-                                                    fix.horizontalAccuracy(), fix.verticalAccuracy(),
-                                                    fix.course(), fix.speed(), RunLoop::main().now()));
-            },
-            this, kGPXTag);
-    }
-    return fixes.size();
+    playback->fixes = track->locations(0, kGPXHorizontalAccuracy, kGPXVerticalAccuracy);
+    playback->start = RunLoop::main().now();
+    const size_t count = playback->fixes.size();
+    scheduleGPXFix(std::move(playback));
+    return count;
+}
+
+// Only the next point is ever queued: each is posted, for its own time from
+// the start, as the one before it is delivered, so a long track keeps one
+// item on the run loop instead of one per point.
+void LocationSimulator::scheduleGPXFix(std::shared_ptr<GPXPlayback> playback) {
+    const double due = playback->start + playback->fixes[playback->next].timestamp();
+    RunLoop::main().postAt(
+        due,
+        [playback] {
+            const CLLocation& fix = playback->fixes[playback->next++];
+            // Queued before the delivery, so that a delegate stopping or replacing the track cancels it.
+            if (playback->next < playback->fixes.size()) {
+                shared().scheduleGPXFix(playback);
+            }
+            shared().deliverLocation(CLLocation(fix.coordinate(), fix.altitude(), fix.horizontalAccuracy(),
+                                                fix.verticalAccuracy(), fix.course(), fix.speed(),
+                                                RunLoop::main().now()));
+        },
+        this, kGPXTag);
 }
 
 void LocationSimulator::stopGPX() {

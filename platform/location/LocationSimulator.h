@@ -109,6 +109,7 @@ public:
 private:
     friend class CLLocationManager;
     struct State;
+    struct GPXPlayback;
     using Call = std::function<void(CLLocationManager&, CLLocationManagerDelegate&)>;
 
     LocationSimulator();
@@ -130,6 +131,8 @@ private:
     // Posts `call` to the main run loop; it runs only if the manager still
     // exists and has a delegate then.
     static void post(const CLLocationManager& manager, Call call);
+    // Posts the playback's next point for its time.
+    void scheduleGPXFix(std::shared_ptr<GPXPlayback> playback);
     static std::vector<CLLocationManager*> liveManagers();
     static CLLocationManager* liveManager(uint64_t serial);
 

@@ -2,18 +2,53 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <syslog.h>
+#include <unistd.h>
 
 namespace {
+
+constexpr const char* kSyslogSocket = "/dev/log";
 
 struct Capture {
     std::mutex mutex;
     std::deque<std::string> lines;
     bool syslogOpen = false;
+    bool syslogMissing = false;  // the socket did not answer: never asked again
 };
+
+// Whether the system log's socket takes a connection. Without one the C
+// library's syslog() would try to connect again for every line.
+bool syslogSocketAnswers() {
+    const int probe = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) {
+        return false;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, kSyslogSocket, sizeof address.sun_path - 1);
+    const bool answers = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(probe);
+    return answers;
+}
+
+// Under the capture's lock: opens the system log on first use; false when it isn't there.
+bool openSyslogLocked(Capture& c) {
+    if (!c.syslogOpen && !c.syslogMissing) {
+        if (syslogSocketAnswers()) {
+            openlog("wayfel", LOG_PID | LOG_NDELAY, LOG_USER);
+            c.syslogOpen = true;
+        } else {
+            c.syslogMissing = true;
+        }
+    }
+    return c.syslogOpen;
+}
 
 Capture& capture() {
     static Capture* c = new Capture;  // never destroyed: threads may still log during exit
@@ -63,7 +98,7 @@ std::string Log::functionName(std::string_view pretty) {
     return name;
 }
 
-void wayfel_log::write(const char* prettyFunction, int line, std::string message) {
+void wayfel_log::write(const char* prettyFunction, int line, std::string message, Level level) {
     std::string text = fmt::format("{} [Line {}] {}", Log::functionName(prettyFunction), line, message);
     Capture& c = capture();
     {
@@ -72,11 +107,7 @@ void wayfel_log::write(const char* prettyFunction, int line, std::string message
         while (c.lines.size() > Log::kCaptureLimit) {
             c.lines.pop_front();
         }
-        if (g_syslogEnabled.load()) {
-            if (!c.syslogOpen) {
-                openlog("wayfel", LOG_PID | LOG_NDELAY, LOG_USER);
-                c.syslogOpen = true;
-            }
+        if (level != Level::Debug && g_syslogEnabled.load() && openSyslogLocked(c)) {
             syslog(LOG_NOTICE, "%s", text.c_str());
         }
     }
@@ -111,6 +142,12 @@ bool Log::contains(std::string_view fragment) {
 void Log::setSyslogEnabled(bool enabled) {
     g_syslogEnabled = enabled;
 }
+bool Log::sendsToSyslog() {
+    Capture& c = capture();
+    std::lock_guard lock(c.mutex);
+    return g_syslogEnabled.load() && openSyslogLocked(c);
+}
+
 void Log::setEchoToStderr(bool enabled) {
     g_echo = enabled;
 }

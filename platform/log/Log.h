@@ -1,7 +1,10 @@
 #pragma once
 // Diagnostic log. Every line starts "<function> [Line <n>] " and goes to the
 // system log (syslog, ident "wayfel") and to an in-memory capture that tests
-// and the host read back. Callable from any thread.
+// and the host read back. Debug lines (LXLogDebug: what happens on every
+// redraw or fix) stay in the capture and the echo and never reach the system
+// log. When the machine has no system log socket, the log finds that out once
+// and stops sending to it. Callable from any thread.
 
 #include <string>
 #include <string_view>
@@ -10,11 +13,15 @@
 #include <fmt/format.h>
 
 namespace wayfel_log {
-void write(const char* prettyFunction, int line, std::string message);
+enum class Level { Debug, Notice };
+void write(const char* prettyFunction, int line, std::string message, Level level = Level::Notice);
 }  // namespace wayfel_log
 
 // LXLog("could not read {}", path): fmt-style placeholders, arguments are data.
 #define LXLog(...) ::wayfel_log::write(__PRETTY_FUNCTION__, __LINE__, ::fmt::format(__VA_ARGS__))
+#define LXLogDebug(...)                                                          \
+    ::wayfel_log::write(__PRETTY_FUNCTION__, __LINE__, ::fmt::format(__VA_ARGS__), \
+                        ::wayfel_log::Level::Debug)
 
 class Log {
 public:
@@ -29,6 +36,8 @@ public:
     static bool contains(std::string_view fragment);
 
     static void setSyslogEnabled(bool enabled);
+    // Whether lines reach the system log: enabled, and its socket answered.
+    static bool sendsToSyslog();
     // Also copy each line to standard error (the host's --verbose).
     static void setEchoToStderr(bool enabled);
 

@@ -199,7 +199,9 @@ bool configure(const CurlTransport::Request& r, CURL* easy, curl_slist*& headerL
     auto timeoutMs = static_cast<long>(std::max(1.0, timeout * 1000));
     set(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs));
     set(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::min(timeoutMs, kConnectTimeoutMs)));
-    set(curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, ""));
+    if (r.acceptCompressed) {
+        set(curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, ""));
+    }
     set(curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent));
     set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody));
     set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &result.body));

@@ -35,6 +35,8 @@ public:
         // port and scheme across redirects.
         std::optional<std::pair<std::string, std::string>> basicLogin;
         std::vector<std::string> connectTo;  // "host:port:target:targetPort"
+        // Offer the encodings curl can undo (gzip, brotli...); off for servers on this machine.
+        bool acceptCompressed = true;
     };
     struct Result {
         int curlCode = 0;  // CURLcode; 0 is success

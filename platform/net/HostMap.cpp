@@ -57,6 +57,14 @@ bool HostMap::map(const std::string& host, int port, const std::string& targetHo
     return true;
 }
 
+bool HostMap::reachesLoopback(const std::string& host, int port) const {
+    std::string address = host;
+    if (address.size() > 2 && address.front() == '[' && address.back() == ']') {
+        address = address.substr(1, address.size() - 2);
+    }
+    return isLoopback(address) || lookup(host, port).has_value();
+}
+
 void HostMap::unmap(const std::string& host, int port) {
     std::lock_guard lock(m_mutex);
     m_entries.erase({lowered(host), port});

@@ -24,6 +24,9 @@ public:
 
     // Where a connection to host:port goes instead, if mapped.
     std::optional<std::pair<std::string, int>> lookup(const std::string& host, int port) const;
+    // Whether a connection to host:port stays on this machine: it is mapped, or
+    // the host is a loopback address (IPv6 in brackets or not).
+    bool reachesLoopback(const std::string& host, int port) const;
     // Every mapping as "host:port:target:targetPort" (curl's connect-to form).
     std::vector<std::string> connectToEntries() const;
 

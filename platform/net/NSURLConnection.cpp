@@ -203,6 +203,9 @@ void NSURLConnection::startTransfer(const NSURLRequest& request, std::optional<N
         wire.basicLogin = std::make_pair(login->user, login->password);
     }
     wire.connectTo = HostMap::shared().connectToEntries();
+    // Compression pays across a network; on this machine it only costs both ends time.
+    std::optional<CurlTransport::URLParts> parts = CurlTransport::parseURL(request.url, nullptr);
+    wire.acceptCompressed = !(parts && HostMap::shared().reachesLoopback(parts->host, parts->port));
     // The transport holds the connection until its result has been handed back.
     m_transfer = CurlTransport::shared().start(
         std::move(wire),

@@ -26,7 +26,8 @@
 // - ReturnCacheDataElseLoad: a stored response is used whatever its age;
 // - ReturnCacheDataDontLoad: a stored response or NSURLErrorResourceUnavailable.
 // Successful (200) answers are stored unless marked "no-store".
-// Mapped host names (HostMap) are connected to their loopback targets.
+// Mapped host names (HostMap) are connected to their loopback targets; servers
+// on this machine are not offered compressed answers.
 //
 // Main thread only. The connection keeps itself alive until it has ended.
 

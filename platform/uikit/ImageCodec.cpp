@@ -1,11 +1,16 @@
 #include "platform/uikit/ImageCodec.h"
 
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jerror.h>
 #include <jpeglib.h>
+#include <png.h>
+#include <zlib.h>
 
 #include "platform/log/Log.h"
 
@@ -153,6 +158,132 @@ bool runJPEGDecode(JPEGJob& job, std::span<const uint8_t> bytes) {
     return job.failure.empty();
 }
 
+// --- PNG encoding ---
+
+// Everything the encoder changes lives here, outside the frame libpng's
+// error jump abandons, as for the JPEG decoder.
+struct PNGJob {
+    cairo_surface_t* surface = nullptr;
+    bool opaque = true;
+    std::vector<uint8_t> row;
+    std::vector<uint8_t> out;
+    bool outOfMemory = false;
+};
+
+void onPNGWrite(png_structp png, png_bytep data, png_size_t length) {
+    auto* job = static_cast<PNGJob*>(png_get_io_ptr(png));
+    try {
+        job->out.insert(job->out.end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        job->outOfMemory = true;
+    }
+    if (job->outOfMemory) {
+        png_error(png, "no memory for the PNG");
+    }
+}
+
+[[noreturn]] void onPNGError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void onPNGWarning(png_structp, png_const_charp) {}
+
+// One row of the bitmap as the PNG holds it: RGB when opaque, else RGBA
+// without cairo's premultiplied alpha, worked out as cairo's own writer does.
+// `out` holds one byte more than the row needs (see below).
+void convertPNGRow(const uint8_t* source, int width, bool opaque, uint8_t* out) {
+    if (opaque) {
+        for (int x = 0; x < width; ++x, source += 4, out += 3) {
+            uint32_t pixel;
+            std::memcpy(&pixel, source, sizeof pixel);
+            if constexpr (std::endian::native == std::endian::little) {
+                // R, G and B land in order as one four-byte store; the fourth
+                // byte is the next pixel's to overwrite (the spare byte, last).
+                const uint32_t rgb = __builtin_bswap32(pixel) >> 8;
+                std::memcpy(out, &rgb, sizeof rgb);
+            } else {
+                out[0] = static_cast<uint8_t>(pixel >> 16);
+                out[1] = static_cast<uint8_t>(pixel >> 8);
+                out[2] = static_cast<uint8_t>(pixel);
+            }
+        }
+        return;
+    }
+    for (int x = 0; x < width; ++x) {
+        uint32_t pixel;
+        std::memcpy(&pixel, source + 4 * static_cast<ptrdiff_t>(x), sizeof pixel);
+        const uint32_t alpha = pixel >> 24;
+        uint32_t red = (pixel >> 16) & 0xff;
+        uint32_t green = (pixel >> 8) & 0xff;
+        uint32_t blue = pixel & 0xff;
+        if (alpha == 0) {
+            red = green = blue = 0;
+        } else if (alpha != 0xff) {
+            red = (red * 255 + alpha / 2) / alpha;
+            green = (green * 255 + alpha / 2) / alpha;
+            blue = (blue * 255 + alpha / 2) / alpha;
+        }
+        out[4 * x] = static_cast<uint8_t>(red);
+        out[4 * x + 1] = static_cast<uint8_t>(green);
+        out[4 * x + 2] = static_cast<uint8_t>(blue);
+        out[4 * x + 3] = static_cast<uint8_t>(alpha);
+    }
+}
+
+// Snapshots are written often and read rarely: no row filter (libpng's
+// search among the five filters costs more than the deflating; screens
+// deflate well without one) and zlib's fastest level. The files come out a
+// little larger, several times faster than with libpng's defaults.
+bool runPNGEncode(PNGJob& job, png_structp png, png_infop info) {
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        return false;
+    }
+    const int width = cairo_image_surface_get_width(job.surface);
+    const int height = cairo_image_surface_get_height(job.surface);
+    const int stride = cairo_image_surface_get_stride(job.surface);
+    const uint8_t* data = cairo_image_surface_get_data(job.surface);
+    png_set_write_fn(png, &job, onPNGWrite, nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 job.opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, Z_BEST_SPEED);
+    // A smaller hash and block buffer than zlib's default deflate screens
+    // with a third less work and files no larger.
+    png_set_compression_mem_level(png, 4);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        convertPNGRow(data + static_cast<ptrdiff_t>(y) * stride, width, job.opaque, job.row.data());
+        png_write_row(png, job.row.data());
+    }
+    png_write_end(png, info);
+    return true;
+}
+
+// RGB24 always is; ARGB32 when every pixel's alpha is full (a PNG without alpha is smaller).
+bool isOpaque(cairo_surface_t* surface) {
+    if (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24) {
+        return true;
+    }
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = data + static_cast<ptrdiff_t>(y) * stride;
+        uint32_t all = 0xffffffff;  // every pixel's bits and-ed: no branch in the loop
+        for (int x = 0; x < width; ++x) {
+            uint32_t pixel;
+            std::memcpy(&pixel, row + 4 * static_cast<ptrdiff_t>(x), sizeof pixel);
+            all &= pixel;
+        }
+        if ((all >> 24) != 0xff) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 ImageCodec::Format ImageCodec::formatOfData(std::span<const uint8_t> bytes) {
@@ -225,10 +356,33 @@ CairoSurface ImageCodec::decodeJPEG(std::span<const uint8_t> bytes, std::string*
 }
 
 std::vector<uint8_t> ImageCodec::encodePNG(cairo_surface_t* surface) {
-    std::vector<uint8_t> out;
-    if (surface == nullptr ||
-        cairo_surface_write_to_png_stream(surface, writePNG, &out) != CAIRO_STATUS_SUCCESS) {
+    if (surface == nullptr || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         return {};
     }
-    return out;
+    const bool ours = cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE &&
+                      (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32 ||
+                       cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24) &&
+                      cairo_image_surface_get_width(surface) > 0 && cairo_image_surface_get_height(surface) > 0;
+    if (!ours) {
+        // Other kinds of surface are rare here: cairo's own writer knows them all.
+        std::vector<uint8_t> out;
+        if (cairo_surface_write_to_png_stream(surface, writePNG, &out) != CAIRO_STATUS_SUCCESS) {
+            return {};
+        }
+        return out;
+    }
+    cairo_surface_flush(surface);
+    auto job = std::make_unique<PNGJob>();
+    job->surface = surface;
+    job->opaque = isOpaque(surface);
+    job->row.resize(static_cast<size_t>(cairo_image_surface_get_width(surface)) * (job->opaque ? 3 : 4) + 1);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPNGError, onPNGWarning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    const bool written = info != nullptr && runPNGEncode(*job, png, info);
+    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    if (!written) {
+        LXLog("could not encode a PNG{}", job->outOfMemory ? ": out of memory" : "");
+        return {};
+    }
+    return std::move(job->out);
 }

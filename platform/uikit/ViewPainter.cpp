@@ -10,6 +10,7 @@
 
 #include "platform/files/FileSystem.h"
 #include "platform/log/Log.h"
+#include "platform/uikit/ImageCodec.h"
 #include "platform/uikit/TextMetrics.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIDatePicker.h"
@@ -630,12 +631,6 @@ void setError(std::string* error, std::string text) {
     }
 }
 
-cairo_status_t appendToVector(void* closure, const unsigned char* data, unsigned int length) {
-    auto* bytes = static_cast<std::vector<uint8_t>*>(closure);
-    bytes->insert(bytes->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
 }  // namespace
 
 void registerViewPainter(ViewPaintExtension extension) {
@@ -694,12 +689,9 @@ std::vector<uint8_t> paintViewToPNGData(const UIView& view, double scale, std::s
         setError(error, std::string("painting failed: ") + cairo_status_to_string(status));
         return {};
     }
-    cairo_surface_flush(surface.get());
-    std::vector<uint8_t> png;
-    status = cairo_surface_write_to_png_stream(surface.get(), appendToVector, &png);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        setError(error, std::string("could not encode the PNG: ") + cairo_status_to_string(status));
-        return {};
+    std::vector<uint8_t> png = ImageCodec::encodePNG(surface.get());
+    if (png.empty()) {
+        setError(error, "could not encode the PNG");
     }
     return png;
 }

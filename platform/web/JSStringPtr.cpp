@@ -1,6 +1,11 @@
 #include "platform/web/JSStringPtr.h"
 
-#include <vector>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/foundation/UTF8.h"
 
 namespace {
 
@@ -47,43 +52,42 @@ char32_t decodeUTF8(std::string_view s, size_t& i) {
     return cp;
 }
 
-void appendUTF8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 }  // namespace
 
 JSStringPtr::JSStringPtr(std::string_view utf8) {
     // Built from UTF-16 ourselves: JSStringCreateWithUTF8CString stops at a NUL
-    // byte and gives up on malformed text.
-    std::vector<JSChar> units;
-    units.reserve(utf8.size());
+    // byte, gives up on malformed text, and is slower. UTF-8 never needs more
+    // UTF-16 units than it has bytes.
+    auto units = std::make_unique_for_overwrite<JSChar[]>(utf8.size() + 1);
+    size_t count = 0;
+    const char* bytes = utf8.data();
     for (size_t i = 0; i < utf8.size();) {
+        // ASCII runs (most of every script) widen eight bytes at a time, without decoding.
+        uint64_t word = 0;
+        while (utf8.size() - i >= sizeof word) {
+            std::memcpy(&word, bytes + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) != 0) {
+                break;
+            }
+            for (size_t k = 0; k < sizeof word; ++k) {
+                units[count + k] = static_cast<unsigned char>(bytes[i + k]);
+            }
+            count += sizeof word;
+            i += sizeof word;
+        }
+        if (i == utf8.size()) {
+            break;
+        }
         char32_t cp = decodeUTF8(utf8, i);
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            units.push_back(static_cast<JSChar>(0xD800 + (cp >> 10)));
-            units.push_back(static_cast<JSChar>(0xDC00 + (cp & 0x3FF)));
+            units[count++] = static_cast<JSChar>(0xD800 + (cp >> 10));
+            units[count++] = static_cast<JSChar>(0xDC00 + (cp & 0x3FF));
         } else {
-            units.push_back(static_cast<JSChar>(cp));
+            units[count++] = static_cast<JSChar>(cp);
         }
     }
-    static const JSChar kNoUnits = 0;
-    m_ref = JSStringCreateWithCharacters(units.empty() ? &kNoUnits : units.data(), units.size());
+    m_ref = JSStringCreateWithCharacters(units.get(), count);
 }
 
 JSStringPtr::~JSStringPtr() {

@@ -5,23 +5,16 @@
 WayfelPage.places = (function() {
     var fixture = WAYFEL_FIXTURE;
     var byKey = {};
+    var hoodIndex = {};
+    fixture.hoods.forEach(function(hood) { hoodIndex[hood.name] = hood.index; });
+    // The search index comes written in the fixture (scripts/make_fixture.py): each place's
+    // titleIndex, addressIndex and typeIndex (word indexes of its title, its address, and its
+    // types with their fixture.typeWords), each neighbourhood's index and each street's mid
+    // point. Working them out here made every load of the page several times slower.
     fixture.places.forEach(function(place) {
         byKey[place.key] = place;
         place.position = WayfelPage.point(place.lat, place.lng);
-        place.titleWords = WayfelPage.words(place.title);
-        place.addressWords = WayfelPage.words(place.address);
-        var typeWords = [];
-        place.types.forEach(function(type) {
-            typeWords = typeWords.concat(WayfelPage.words(type.replace(/_/g, ' ')));
-            (fixture.typeWords[type] ||
-             []).forEach(function(extra) { typeWords = typeWords.concat(WayfelPage.words(extra)); });
-        });
-        place.typeWords = typeWords;
-        place.allWords = place.titleWords.concat(place.addressWords, typeWords, WayfelPage.words(place.hood));
-    });
-    fixture.streets.forEach(function(street) {
-        street.mid = WayfelPage.interpolate(
-            WayfelPage.point(street.a[0], street.a[1]), WayfelPage.point(street.b[0], street.b[1]), 0.5);
+        place.hoodIndex = hoodIndex[place.hood];
     });
     return {fixture: fixture, byKey: byKey};
 })();
@@ -47,6 +40,39 @@ WayfelPage.photoURL = function(reference) {
     return origin + '/photos/' + reference + '.jpg';
 };
 
+WayfelPage.dayNames = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'];
+
+// A place's opening hours as a details record gives them, from the fixture's period codes: the
+// opening day and time, then the closing day and time when there is one ("107001800", "00000").
+// The fixture keeps them short because the page reads it at every load.
+WayfelPage.openingHours = function(codes) {
+    var periods = codes.map(function(code) {
+        var period = {open: {day: Number(code[0]), time: code.substring(1, 5)}};
+        if (code.length > 5) {
+            period.close = {day: Number(code[5]), time: code.substring(6, 10)};
+        }
+        return period;
+    });
+    var clock = function(time) {
+        var h = Number(time.substring(0, 2));
+        var m = Number(time.substring(2));
+        return ((h % 12) || 12) + ':' + (m < 10 ? '0' : '') + m + ' ' + (h < 12 ? 'AM' : 'PM');
+    };
+    var weekdayText = [1, 2, 3, 4, 5, 6, 0].map(function(day) {
+        var spans;
+        if (periods.length === 1 && !periods[0].close) {
+            spans = 'Open 24 hours';
+        } else {
+            var parts = periods.filter(function(p) { return p.open.day === day; }).map(function(p) {
+                return clock(p.open.time) + ' \u2013 ' + clock(p.close.time);
+            });
+            spans = parts.length > 0 ? parts.join(', ') : 'Closed';
+        }
+        return WayfelPage.dayNames[day] + ': ' + spans;
+    });
+    return {periods: periods, weekday_text: weekdayText};
+};
+
 WayfelPage.detailsRecord = function(place) {
     var record = WayfelPage.placeRecord(place);
     record.place_id = place.key;
@@ -61,8 +87,8 @@ WayfelPage.detailsRecord = function(place) {
         record.rating = place.rating;
         record.reviews = place.reviews;
     }
-    if (place.opening_hours) {
-        record.opening_hours = place.opening_hours;
+    if (place.hours) {
+        record.opening_hours = WayfelPage.openingHours(place.hours);
     }
     if (place.photos && place.photos.length > 0) {
         record.photos = place.photos.map(function(photo) {
@@ -78,15 +104,26 @@ WayfelPage.detailsRecord = function(place) {
 };
 
 WayfelPage.matchesAll = function(queryWords, words) {
-    return queryWords.length > 0 &&
-        queryWords.every(function(w) { return WayfelPage.wordMatches(w, words); });
+    return WayfelPage.matchesAllIn(queryWords, [words]);
+};
+
+// As matchesAll over the lists (or word indexes) joined, without joining them.
+WayfelPage.matchesAllIn = function(queryWords, lists) {
+    return queryWords.length > 0 && queryWords.every(function(w) {
+        return lists.some(function(words) { return WayfelPage.wordMatches(w, words); });
+    });
+};
+
+// The word indexes a place is found by: its title, address, types and neighbourhood.
+WayfelPage.placeIndexes = function(place) {
+    return [place.titleIndex, place.addressIndex, place.typeIndex, place.hoodIndex];
 };
 
 // Best first: more query words in the title, then nearer the given centre, then by name.
 WayfelPage.rank = function(places, queryWords, centre) {
     var scored = places.map(function(place) {
         var titleHits =
-            queryWords.filter(function(w) { return WayfelPage.wordMatches(w, place.titleWords); }).length;
+            queryWords.filter(function(w) { return WayfelPage.wordMatches(w, place.titleIndex); }).length;
         return {place: place, titleHits: titleHits, distance: WayfelPage.distance(centre, place.position)};
     });
     scored.sort(function(a, b) {
@@ -111,7 +148,7 @@ WayfelPage.cityCentre = function() {
 WayfelPage.searchPlaces = function(query, bounds) {
     var queryWords = WayfelPage.queryWords(query);
     var matches = WayfelPage.places.fixture.places.filter(function(
-        place) { return WayfelPage.matchesAll(queryWords, place.allWords); });
+        place) { return WayfelPage.matchesAllIn(queryWords, WayfelPage.placeIndexes(place)); });
     var centre = WayfelPage.cityCentre();
     if (bounds) {
         centre = WayfelPage.boundsCentre(bounds);
@@ -177,7 +214,7 @@ function autocompleteForQuery(query, offset, code, boundsText) {
         var centre = bounds ? WayfelPage.boundsCentre(bounds) : WayfelPage.cityCentre();
         var fixture = WayfelPage.places.fixture;
         var places = fixture.places.filter(function(place) {
-            return WayfelPage.matchesAll(queryWords, place.titleWords.concat(place.addressWords));
+            return WayfelPage.matchesAllIn(queryWords, [place.titleIndex, place.addressIndex]);
         });
         var suggestions = WayfelPage.rank(places, queryWords, centre).slice(0, 4).map(function(place) {
             return {title: place.title, description: place.address, placesKey: place.key};

@@ -288,8 +288,17 @@ WayfelPage.wordForms = function(word) {
     return forms;
 };
 
-// True when some word of `words` starts with a form of `queryWord`.
+// A word index: each word after one space (" copper kettle cafe"), as the fixture brings
+// them. Words hold letters and digits only, so "a word starts with f" is a search for " f".
+WayfelPage.wordIndex = function(words) {
+    return words.length > 0 ? ' ' + words.join(' ') : '';
+};
+
+// True when some word of `words` (a list, or a word index) starts with a form of `queryWord`.
 WayfelPage.wordMatches = function(queryWord, words) {
     var forms = WayfelPage.wordForms(queryWord);
+    if (typeof words === 'string') {
+        return forms.some(function(f) { return words.indexOf(' ' + f) >= 0; });
+    }
     return words.some(function(w) { return forms.some(function(f) { return w.indexOf(f) === 0; }); });
 };

@@ -235,6 +235,32 @@ TEST_F(RegionMonitoringTest, AFenceIsHandedOverOncePerStay) {
     EXPECT_EQ(countLog(kHandOver), 2);
 }
 
+TEST_F(RegionMonitoringTest, ASmallTestSkipsTheHopAndALargeOneTakesItWithTheSameOutcome) {
+    manager().startMontitoringRegion(fence());
+    // A small test runs on the queue without waking its thread: its dwell is there as the
+    // call returns, while the fence reaches the alarm manager only through the main queue.
+    manager().checkRegionsUsingLocations({fixAt(kInside, 0), fixAt(kInside, 6)});
+    EXPECT_TRUE(dwell().handedOver);
+    EXPECT_EQ(countLog(kHandOver), 0);
+    settle();
+    EXPECT_EQ(countLog(kHandOver), 1);
+
+    // A batch too large for that goes to the queue's thread and decides alike.
+    Log::clear();
+    manager().stopMonitoringAllRegions();
+    manager().startMontitoringRegion(fence());
+    std::vector<CLLocation> batch;
+    for (size_t i = 0; i <= LXLocationManager::kAlarmTestsWithoutHop; ++i) {
+        batch.push_back(fixAt(i < 7 ? kInside : kNear, static_cast<double>(i)));
+    }
+    manager().checkRegionsUsingLocations(batch);
+    manager().drainBackgroundProcessing();
+    EXPECT_EQ(dwell().enteredTime, 0);
+    EXPECT_EQ(dwell().numberOfConsecutiveFailLocations, static_cast<int64_t>(batch.size()) - 7);
+    settle();
+    EXPECT_EQ(countLog(kHandOver), 1);
+}
+
 TEST_F(RegionMonitoringTest, EachFenceKeepsItsOwnDwell) {
     manager().startMontitoringRegion(fence("A"));
     manager().startMontitoringRegion(CLCircularRegion(kNear, 100, "B"));

@@ -2,6 +2,7 @@
 // and run in JavaScriptCore: a test page that answers every call with the
 // arguments it received, and the stand-in page the host serves.
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -154,6 +155,34 @@ TEST_F(BridgePageTest, TheFirstLoadLogsInThenTheHandshakeRunsTheParkedRequest) {
         std::count_if(lines.begin(), lines.end(),
                       [](const std::string& l) { return l.find("Loading JS Web API") != std::string::npos; }),
         1);
+}
+
+TEST_F(BridgePageTest, AFirstLoadAsksForThePageOnlyOnceItsLoginHasEnded) {
+    StandInServer& server = serveEchoPage();
+    NSURLCredentialStorage& storage = NSURLCredentialStorage::sharedCredentialStorage();
+    const NSURLProtectionSpace space{kPageHostName, port(), "http", "Wayfel", kNSURLAuthenticationMethodHTTPBasic};
+    // Were the two to race, the network's threads would decide: a few first loads in a row.
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        LXJavascriptBridge::resetSharedBridge();
+        for (const auto& [user, credential] : storage.credentialsForProtectionSpace(space)) {
+            storage.removeCredential(credential, space);
+        }
+        server.clearRequests();
+        Log::clear();
+        ASSERT_TRUE(settle([&] { return bridge().apiIsLoaded(); }));
+        std::vector<int> statuses;
+        for (const StandInRequest& request : server.requestsForPath("/javscriptapi2.html")) {
+            statuses.push_back(request.status);
+        }
+        // The login's connection is refused, then logs in; only then does the page ask, and log in.
+        EXPECT_EQ(statuses, (std::vector<int>{401, 200, 401, 200}));
+        auto lines = Log::lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.find("Loading JS Web API") != std::string::npos; }),
+                  1);
+        EXPECT_FALSE(Log::contains("JSAPI Connection Failed"));
+    }
 }
 
 TEST_F(BridgePageTest, EveryArgumentReachesThePageAsDataOfItsType) {
@@ -318,6 +347,39 @@ TEST_F(BridgePageTest, TheStandInPageAnswersWithPlaceRecords) {
         EXPECT_TRUE(place.contains("title"));
         EXPECT_TRUE(place.contains("position"));
     }
+
+    // The fixture brings its search index written out (scripts/make_fixture.py): it must be
+    // exactly what the page's own word splitting and geometry make of each place, neighbourhood
+    // and street.
+    const std::string check = R"((function() {
+        var index = function(text) { return WayfelPage.wordIndex(WayfelPage.words(text)); };
+        var fixture = WayfelPage.places.fixture;
+        var wrong = fixture.places.filter(function(place) {
+            var types = [];
+            place.types.forEach(function(type) {
+                types = types.concat(WayfelPage.words(type.replace(/_/g, ' ')));
+                (fixture.typeWords[type] || []).forEach(function(extra) {
+                    types = types.concat(WayfelPage.words(extra));
+                });
+            });
+            return place.titleIndex !== index(place.title) || place.addressIndex !== index(place.address) ||
+                place.typeIndex !== WayfelPage.wordIndex(types);
+        }).map(function(place) { return place.title; });
+        fixture.hoods.forEach(function(hood) {
+            if (hood.index !== index(hood.name)) {
+                wrong.push(hood.name);
+            }
+        });
+        fixture.streets.forEach(function(street) {
+            var mid = WayfelPage.interpolate(WayfelPage.point(street.a[0], street.a[1]),
+                                             WayfelPage.point(street.b[0], street.b[1]), 0.5);
+            if (mid.lat !== street.mid.lat || mid.lng !== street.mid.lng) {
+                wrong.push(street.name);
+            }
+        });
+        return fixture.places.length > 0 && wrong.length === 0 ? 'agree' : 'differ: ' + wrong.join(', ');
+    })())";
+    EXPECT_EQ(webView().stringByEvaluatingJavaScriptFromString(check), "agree");
 }
 
 TEST_F(BridgePageTest, ThePagesStreetLevelAnswersAndThePanoramaViewsMovesAgree) {

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -52,6 +53,43 @@ TEST_F(DispatchQueueTest, SyncHopToMainFromBackgroundWhileMainWaitsDoesNotDeadlo
     // Sync onto a serial queue from its own thread runs inline as well.
     queue->sync([&] { queue->sync([&] { value = 8; }); });
     EXPECT_EQ(value, 8);
+}
+
+TEST_F(DispatchQueueTest, AnIdleSerialQueueRunsWorkFromTheCallingThreadButNeverBesideItsOwn) {
+    auto queue = DispatchQueue::createSerial("inline");
+    std::vector<std::string> order;
+    std::mutex orderMutex;
+    auto note = [&](std::string what) {
+        std::lock_guard lock(orderMutex);
+        order.push_back(std::move(what));
+    };
+    EXPECT_TRUE(queue->runHereIfIdle([&] {
+        EXPECT_TRUE(loop().isMainThread());
+        EXPECT_TRUE(queue->isCurrent());
+        // Queued from inside: it waits for this item, as on the queue's own thread.
+        queue->async([&] { note("queued meanwhile"); });
+        note("here");
+    }));
+    EXPECT_FALSE(queue->isCurrent());
+
+    // Busy: an item is running on the queue's thread, so nothing runs here.
+    DispatchSemaphore started;
+    DispatchSemaphore finish;
+    queue->async([&] {
+        started.signal();
+        finish.wait();
+        note("long item");
+    });
+    started.wait();
+    bool ran = false;
+    EXPECT_FALSE(queue->runHereIfIdle([&] { ran = true; }));
+    finish.signal();
+    queue->drain();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(order, (std::vector<std::string>{"here", "queued meanwhile", "long item"}));
+    EXPECT_FALSE(DispatchQueue::global().runHereIfIdle([&] { ran = true; }));
+    EXPECT_FALSE(DispatchQueue::main().runHereIfIdle([&] { ran = true; }));
+    EXPECT_FALSE(ran);
 }
 
 TEST_F(DispatchQueueTest, AsyncAfterFollowsTheVirtualClock) {

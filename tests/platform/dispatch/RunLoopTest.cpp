@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,29 @@ TEST_F(RunLoopTest, CancelByIdAndByTargetAndTag) {
     EXPECT_EQ(loop().cancelTarget(&a), 1u);
     loop().advance(5);
     EXPECT_EQ(order, std::vector<std::string>{"b@1.000000"});
+
+    // Items that ran or were cancelled by id are no longer the target's; tags match whole.
+    order.clear();
+    RunLoop::ItemId byId = loop().postAfter(1, note("by-id"), &a, "reload");
+    loop().post(note("ran"), &a, "reload");
+    loop().postAfter(1, note("untagged"), &b);
+    loop().postAfter(1, note("longer-tag"), &b, "reload2");
+    loop().runUntilIdle();
+    EXPECT_TRUE(loop().cancel(byId));
+    EXPECT_EQ(loop().cancelTarget(&a), 0u);
+    EXPECT_EQ(loop().cancelTarget(&b, "reload"), 0u);
+    EXPECT_EQ(loop().cancelTarget(&b, ""), 1u);
+    loop().advance(1);
+    EXPECT_EQ(order, (std::vector<std::string>{"ran@6.000000", "longer-tag@7.000000"}));
+}
+
+TEST_F(RunLoopTest, WorkPostedForATimeRunsThenOrAtOnceWhenItHasPassed) {
+    loop().advance(10);
+    loop().postAt(start + 12.5, note("later"));
+    loop().postAt(start + 3, note("passed"));
+    loop().postAt(std::nan(""), note("nan"));
+    loop().advance(5);
+    EXPECT_EQ(order, (std::vector<std::string>{"passed@10.000000", "nan@10.000000", "later@12.500000"}));
 }
 
 TEST_F(RunLoopTest, RepeatingTimerFiresOnItsGridUntilCancelledEvenFromItsOwnBody) {

@@ -31,8 +31,10 @@ TEST_F(GPXTrackTest, PlaybackFollowsTheFileTimesOnTheVirtualClock) {
 
     std::string error;
     double start = loop().now();
+    const size_t pending = loop().pendingCount();
     ASSERT_EQ(simulator().playGPX(testData() / "short-track.gpx", &error), 4u) << error;
     EXPECT_TRUE(delegate.batches.empty());
+    EXPECT_EQ(loop().pendingCount(), pending + 1) << "one point is queued at a time";
     struct Step {
         double advance;
         size_t delivered;
@@ -128,9 +130,20 @@ TEST_F(GPXTrackTest, MalformedOrHostileFilesGiveAClearError) {
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
 
+    // Waypoints are read only when there are no track points, so theirs are the only problems that
+    // a track makes moot; text in an element's children and CDATA count as its content.
+    const std::string track = R"(<trk><trkseg><trkpt lat="1" lon="2"><ele><![CDATA[ 12]]><b>.5</b></ele></trkpt>)"
+                              R"(</trkseg></trk>)";
+    std::string error;
+    auto played = GPXTrack::parse(head + R"(<wpt lat="1"/>)" + track + R"(<wpt lon="x"/>)" + tail, &error);
+    ASSERT_TRUE(played) << error;
+    ASSERT_EQ(played->points().size(), 1u);
+    EXPECT_EQ(played->points()[0].elevation, 12.5);
+    EXPECT_FALSE(GPXTrack::parse(head + R"(<wpt lat="1" lon="0"/><wpt lat="1"/>)" + tail, &error));
+    EXPECT_EQ(error, "waypoint 2 has no lon");
+
     // Through the simulator: nothing scheduled, the error named and logged.
     Log::clear();
-    std::string error;
     EXPECT_EQ(simulator().playGPX(write("bad.gpx", head + R"(<wpt lat="1"/>)" + tail), &error), 0u);
     EXPECT_EQ(error, "bad.gpx: waypoint 1 has no lon");
     EXPECT_TRUE(Log::contains("bad.gpx: waypoint 1 has no lon"));

@@ -12,10 +12,13 @@ TEST(LogTest, LinesStartWithTheFunctionAndLine) {
     Log::clear();
     int line = __LINE__ + 1;
     LXLog("could not read {}", "Bookmarks");
+    LXLogDebug("redrawn {} times", 3);  // debug lines are kept alike, only the system log skips them
     auto lines = Log::lines();
-    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "LogTest_LinesStartWithTheFunctionAndLine_Test::TestBody [Line " + std::to_string(line) +
                             "] could not read Bookmarks");
+    EXPECT_EQ(lines[1], "LogTest_LinesStartWithTheFunctionAndLine_Test::TestBody [Line " +
+                            std::to_string(line + 1) + "] redrawn 3 times");
 }
 
 TEST(LogTest, FunctionNamesDropReturnTypesAndParameters) {

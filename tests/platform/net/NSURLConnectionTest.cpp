@@ -4,6 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/log/Log.h"
 #include "platform/net/NSURLError.h"
 #include "tests/platform/net/NetTest.h"
@@ -186,6 +189,22 @@ TEST_F(NSURLConnectionTest, MappedHostReachesTheLoopbackServerWithItsOwnName) {
     EXPECT_EQ(outcome.response->url, "http://" + name + "/hello");
     ASSERT_FALSE(m_server.seen().empty());
     EXPECT_EQ(m_server.seen().back().header("Host"), name);
+    // A server on this machine is not asked to compress: it would only cost both ends time.
+    EXPECT_FALSE(m_server.seen().back().has("Accept-Encoding"));
+    struct Case {
+        std::string host;
+        int port;
+        bool loopback;
+    };
+    for (const Case& c : std::vector<Case>{{"pages.wayfel.test", m_server.port(), true},
+                                           {"pages.wayfel.test", m_server.port() + 1, false},
+                                           {"127.0.0.1", 80, true},
+                                           {"127.8.9.10", 8080, true},
+                                           {"[::1]", 443, true},
+                                           {"localhost", 80, false},
+                                           {"example.com", 443, false}}) {
+        EXPECT_EQ(HostMap::shared().reachesLoopback(c.host, c.port), c.loopback) << c.host << ":" << c.port;
+    }
 
     for (const char* target : {"10.0.0.1", "localhost", "example.com", "0.0.0.0"}) {
         SCOPED_TRACE(target);

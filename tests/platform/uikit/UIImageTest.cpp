@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -95,6 +96,54 @@ TEST_F(UIImageTest, DecodesPNGWithAlpha) {
     EXPECT_EQ(opaque->size(), CGSizeMake(3, 2));
     EXPECT_EQ(opaque->pixelAt(2, 0), (Pixel{10, 20, 30, 255}));
     EXPECT_EQ(opaque->pixelAt(0, 1), (Pixel{200, 100, 50, 255}));
+}
+
+// Snapshots are encoded by our own fast writer: what it writes must read back as what cairo's
+// own writer would have written, for every alpha and colour, opaque or not.
+TEST_F(UIImageTest, EncodedPNGReadsBackAsCairosOwnWriterWouldHaveIt) {
+    auto fill = [](cairo_format_t format) {
+        CairoSurface surface(cairo_image_surface_create(format, 256, 3), cairo_surface_destroy);
+        uint8_t* data = cairo_image_surface_get_data(surface.get());
+        const int stride = cairo_image_surface_get_stride(surface.get());
+        for (int y = 0; y < 3; ++y) {
+            for (uint32_t x = 0; x < 256; ++x) {
+                // Premultiplied: no colour exceeds its alpha.
+                const uint32_t alpha = format == CAIRO_FORMAT_RGB24 ? 255 : x;
+                const uint32_t pixel = (alpha << 24) | ((alpha * (y + 1) / 3) << 16) | ((alpha * 7 / 11) << 8) |
+                                       (alpha / (y + 1));
+                std::memcpy(data + y * stride + 4 * x, &pixel, sizeof pixel);
+            }
+        }
+        cairo_surface_mark_dirty(surface.get());
+        return surface;
+    };
+    auto cairoWriter = [](cairo_surface_t* surface) {
+        std::vector<uint8_t> out;
+        cairo_surface_write_to_png_stream(
+            surface,
+            [](void* closure, const unsigned char* bytes, unsigned int length) {
+                auto* vector = static_cast<std::vector<uint8_t>*>(closure);
+                vector->insert(vector->end(), bytes, bytes + length);
+                return CAIRO_STATUS_SUCCESS;
+            },
+            &out);
+        return out;
+    };
+    for (cairo_format_t format : {CAIRO_FORMAT_ARGB32, CAIRO_FORMAT_RGB24}) {
+        SCOPED_TRACE(format);
+        const CairoSurface surface = fill(format);
+        const std::vector<uint8_t> ours = ImageCodec::encodePNG(surface.get());
+        ASSERT_FALSE(ours.empty());
+        std::string error;
+        const CairoSurface read = ImageCodec::decodePNG(ours, &error);
+        const CairoSurface expected = ImageCodec::decodePNG(cairoWriter(surface.get()), &error);
+        ASSERT_TRUE(read && expected) << error;
+        const int stride = cairo_image_surface_get_stride(read.get());
+        ASSERT_EQ(stride, cairo_image_surface_get_stride(expected.get()));
+        EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(read.get()),
+                              cairo_image_surface_get_data(expected.get()), static_cast<size_t>(stride) * 3),
+                  0);
+    }
 }
 
 TEST_F(UIImageTest, DecodesJPEG) {

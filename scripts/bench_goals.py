@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""Runs the benches behind the speed goals and checks each one's figure.
+
+Every goal is a ratio of two benchmarks measured in the same run, so the
+machine's speed cancels out. Each benchmark runs several times and the
+fastest run counts: a busy machine only ever slows a run down.
+
+    python3 scripts/bench_goals.py [build folder]   (default build/release)
+
+Prints one line per goal and exits with 1 when any goal is missed. The
+instruction counts (a first launch, the demo's snapshot encoding) are checked
+by scripts/launch_instructions.sh and scripts/demo_encoding_share.sh.
+"""
+
+import json
+import os
+import subprocess
+import sys
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+REPETITIONS = 5
+
+
+def per_item(run):
+    """Seconds of real time (waits included) per item, or per iteration when the bench counts no items."""
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[run["time_unit"]]
+    real = run["real_time"] * scale
+    # Google Benchmark rates items by CPU time; that gives the items of one iteration.
+    items = run.get("items_per_second", 0) * run["cpu_time"] * scale
+    return real / items if items > 0 else real
+
+
+def measure(build, binary, names):
+    """The fastest cost per item of each named benchmark of `binary`."""
+    pattern = "^(" + "|".join(names) + ")$"
+    output = subprocess.run([os.path.join(build, "bench", binary), "--benchmark_filter=" + pattern,
+                             f"--benchmark_repetitions={REPETITIONS}", "--benchmark_format=json"],
+                            check=True, capture_output=True, text=True).stdout
+    best = {}
+    for run in json.loads(output)["benchmarks"]:
+        if run.get("run_type") != "iteration" or run.get("error_occurred"):
+            continue
+        name = run["run_name"]
+        best[name] = min(best.get(name, float("inf")), per_item(run))
+    missing = [name for name in names if name not in best]
+    if missing:
+        raise RuntimeError(f"{binary}: no figure for {', '.join(missing)}")
+    return best
+
+
+def ratio(numerator, denominator):
+    return lambda costs: costs[numerator] / costs[denominator]
+
+
+# (what, binary, benchmarks, figure, limit, unit)
+GOALS = [
+    ("alarm test, 100 fences x 1 fix", "bench_alarm_test",
+     ["BM_AlarmTestOneFix", "BM_BareHaversineOneFix"],
+     ratio("BM_AlarmTestOneFix", "BM_BareHaversineOneFix"), 3.0, "x a bare haversine loop"),
+    ("1 MB directions reply, navigation to the routes held", "bench_directions_reply",
+     ["BM_DirectionsReplyToRoutes", "BM_BareJSONParseOfTheSameRoutes"],
+     ratio("BM_DirectionsReplyToRoutes", "BM_BareJSONParseOfTheSameRoutes"), 1.5, "x a bare JSON parse"),
+    ("cancelTarget among 100k pending items", "bench_run_loop",
+     ["BM_CancelTargetAmongPending/1000", "BM_CancelTargetAmongPending/100000"],
+     ratio("BM_CancelTargetAmongPending/100000", "BM_CancelTargetAmongPending/1000"), 1.5,
+     "x among 1k"),
+    ("GPX playback per fix, 100k-point track", "bench_gpxplayback",
+     ["BM_GPXPlaybackPerFix/1000", "BM_GPXPlaybackPerFix/100000"],
+     ratio("BM_GPXPlaybackPerFix/100000", "BM_GPXPlaybackPerFix/1000"), 1.5, "x a 1k-point track"),
+]
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "release")
+    missed = 0
+    for what, binary, names, figure, limit, unit in GOALS:
+        try:
+            value = figure(measure(build, binary, names))
+        except (subprocess.CalledProcessError, RuntimeError, ValueError) as error:
+            print(f"MISSED  {what}: {error}")
+            missed += 1
+            continue
+        met = value <= limit
+        missed += 0 if met else 1
+        print(f"{'met   ' if met else 'MISSED'}  {what}: {value:.2f} {unit} (at most {limit:g})")
+    return 1 if missed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
