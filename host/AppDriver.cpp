@@ -250,7 +250,7 @@ nlohmann::json mapJSON(const MapView& map) {
 nlohmann::json helpJSON(UIWindow& window) {
     for (UIViewController* controller : window.allViewControllers()) {
         if (const auto* help = dynamic_cast<const LXHelpViewController*>(controller)) {
-            return {{"firstLaunch", help->firstLaunch()}};
+            return {{"firstLaunch", help->isFirstLaunch()}};
         }
     }
     return nullptr;

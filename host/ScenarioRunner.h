@@ -11,6 +11,7 @@
 
 #include "host/AppDriver.h"
 #include "host/BridgeDriver.h"
+#include "host/HelpDriver.h"
 #include "host/LocationDriver.h"
 #include "host/MapDriver.h"
 #include "host/ScreenDriver.h"
@@ -58,6 +59,7 @@ private:
     MapDriver m_map;
     BridgeDriver m_bridge{m_out};
     SystemDriver m_system;
+    HelpDriver m_help;
     ScreenDriver m_screen;
     ToolsDriver m_tools;
     StreetViewDriver m_street;

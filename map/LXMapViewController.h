@@ -110,6 +110,8 @@ public:
     void showDetailView();
     // Opens the directions screen and returns it.
     std::shared_ptr<LXDirectionsViewController> directionsTapped(const void* sender);
+    // The main edition's more item: the more-tools screen as a form sheet.
+    void moreTapped();
     const std::shared_ptr<LXMarker>& droppedMarker() const { return m_droppedMarker; }
     void removeDroppedMarker();
     void removeBookmarkMarker();

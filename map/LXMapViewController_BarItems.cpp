@@ -8,18 +8,22 @@
 #include "core/settings/LXProjectSettings.h"
 #include "core/ui/LXBarButtonItem.h"
 #include "core/ui/LXModalNavigationController.h"
+#include "core/ui/UINavigationBar_additions.h"
 #include "core/ui/UIViewController_additions.h"
 #include "map/LXMapViewController.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIView.h"
 #include "screens/LXDirectionsViewController.h"
 #include "screens/LXSearchTextField.h"
+#include "tools/LXMoreToolsViewController.h"
 
 namespace {
 
 constexpr const char* kSearchStringKey = "SearchString";
+constexpr CGSize kMoreToolsSheetSize{320, 480};
 
 std::shared_ptr<LXBarButtonItem> imageItem(const std::string& image, CGSize size) {
     return LXBarButtonItem::buttonWithImage(UIImage::imageNamed(image), size);
@@ -65,6 +69,7 @@ void LXMapViewController::addButtonsToNavigationBar() {
     m_bookmarksItem = imageItem("bookmarks", {22, 22});
     if (mainEdition) {
         m_helpItem = imageItem("more_dots", {22, 28});
+        setItemAction(m_helpItem, [this] { moreTapped(); });
     } else {
         m_helpItem = imageItem("help_info", {22, 28});
         setItemAction(m_helpItem, [] {
@@ -86,6 +91,14 @@ std::shared_ptr<LXDirectionsViewController> LXMapViewController::directionsTappe
     auto navigation = std::make_shared<LXModalNavigationController>(directions);
     ::presentViewController(*this, navigation, true, true, nullptr);
     return directions;
+}
+
+void LXMapViewController::moreTapped() {
+    auto container = std::make_shared<UINavigationController>(std::make_shared<LXMoreToolsViewController>());
+    container->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);
+    configureColourSchemeWithTranslucency(container->navigationBar(), false);
+    setSizeForModalPresentation(*container, kMoreToolsSheetSize);
+    ::presentViewController(*this, container, true, true, nullptr);
 }
 
 void LXMapViewController::updateCurrentLocationButtonUI() {
