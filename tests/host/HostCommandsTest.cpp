@@ -201,8 +201,12 @@ TEST_F(HostCommandsTest, BookmarksAndTheNotificationAnswerAreSetAsTheUserWould) 
               "");
     EXPECT_EQ(dumped("bookmarks"), nlohmann::json({{"Somerset House", "51.511300,-0.117100"}}));
 
-    ASSERT_EQ(run("notifications grant sound badge\nalarm add 51.5 -0.12 100 Here Now\nalert OK\nwait 1"),
-              "");
+    // A button number past any size_t is a button the alert doesn't have, not the end of the host.
+    EXPECT_NE(run("notifications grant sound badge\nalarm add 51.5 -0.12 100 Here Now\n"
+                  "alert 99999999999999999999999")
+                  .find("the alert has no button 99999999999999999999999"),
+              std::string::npos);
+    ASSERT_EQ(run("alert OK\nwait 1"), "");
     const uint32_t granted = dumped("notifications")["settings"];
     EXPECT_EQ(granted & UIUserNotificationTypeAlert, 0u);
     EXPECT_NE(granted & UIUserNotificationTypeSound, 0u);
