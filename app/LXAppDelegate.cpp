@@ -37,8 +37,9 @@
 namespace {
 
 constexpr const char* kHasShownNotificationExplanationKey = "HAS_SHOWN_NOTIFICATION_EXPLANATION_ALERT";
-constexpr const char* kShowHowToDetailsKey = "Show How To Details";
-constexpr const char* kShakeDisabledKey = "shakeDisabled";
+// Written by the help screen, read here.
+constexpr const char* kShowHowToDetailsKey = LXHelpViewController::kShowHowToDetailsKey;
+constexpr const char* kShakeDisabledKey = LXHelpViewController::kShakeDisabledKey;
 
 constexpr uint64_t kURLCacheMemoryCapacity = 24ull * 1024 * 1024;
 constexpr uint64_t kURLCacheDiskCapacity = 64ull * 1024 * 1024;
@@ -306,7 +307,7 @@ void LXAppDelegate::showHelpOrNewFeaturesIfFirstLaunch() {
         return;
     }
     if (LXWhatsNewViewController::newFeaturesAvaliable() && m_navigationController) {
-        auto whatsNew = std::make_shared<LXWhatsNewViewController>(m_navigationController.get());
+        auto whatsNew = std::make_shared<LXWhatsNewViewController>(m_navigationController);
         auto wrapper = std::make_shared<UINavigationController>(whatsNew);
         wrapper->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);
         setSizeForModalPresentation(*wrapper, kHelpFormSheetSize);
@@ -330,7 +331,7 @@ void LXAppDelegate::showHelpOnFirstRun(bool firstLaunch) {
     if (!m_navigationController || m_navigationController->presentedViewController()) {
         return;
     }
-    auto help = std::make_shared<LXHelpViewController>(m_navigationController.get());
+    auto help = std::make_shared<LXHelpViewController>(m_navigationController);
     help->setFirstLaunch(firstLaunch);
     auto wrapper = std::make_shared<UINavigationController>(help);
     wrapper->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);

@@ -1,6 +1,7 @@
 #include "host/AppDriver.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 
 #include "app/LXAppDelegate.h"
@@ -250,7 +251,7 @@ nlohmann::json mapJSON(const MapView& map) {
 nlohmann::json helpJSON(UIWindow& window) {
     for (UIViewController* controller : window.allViewControllers()) {
         if (const auto* help = dynamic_cast<const LXHelpViewController*>(controller)) {
-            return {{"firstLaunch", help->firstLaunch()}};
+            return {{"firstLaunch", help->isFirstLaunch()}};
         }
     }
     return nullptr;
@@ -439,7 +440,9 @@ bool AppDriver::alert(const std::string& button, std::string* error) {
     bool pressed = false;
     if (!button.empty() && std::all_of(button.begin(), button.end(),
                                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
-        pressed = AlertCenter::press(static_cast<size_t>(std::stoul(button)));
+        size_t index = 0;
+        const auto [end, failure] = std::from_chars(button.data(), button.data() + button.size(), index);
+        pressed = failure == std::errc() && end == button.data() + button.size() && AlertCenter::press(index);
     } else {
         pressed = AlertCenter::press(button);
     }

@@ -16,7 +16,9 @@ launch
 wait 1
 dump screen
 snapshot first-launch
-echo == Close help; it stays closed after a relaunch
+echo (the first run leaves out the buttons: the options, then thirteen help tiles)
+dump help
+echo == Close help; it stays closed after a relaunch, and what's new does not follow it
 tap UIButton "×"
 wait 1
 echo == The map view under the map screen (no overlays yet)
@@ -47,6 +49,9 @@ rotate portrait
 wait 1
 shake
 wait 1
+echo (help opened later shows its buttons too)
+dump help
+snapshot help
 tap UIButton "×"
 wait 1
 echo == A routing hand-over from the system's maps app asks for transit directions at once
@@ -120,8 +125,15 @@ wait 1
 echo == A relaunch brings a bare map again
 echo (first, what this launch recorded, since analytics are kept per launch)
 dump analytics
+echo (as after an update from 4.0: what's new comes up after the relaunch)
+defaults set kLastVersionNewFeaturesShownFor "4.0"
 relaunch
 wait 1
+dump whatsnew
+snapshot whats-new
+tap UIButton "×"
+wait 1
+dump whatsnew
 echo == A finger on the map: a search result's bubble, swiped on through the results and back
 ask search cafe
 wait 1
@@ -189,6 +201,28 @@ longpress 51.5101 -0.1340
 wait 1
 snapshot map-pin-ipad
 device iphone
+wait 1
+echo == The more item opens the tools: the route recorder and the alarms are pushed in the sheet, help replaces it
+tap-item more
+wait 1
+snapshot more-tools
+tap UILabel "Route Recorder"
+wait 1
+snapshot more-tools-route-recorder
+tap UIButton "←"
+wait 1
+tap UILabel "Location Alarms"
+wait 1
+snapshot more-tools-alarms
+tap UIButton "←"
+wait 1
+tap UILabel "Help & Settings"
+wait 1
+echo (scrolled down past the options, the scroll hint stops)
+scroll UIScrollView 0 400
+dump help
+snapshot help-scrolled
+tap UIButton "×"
 wait 1
 echo == Recording a route from the recorder's list: the first tap asks for location use ("at all times"), the second starts
 authorize always

@@ -8,7 +8,6 @@
 #include "app/LXAppDelegate.h"
 #include "core/managers/LXDirectionsManager.h"
 #include "core/managers/LXDirectionsRecord.h"
-#include "core/ui/LXBarButtonItem.h"
 #include "host/HostArguments.h"
 #include "map/LXDirectionsOverlay.h"
 #include "map/LXMapViewController.h"
@@ -291,16 +290,14 @@ LXDirectionsOverlay* runningStrip(const std::string& command, std::string* error
 }  // namespace
 
 bool DirectionsDriver::handles(const std::string& command) {
-    return command == "tap-item" || command == "strip" || command == "segment" || command == "pick-date" ||
-           command == "apps" || command == "store-page";
+    return command == "strip" || command == "segment" || command == "pick-date" || command == "apps" ||
+           command == "store-page";
 }
 
 std::optional<bool> DirectionsDriver::execute(const std::string& command, const std::vector<std::string>& args,
                                               std::string* error) {
     bool ok = false;
-    if (command == "tap-item") {
-        ok = tapItem(args, error);
-    } else if (command == "strip") {
+    if (command == "strip") {
         ok = strip(args, error);
     } else if (command == "segment") {
         ok = segment(args, error);
@@ -317,29 +314,6 @@ std::optional<bool> DirectionsDriver::execute(const std::string& command, const 
         RunLoop::main().runUntilIdle();
     }
     return ok;
-}
-
-bool DirectionsDriver::tapItem(const std::vector<std::string>& args, std::string* error) {
-    if (args.size() != 1 || args[0] != "directions") {
-        *error = "usage: tap-item directions";
-        return false;
-    }
-    if (!runningWindow("tap-item", error)) {
-        return false;
-    }
-    LXAppDelegate* app = LXAppDelegate::shared();
-    LXMapViewController* map = app ? app->viewController().get() : nullptr;
-    std::shared_ptr<LXBarButtonItem> item = map ? map->directionsItem() : nullptr;
-    auto button = item ? item->customButton() : nullptr;
-    if (!button) {
-        *error = "tap-item: the map screen has no directions item in this edition";
-        return false;
-    }
-    if (!button->window()) {
-        *error = "tap-item directions: the map screen's bar is not on screen (a screen covers it)";
-        return false;
-    }
-    return fingerTap(*button, "tap-item directions", error);
 }
 
 bool DirectionsDriver::strip(const std::vector<std::string>& args, std::string* error) {

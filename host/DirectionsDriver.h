@@ -1,6 +1,5 @@
 #pragma once
-// The host's commands for directions: the map screen's directions item
-// ("tap-item directions"), the strip over the map ("strip tap
+// The host's commands for directions: the strip over the map ("strip tap
 // route N|step N|list|clear|all|voice", "strip scroll X"), the front
 // segmented control ("segment N") and date picker ("pick-date ISO"), the
 // apps installed beside this one ("apps install|remove SCHEME") and the
@@ -26,7 +25,6 @@ public:
     std::optional<nlohmann::json> dump(const std::string& what);
 
 private:
-    bool tapItem(const std::vector<std::string>& args, std::string* error);
     bool strip(const std::vector<std::string>& args, std::string* error);
     bool segment(const std::vector<std::string>& args, std::string* error);
     bool pickDate(const std::vector<std::string>& args, std::string* error);

@@ -139,13 +139,15 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
         doc = std::move(*directions);
     } else if (auto services = m_services.dump(what)) {
         doc = std::move(*services);
+    } else if (auto help = m_help.dump(what)) {
+        doc = std::move(*help);
     } else {
         *error =
             "unknown dump \"" + what +
             "\" (defaults, log, clock, settings, device, screen, alerts, notices, opened-urls, analytics, "
             "notifications, page-calls, bridge, bookmarks, map, location, regions, store, standin-requests, "
-            "table, editor, statistics, panorama, watch, directions, strip, contacts, composer, rating, webviewer, "
-            "hotels)";
+            "table, editor, statistics, panorama, watch, directions, strip, contacts, composer, rating, "
+            "webviewer, hotels, help, whatsnew)";
         return false;
     }
     m_out << "dump " << what << ": " << jsonText(doc) << "\n";
@@ -327,6 +329,9 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
     }
     if (BridgeDriver::handles(command)) {
         return m_bridge.execute(command, rest, error).value_or(false);
+    }
+    if (HelpDriver::handles(command)) {
+        return m_help.execute(command, rest, error).value_or(false);
     }
     if (SystemDriver::handles(command)) {
         return m_system.execute(command, rest, error).value_or(false);

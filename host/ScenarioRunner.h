@@ -12,6 +12,7 @@
 #include "host/AppDriver.h"
 #include "host/BridgeDriver.h"
 #include "host/DirectionsDriver.h"
+#include "host/HelpDriver.h"
 #include "host/LocationDriver.h"
 #include "host/MapDriver.h"
 #include "host/ScreenDriver.h"
@@ -59,6 +60,7 @@ private:
     MapDriver m_map;
     BridgeDriver m_bridge{m_out};
     SystemDriver m_system;
+    HelpDriver m_help;
     ScreenDriver m_screen;
     ToolsDriver m_tools;
     StreetViewDriver m_street;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -34,13 +35,45 @@ T* frontmost(UIView& view) {
     return dynamic_cast<T*>(&view);
 }
 
+// Every visible view of type T in the subtree, front to back.
+template <class T>
+void collectVisible(UIView& view, std::vector<T*>& out) {
+    if (view.isHidden() || view.alpha() < 0.01) {
+        return;
+    }
+    const auto& subviews = view.subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+        collectVisible<T>(**it, out);
+    }
+    if (T* found = dynamic_cast<T*>(&view)) {
+        out.push_back(found);
+    }
+}
+
 // `view` itself when it is a T, else the nearest T around it: inside it, then
-// inside each ancestor in turn.
+// inside each ancestor in turn. Where one ancestor holds several (the option
+// rows of one tile), the one whose middle is closest to the view's wins, the
+// frontmost on a tie: a label's own switch, not its neighbour's.
 template <class T>
 T* nearest(UIView* view) {
+    const CGPoint from =
+        view->convertPointToView({CGRectGetMidX(view->bounds()), CGRectGetMidY(view->bounds())}, nullptr);
     for (UIView* around = view; around != nullptr; around = around->superview()) {
-        if (T* found = frontmost<T>(*around)) {
-            return found;
+        std::vector<T*> found;
+        collectVisible<T>(*around, found);
+        T* best = nullptr;
+        double bestDistance = 0;
+        for (T* candidate : found) {
+            const CGPoint middle = candidate->convertPointToView(
+                {CGRectGetMidX(candidate->bounds()), CGRectGetMidY(candidate->bounds())}, nullptr);
+            const double distance = std::hypot(middle.x - from.x, middle.y - from.y);
+            if (best == nullptr || distance < bestDistance) {
+                best = candidate;
+                bestDistance = distance;
+            }
+        }
+        if (best != nullptr) {
+            return best;
         }
     }
     return nullptr;

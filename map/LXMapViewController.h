@@ -112,6 +112,8 @@ public:
     std::shared_ptr<LXDirectionsViewController> directionsTapped(const void* sender);
     // On a tablet, the directions popover takes its screen's size again.
     void updateDirectionsPopoverSizeAnimated(bool animated);
+    // The main edition's more item: the more-tools screen as a form sheet.
+    void moreTapped();
     const std::shared_ptr<LXMarker>& droppedMarker() const { return m_droppedMarker; }
     void removeDroppedMarker();
     void removeBookmarkMarker();

@@ -22,10 +22,12 @@
 #include "platform/uikit/UIView.h"
 #include "screens/LXDirectionsViewController.h"
 #include "screens/LXSearchTextField.h"
+#include "tools/LXMoreToolsViewController.h"
 
 namespace {
 
 constexpr const char* kSearchStringKey = "SearchString";
+constexpr CGSize kMoreToolsSheetSize{320, 480};
 
 std::shared_ptr<LXBarButtonItem> imageItem(const std::string& image, CGSize size) {
     return LXBarButtonItem::buttonWithImage(UIImage::imageNamed(image), size);
@@ -71,6 +73,7 @@ void LXMapViewController::addButtonsToNavigationBar() {
     m_bookmarksItem = imageItem("bookmarks", {22, 22});
     if (mainEdition) {
         m_helpItem = imageItem("more_dots", {22, 28});
+        setItemAction(m_helpItem, [this] { moreTapped(); });
     } else {
         m_helpItem = imageItem("help_info", {22, 28});
         setItemAction(m_helpItem, [] {
@@ -108,6 +111,14 @@ void LXMapViewController::updateDirectionsPopoverSizeAnimated(bool) {
             updatePopoverSize(*popover);
         }
     }
+}
+
+void LXMapViewController::moreTapped() {
+    auto container = std::make_shared<UINavigationController>(std::make_shared<LXMoreToolsViewController>());
+    container->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);
+    configureColourSchemeWithTranslucency(container->navigationBar(), false);
+    setSizeForModalPresentation(*container, kMoreToolsSheetSize);
+    ::presentViewController(*this, container, true, true, nullptr);
 }
 
 void LXMapViewController::updateCurrentLocationButtonUI() {

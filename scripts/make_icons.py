@@ -113,7 +113,11 @@ def star(cx, cy, outer, inner, points=5):
 
 
 class Icon:
-    """An icon with its own size in points and coloured layers, painted back to front."""
+    """An icon with its own size in points (a side, or a (width, height) pair)
+    and coloured layers, painted back to front."""
+
+    scales = SCALES
+    samples = SAMPLES
 
     def __init__(self, size, *layers):
         self.size = size
@@ -310,7 +314,10 @@ ICONS = {
     "previous_route_step": arrow(17, 11, 4, 11, 2.2, 6),
     "next_route_step": arrow(5, 11, 18, 11, 2.2, 6),
     "thin_cross": union(line(5, 5, 17, 17, 1.3), line(17, 5, 5, 17, 1.3)),
-    "diclosure_arrow": union(ring(11, 11, 9.5, 1.4), line(9.5, 6.5, 14, 11, 1.8), line(14, 11, 9.5, 15.5, 1.8)),
+    # A white chevron on a blue disc: it shows as drawn on the info window's
+    # dark bubble and on the help screen's light tiles alike.
+    "diclosure_arrow": Icon(SIZE, (BLUE, circle(11, 11, 10)),
+                            (WHITE, union(line(9.5, 6.5, 14, 11, 2), line(14, 11, 9.5, 15.5, 2)))),
     "pin_man_blue_grey": Icon(27, (WHITE, figure(1.1)), (GREY, figure())),
     # Search results, dropped pins, bookmarks and contacts on the map.
     "red_marker": marker(RED),
@@ -334,7 +341,6 @@ ICONS = {
         polygon((9, 2.5), (13, 2.5), (13, 11), (11, 9), (9, 11)),
     ),
     "more_dots": union(circle(4.5, 11, 2.2), circle(11, 11, 2.2), circle(17.5, 11, 2.2)),
-    "help_info": union(ring(11, 11, 9, 1.6), rect(10, 9.5, 2, 6.5), circle(11, 6.3, 1.4)),
     # Directions: the screen's transport modes, options and swap button are
     # drawn dark for its white form; the strip's side buttons are white on
     # its dark bar.
@@ -370,13 +376,14 @@ ICONS = {
         circle(4.5, 5.5, 1.7), circle(4.5, 11, 1.7), circle(4.5, 16.5, 1.7),
         line(8.5, 5.5, 19, 5.5, 1.8), line(8.5, 11, 19, 11, 1.8), line(8.5, 16.5, 19, 16.5, 1.8),
     ),
-    "play": polygon((6, 3.5), (18.5, 11), (6, 18.5)),
     "mid_cross": union(line(5, 5, 17, 17, 1.7), line(17, 5, 5, 17, 1.7)),
     "alternate_routes": union(
         line(11, 20, 11, 12, 1.8),
         arrow(11, 12.5, 4.5, 3.5, 1.8, 3.6),
         arrow(11, 12.5, 17.5, 3.5, 1.8, 3.6),
     ),
+    # Dark at the tool box's 40 points, like the other tools; the bar items tint it.
+    "help_info": Icon(40, (DARK, union(ring(20, 20, 16.4, 2.6), rect(18.2, 17.3, 3.6, 11.8), circle(20, 11.5, 2.5)))),
 }
 
 
@@ -414,34 +421,150 @@ LOGOS = {
     ))),
 }
 LOGO_SCALE = 2
+# --- Help and what's new: pictures beside the help paragraphs and the news ---
+# Drawn white at 40 points; both screens show them as templates in their grey.
+
+def rounded_rect(x, y, w, h, r):
+    return union(rect(x + r, y, w - 2 * r, h), rect(x, y + r, w, h - 2 * r),
+                 circle(x + r, y + r, r), circle(x + w - r, y + r, r),
+                 circle(x + r, y + h - r, r), circle(x + w - r, y + h - r, r))
+
+
+def rounded_outline(x, y, w, h, r, thickness):
+    t = thickness
+    return minus(rounded_rect(x, y, w, h, r), rounded_rect(x + t, y + t, w - 2 * t, h - 2 * t, max(r - t, 0.01)))
+
+
+def ellipse(cx, cy, rx, ry):
+    return lambda x, y: ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1
+
+
+def white40(shape):
+    return Icon(40, (WHITE, shape))
+
+
+def tablet(*panes):
+    return union(rounded_outline(5, 2.5, 30, 35, 4, 2.2), circle(20, 34.3, 1.1), *panes)
+
+
+ICONS.update({
+    # A search field with its magnifier, a typed word and the caret.
+    "search_help": white40(union(
+        rounded_outline(2.5, 10.5, 35, 19, 9.5, 2.2),
+        ring(12, 19.5, 3.7, 1.9),
+        line(14.8, 22.3, 17.2, 24.7, 2.2),
+        rect(20.5, 18.6, 7.5, 2.2),
+        line(31, 14.8, 31, 24.2, 1.5),
+    )),
+    "bug": white40(union(
+        minus(ellipse(20, 24, 8.5, 10.5), rect(19.3, 16, 1.4, 20)),
+        circle(20, 11.2, 4.6),
+        line(18, 8, 14, 3, 1.6), line(22, 8, 26, 3, 1.6),
+        line(12, 19, 5, 15.5, 1.8), line(11.5, 24.5, 4.5, 24.5, 1.8), line(12.5, 30, 6, 34.5, 1.8),
+        line(28, 19, 35, 15.5, 1.8), line(28.5, 24.5, 35.5, 24.5, 1.8), line(27.5, 30, 34, 34.5, 1.8),
+    )),
+    "watch": white40(union(
+        rounded_outline(10.5, 9, 19, 22, 4.5, 2.4),
+        rect(14, 2, 12, 8), rect(14, 30, 12, 8),
+        rect(29.5, 17.5, 2.5, 5),
+        line(20, 20, 20, 14.5, 1.8), line(20, 20, 24, 22.5, 1.8),
+    )),
+    "play": white40(union(ring(20, 20, 16, 2.4), polygon((16, 12), (29, 20), (16, 28)))),
+    "battery": white40(union(
+        rounded_outline(3, 12, 30, 16, 3, 2.2),
+        rect(33.5, 16.5, 3, 7),
+        rect(6.5, 15.5, 17, 9),
+    )),
+    # A floor plan: outer walls, inner walls with doorways, and a pin in one room.
+    "indoor_maps": white40(union(
+        minus(rect(4, 4, 32, 32), rect(6.2, 6.2, 27.6, 27.6)),
+        line(5, 19, 13, 19, 2.2), line(18, 19, 22, 19, 2.2),
+        line(22, 5, 22, 12, 2.2), line(22, 17, 22, 35, 2.2),
+        minus(union(circle(29, 25, 3.2), polygon((26.2, 26.5), (31.8, 26.5), (29, 31.5))), circle(29, 25, 1.2)),
+    )),
+    # A star in a speech bubble.
+    "review": white40(union(
+        rounded_outline(3, 4, 34, 25, 6, 2.2),
+        minus(polygon((9, 27), (9, 36), (18, 27)), rect(11.2, 24, 6, 4.8)),
+        star(20, 17, 8, 3.4),
+    )),
+    # Multitasking on a tablet: one app, then two side by side.
+    "ipad-multi-tasking-1": white40(tablet(rect(9, 6.5, 22, 25))),
+    "ipad-multi-tasking-2": white40(tablet(rect(9, 6.5, 13, 25), rect(23.5, 6.5, 7.5, 25))),
+})
+
+
+class Picture(Icon):
+    """A large picture shown as drawn: written at 2x only (other screens
+    scale it), sampled less finely since its edges are long and gentle."""
+
+    scales = (2,)
+    samples = 2
+
+
+SKY = (200, 226, 246)
+GRASS = (120, 185, 100)
+BRICK = (196, 112, 74)
+ROOF = (120, 60, 45)
+WINDOW = (255, 232, 150)
+SUN = (255, 200, 60)
+TREE = (70, 140, 75)
+TRUNK = (110, 80, 50)
+
+
+def windows():
+    panes = [rect(82 + 19 * col, 54 + 20 * row, 11, 12) for row in range(3) for col in range(5)]
+    return union(*panes)
+
+
+ICONS.update({
+    # Hotels beside a place: a hotel on a street with its sign, and the map's pin over it.
+    "hotels_whats_new_4_1": Picture(
+        (240, 160),
+        (SKY, rect(0, 0, 240, 160)),
+        (SUN, circle(34, 30, 13)),
+        (GRASS, rect(0, 132, 240, 28)),
+        (BRICK, rect(72, 44, 106, 98)),
+        (ROOF, polygon((66, 46), (125, 22), (184, 46))),
+        (WINDOW, windows()),
+        (ROOF, rect(114, 116, 22, 26)),
+        (RED, rounded_rect(107, 28, 36, 16, 3)),
+        (WHITE, union(rect(117, 31, 3, 10), rect(130, 31, 3, 10), rect(117, 34.7, 16, 2.6))),
+        (TRUNK, union(rect(32, 112, 5, 26), rect(205, 116, 5, 22))),
+        (TREE, union(circle(34.5, 104, 14), circle(207.5, 108, 11))),
+        (WHITE, grow(union(circle(196, 42, 14), polygon((183.5, 48), (208.5, 48), (196, 76))), 2)),
+        (RED, minus(union(circle(196, 42, 14), polygon((183.5, 48), (208.5, 48), (196, 76))), circle(196, 42, 5.5))),
+    ),
+})
 
 
 def render(icon, scale):
     if not isinstance(icon, Icon):
         icon = Icon(SIZE, (WHITE, icon))
-    side = icon.size * scale
+    width, height = icon.size if isinstance(icon.size, tuple) else (icon.size, icon.size)
+    samples = icon.samples
     layers = icon.layers[::-1]  # the front layer answers first
     rows = []
-    for py in range(side):
+    for py in range(height * scale):
         row = bytearray()
-        for px in range(side):
+        for px in range(width * scale):
             hits = 0
             totals = [0, 0, 0]
-            for sy in range(SAMPLES):
-                for sx in range(SAMPLES):
-                    x = (px + (sx + 0.5) / SAMPLES) / scale
-                    y = (py + (sy + 0.5) / SAMPLES) / scale
+            for sy in range(samples):
+                for sx in range(samples):
+                    x = (px + (sx + 0.5) / samples) / scale
+                    y = (py + (sy + 0.5) / samples) / scale
                     for colour, shape in layers:
                         if shape(x, y):
                             hits += 1
                             for c in range(3):
                                 totals[c] += colour[c]
                             break
-            alpha = round(255 * hits / (SAMPLES * SAMPLES))
+            alpha = round(255 * hits / (samples * samples))
             # Colour is the average of the covered samples only, so edges don't darken.
             row += bytes([round(t / hits) for t in totals] + [alpha]) if alpha else bytes(4)
         rows.append(bytes(row))
-    return side, rows
+    return (width * scale, height * scale), rows
 
 
 def chunk(kind, data):
@@ -449,8 +572,8 @@ def chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
-def png(side, rows):
-    header = struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0)  # 8-bit RGBA
+def png(size, rows):
+    header = struct.pack(">IIBBBBB", size[0], size[1], 8, 6, 0, 0, 0)  # 8-bit RGBA
     raw = b"".join(b"\x00" + row for row in rows)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
             + chunk(b"IEND", b""))
@@ -464,11 +587,11 @@ def main():
     os.makedirs(folder, exist_ok=True)
     for name in names:
         icon = ICONS[name]
-        for scale in SCALES:
-            side, rows = render(icon, scale)
+        for scale in icon.scales if isinstance(icon, Icon) else SCALES:
+            size, rows = render(icon, scale)
             suffix = "" if scale == 1 else "@%dx" % scale
             with open(os.path.join(folder, name + suffix + ".png"), "wb") as out:
-                out.write(png(side, rows))
+                out.write(png(size, rows))
     print("wrote %d icons to %s" % (len(names), folder))
     if len(sys.argv) <= 1:
         logos = os.path.join(root, "resources", "standins", "hotels")

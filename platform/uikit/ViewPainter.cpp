@@ -10,8 +10,8 @@
 
 #include "platform/files/FileSystem.h"
 #include "platform/log/Log.h"
-#include "platform/uikit/ImageCodec.h"
 #include "platform/uikit/AlertPainter.h"
+#include "platform/uikit/ImageCodec.h"
 #include "platform/uikit/TextMetrics.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIDatePicker.h"

@@ -33,6 +33,7 @@
 #include "screens/LXDirectionsViewController.h"
 #include "tests/support/WayfelTest.h"
 #include "tools/LXHelpViewController.h"
+#include "tests/support/AppDefaults.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ protected:
             Settings::shared().set(key, value);
         }
         // Help has been seen, unless a test says otherwise.
-        NSUserDefaults::standardUserDefaults().setBool(true, "Show How To Details");
+        markHelpSeen();
     }
     // The app's process: its screens and core's services go with the platform's singletons.
     void endProcess() override { LXResetProcessState(); }
@@ -160,7 +161,7 @@ TEST_F(LXAppDelegateTest, BackgroundLocationUseFollowsAuthorisationRecordingAndA
     };
     // The platform lets background updates be switched from system 9 on.
     changeDevice([](DeviceProfile& d) { d.systemVersion = "9.0"; });
-    NSUserDefaults::standardUserDefaults().setBool(true, "Show How To Details");
+    markHelpSeen();
     launch();
     for (const auto& c : cases) {
         LocationSimulator::shared().setAuthorizationStatus(c.status);
@@ -289,7 +290,7 @@ TEST_F(LXAppDelegateTest, ShakeShowsHelpUnlessDisabledOrSomethingIsPresented) {
     ASSERT_NE(presented, nullptr);
     auto* help = dynamic_cast<LXHelpViewController*>(presented->topViewController());
     ASSERT_NE(help, nullptr);
-    EXPECT_FALSE(help->firstLaunch());
+    EXPECT_FALSE(help->isFirstLaunch());
     EXPECT_EQ(presented->modalPresentationStyle(), UIModalPresentationStyle::FormSheet);
 
     // A second shake while help is up changes nothing.
@@ -307,7 +308,7 @@ TEST_F(LXAppDelegateTest, FirstLaunchShowsHelpOnceTheMapAppears) {
     ASSERT_NE(presented, nullptr);
     auto* help = dynamic_cast<LXHelpViewController*>(presented->topViewController());
     ASSERT_NE(help, nullptr);
-    EXPECT_TRUE(help->firstLaunch());
+    EXPECT_TRUE(help->isFirstLaunch());
     auto names = AnalyticsClient::sharedClient().eventNames();
     EXPECT_NE(std::find(names.begin(), names.end(), "Info Screen Shown"), names.end());
 }

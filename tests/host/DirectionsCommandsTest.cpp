@@ -6,6 +6,7 @@
 
 #include "app/LXProcess.h"
 #include "host/Host.h"
+#include "tests/support/AppDefaults.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -23,7 +24,7 @@ protected:
     // Runs the script on a booted host, with the stand-ins answering for the page.
     int runOnHost(const std::string& script) {
         auto file = dataDir() / "scenario.txt";
-        std::ofstream(file) << "defaults set \"Show How To Details\" true\nlaunch\nwait 1\n" << script;
+        std::ofstream(file) << helpSeenCommands() << "launch\nwait 1\n" << script;
         HostOptions options;
         options.dataDir = dataDir().string();
         options.scenario = file.string();

@@ -17,6 +17,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/uikit/UIApplication.h"
 #include "tests/support/WayfelTest.h"
+#include "tests/support/AppDefaults.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ protected:
         return "";
     }
     // Launched on the map, help already seen.
-    void launch() { ASSERT_EQ(run("defaults set \"Show How To Details\" true\nlaunch\nwait 1"), ""); }
+    void launch() { ASSERT_EQ(run(helpSeenCommands() + "launch\nwait 1"), ""); }
 
     // The documents printed on lines starting with `prefix`, in order.
     std::vector<nlohmann::json> printed(const std::string& prefix) const {
@@ -200,8 +201,12 @@ TEST_F(HostCommandsTest, BookmarksAndTheNotificationAnswerAreSetAsTheUserWould) 
               "");
     EXPECT_EQ(dumped("bookmarks"), nlohmann::json({{"Somerset House", "51.511300,-0.117100"}}));
 
-    ASSERT_EQ(run("notifications grant sound badge\nalarm add 51.5 -0.12 100 Here Now\nalert OK\nwait 1"),
-              "");
+    // A button number past any size_t is a button the alert doesn't have, not the end of the host.
+    EXPECT_NE(run("notifications grant sound badge\nalarm add 51.5 -0.12 100 Here Now\n"
+                  "alert 99999999999999999999999")
+                  .find("the alert has no button 99999999999999999999999"),
+              std::string::npos);
+    ASSERT_EQ(run("alert OK\nwait 1"), "");
     const uint32_t granted = dumped("notifications")["settings"];
     EXPECT_EQ(granted & UIUserNotificationTypeAlert, 0u);
     EXPECT_NE(granted & UIUserNotificationTypeSound, 0u);
@@ -295,6 +300,74 @@ TEST_F(HostCommandsTest, TheShortcutsFollowRecordingAndAlarms) {
         EXPECT_EQ(element(step.tag)["hidden"], !step.shown);
     }
     EXPECT_TRUE(dumped("map")["polylines"].empty());
+}
+
+}  // namespace
+
+// --- Help, what's new and the more-tools screen ---
+
+namespace {
+
+TEST_F(HostCommandsTest, TheMoreItemOpensTheToolsAndTheHelpDumpReadsHelp) {
+    EXPECT_NE(run("tap-item more").find("tap-item: the app is not running"), std::string::npos);
+    launch();
+    EXPECT_NE(run("tap-item help").find("this edition has no help item (its item is \"more\")"), std::string::npos);
+    EXPECT_NE(run("tap-item tools").find("usage: tap-item more|help"), std::string::npos);
+    EXPECT_EQ(dumped("help"), nlohmann::json({{"shown", false}}));
+
+    ASSERT_EQ(run("tap-item more\nwait 1"), "");
+    EXPECT_EQ(dumped("screen")["controllers"]["presented"]["viewControllers"][0]["class"],
+              "LXMoreToolsViewController");
+    ASSERT_EQ(run("tap UILabel \"Help & Settings\"\nwait 1"), "");
+    const nlohmann::json help = dumped("help");
+    EXPECT_EQ(help["shown"], true);
+    EXPECT_EQ(help["firstLaunch"], false);
+    std::vector<std::string> kinds;
+    for (const auto& tile : help["tiles"]) {
+        kinds.push_back(tile["kind"]);
+    }
+    ASSERT_EQ(kinds.size(), 17u);
+    EXPECT_EQ(std::vector<std::string>(kinds.begin(), kinds.begin() + 5),
+              (std::vector<std::string>{"options", "button", "button", "button", "help"}));
+    EXPECT_EQ(help["tiles"][1]["text"], "Location & Notification Settings");
+    EXPECT_EQ(help["tiles"][8]["icon"], "current_location");
+    EXPECT_EQ(help["tiles"][8]["animating"], true);
+    EXPECT_EQ(help["scrollHint"], true);
+    EXPECT_EQ(dumped("whatsnew")["shown"], false);
+
+    // The options by their labels, and a scroll past 20 points that ends the hint.
+    ASSERT_EQ(run("switch \"Imperial units (miles, feet):\" on\n"
+                  "switch \"Shake to open help:\" off\n"
+                  "scroll UIScrollView 0 21"),
+              "");
+    const nlohmann::json changed = dumped("help");
+    EXPECT_EQ(changed["options"], nlohmann::json({{"shake", false}, {"imperialUnits", true}}));
+    EXPECT_EQ(changed["stored"]["shakeDisabled"], true);
+    EXPECT_EQ(changed["offset"], 21);
+    EXPECT_EQ(changed["scrollHint"], false);
+}
+
+TEST_F(HostCommandsTest, AnOlderStoredVersionBringsWhatsNewUntilItIsClosed) {
+    ASSERT_EQ(run("defaults set \"Show How To Details\" true\n"
+                  "defaults set kLastVersionNewFeaturesShownFor \"4.0\"\n"
+                  "launch\nwait 1"),
+              "");
+    nlohmann::json news = dumped("whatsnew");
+    EXPECT_EQ(news["shown"], true);
+    EXPECT_EQ(news["title"], "What's New in 4.1.0.1");
+    EXPECT_EQ(news["lastSeen"], "4.0");
+    std::vector<std::string> versions;
+    for (const auto& row : news["rows"]) {
+        versions.push_back(row["version"]);
+    }
+    EXPECT_EQ(versions, (std::vector<std::string>{"4.1.0.1", "4.1", "4.1", "4.1.0.1", "4.1.0.1"}));
+    EXPECT_EQ(news["rows"][0]["kind"], "major");
+    EXPECT_EQ(news["rows"][0]["picture"], "hotels_whats_new_4_1");
+
+    ASSERT_EQ(run("tap UIButton \"\u00d7\"\nwait 1"), "");
+    news = dumped("whatsnew");
+    EXPECT_EQ(news, nlohmann::json({{"shown", false}, {"version", "4.1.0.1"}, {"lastSeen", "4.1.0.1"},
+                                    {"available", false}}));
 }
 
 }  // namespace

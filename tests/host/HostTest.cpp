@@ -10,6 +10,7 @@
 #include "host/standins/StandInServer.h"
 #include "platform/settings/Settings.h"
 #include "tests/support/WayfelTest.h"
+#include "tests/support/AppDefaults.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST_F(HostTest, WithoutSettingsTheAppTalksToTheStandIns) {
     auto script = std::filesystem::path(dataDir()) / "scenario.txt";
     {
         std::ofstream file(script);
-        file << "defaults set \"Show How To Details\" true\n"
+        file << helpSeenCommands() <<
                 "launch\nwait 1\nask search cafe\nwait 1\ndump bridge\n";
     }
     HostOptions options;

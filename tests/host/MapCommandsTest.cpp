@@ -8,6 +8,7 @@
 #include "host/Host.h"
 #include "host/ScenarioRunner.h"
 #include "tests/support/WayfelTest.h"
+#include "tests/support/AppDefaults.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ protected:
     // Runs the script on a booted host, with the stand-ins answering for the page.
     int runOnHost(const std::string& script) {
         auto file = dataDir() / "scenario.txt";
-        std::ofstream(file) << "defaults set \"Show How To Details\" true\nlaunch\nwait 1\n" << script;
+        std::ofstream(file) << helpSeenCommands() << "launch\nwait 1\n" << script;
         HostOptions options;
         options.dataDir = dataDir().string();
         options.scenario = file.string();
@@ -60,9 +61,10 @@ protected:
 
 TEST_F(MapCommandsTest, BadArgumentsAndAStoppedAppGetClearMessages) {
     struct Case {
-        const char* script;
-        const char* message;
+        std::string script;
+        std::string message;
     };
+    const std::string seen = helpSeenCommands();  // two lines
     const Case cases[] = {
         {"tap-map 51.5\n", "test:1: usage: tap-map LAT LNG"},
         {"longpress 91 0\n", "test:1: usage: longpress LAT LNG"},
@@ -79,17 +81,17 @@ TEST_F(MapCommandsTest, BadArgumentsAndAStoppedAppGetClearMessages) {
         {"device ipad\n", "test:1: device: the app is not running (launch first)"},
         // The first launch shows help over the map.
         {"launch\nwait 1\nlongpress 0 0\n", "test:3: longpress: 0,0 is not on screen"},
-        {"defaults set \"Show How To Details\" true\nlaunch\nzoom 30\n", "test:3: usage: zoom Z"},
-        {"defaults set \"Show How To Details\" true\nlaunch\ntap-map 51.5 -0.12\n",
-         "test:3: tap-map: 51.5,-0.12 is off the visible map"},
-        {"defaults set \"Show How To Details\" true\nlaunch\ntap-marker 0\n",
-         "test:3: tap-marker: there is no marker 0 (the map has 0)"},
-        {"defaults set \"Show How To Details\" true\nlaunch\ntap-marker \"Nowhere Cafe\"\n",
-         "test:3: tap-marker: no marker is titled \"Nowhere Cafe\""},
-        {"defaults set \"Show How To Details\" true\nlaunch\ntap-infowindow\n",
-         "test:3: tap-infowindow: no info window is shown"},
-        {"defaults set \"Show How To Details\" true\nlaunch\ndrag-figure 100 9000\n",
-         "test:3: drag-figure: 100, 9000 is off the visible map"},
+        {seen + "launch\nzoom 30\n", "test:4: usage: zoom Z"},
+        {seen + "launch\ntap-map 51.5 -0.12\n",
+         "test:4: tap-map: 51.5,-0.12 is off the visible map"},
+        {seen + "launch\ntap-marker 0\n",
+         "test:4: tap-marker: there is no marker 0 (the map has 0)"},
+        {seen + "launch\ntap-marker \"Nowhere Cafe\"\n",
+         "test:4: tap-marker: no marker is titled \"Nowhere Cafe\""},
+        {seen + "launch\ntap-infowindow\n",
+         "test:4: tap-infowindow: no info window is shown"},
+        {seen + "launch\ndrag-figure 100 9000\n",
+         "test:4: drag-figure: 100, 9000 is off the visible map"},
     };
     for (const auto& c : cases) {
         out.str("");

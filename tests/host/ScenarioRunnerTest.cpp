@@ -117,7 +117,8 @@ TEST_F(ScenarioRunnerTest, TheDemoRunsToTheEnd) {
     ASSERT_TRUE(host.boot(options, &error)) << error;
     ASSERT_EQ(host.run(options), 0) << err.str();
     EXPECT_EQ(dumped("defaults")["Show How To Details"], true);
-    for (const char* name : {"no-network", "map-pin-portrait", "map-pin-landscape", "map-pin-ipad"}) {
+    for (const char* name : {"no-network", "map-pin-portrait", "map-pin-landscape", "map-pin-ipad", "help", "whats-new",
+                             "more-tools"}) {
         EXPECT_TRUE(std::filesystem::exists(dataDir() / "snapshots" / (std::string(name) + ".png"))) << name;
     }
 }
@@ -134,7 +135,7 @@ TEST_F(ScenarioRunnerTest, AppCommandsWantALaunchedAppAndClearQueries) {
         {"launch\nlaunch\n", "test:2: the app is already running"},
         {"launch\ntap button\n", "view query words are ClassName, #tag or \"text\""},
         {"launch\ntap #x\n", "a tag is written #NUMBER"},
-        {"launch\ntap UISwitch\n", "no visible view matches UISwitch"},
+        {"launch\ntap UISlider\n", "no visible view matches UISlider"},
         {"launch\ntype hello\n", "no text field is being edited"},
         {"launch\nrotate sideways\n", "rotate portrait|landscape"},
         {"network maybe\n", "usage: network on|off"},

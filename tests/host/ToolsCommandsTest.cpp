@@ -6,6 +6,7 @@
 
 #include "app/LXProcess.h"
 #include "host/Host.h"
+#include "tests/support/AppDefaults.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -20,10 +21,11 @@ protected:
         WayfelTest::TearDown();
     }
 
-    // Runs the script on a booted host, with the stand-ins answering for the page.
+    // Runs the script on a booted host, with the stand-ins answering for the page; the
+    // script's first line is the scenario's fifth, after help seen and the launch.
     int runOnHost(const std::string& script) {
         auto file = dataDir() / "scenario.txt";
-        std::ofstream(file) << "defaults set \"Show How To Details\" true\nlaunch\nwait 1\n" << script;
+        std::ofstream(file) << helpSeenCommands() << "launch\nwait 1\n" << script;
         HostOptions options;
         options.dataDir = dataDir().string();
         options.scenario = file.string();
@@ -139,20 +141,20 @@ TEST_F(ToolsCommandsTest, BadArgumentsAndMissingViewsGetClearMessages) {
         const char* script;
         const char* message;
     } cases[] = {
-        {"select-row 0\n", "scenario.txt:4: usage: select-row SECTION ROW"},
-        {"select-row 0 0\n", "scenario.txt:4: select-row: no table is on screen"},
-        {"open alarms\nwait 1\nselect-row 2 0\n", "scenario.txt:6: select-row: the table has no row 2 0"},
-        {"open alarms\nwait 1\nswipe-delete 0 0\n", "scenario.txt:6: swipe-delete: row 0 0 can't be deleted"},
-        {"open alarms\nwait 1\nswitch \"Nowhere\" on\n", "scenario.txt:6: switch: no visible view matches \"Nowhere\""},
-        {"open alarms\nwait 1\nslide UITableView 0.5\n", "scenario.txt:6: slide: no slider at or around UITableView"},
-        {"switch UISwitch maybe\n", "scenario.txt:4: usage: switch VIEW on|off"},
-        {"scroll UITableView 0\n", "scenario.txt:4: usage: scroll VIEW DX DY"},
-        {"editor-map tap 51.5 -0.12\n", "scenario.txt:4: editor-map: no alarm editor with its map is on screen"},
-        {"alarm add 51.5 -0.12 100 \"\" Message\n", "scenario.txt:4: alarm: the editor would not save it "
+        {"select-row 0\n", "scenario.txt:5: usage: select-row SECTION ROW"},
+        {"select-row 0 0\n", "scenario.txt:5: select-row: no table is on screen"},
+        {"open alarms\nwait 1\nselect-row 2 0\n", "scenario.txt:7: select-row: the table has no row 2 0"},
+        {"open alarms\nwait 1\nswipe-delete 0 0\n", "scenario.txt:7: swipe-delete: row 0 0 can't be deleted"},
+        {"open alarms\nwait 1\nswitch \"Nowhere\" on\n", "scenario.txt:7: switch: no visible view matches \"Nowhere\""},
+        {"open alarms\nwait 1\nslide UITableView 0.5\n", "scenario.txt:7: slide: no slider at or around UITableView"},
+        {"switch UISwitch maybe\n", "scenario.txt:5: usage: switch VIEW on|off"},
+        {"scroll UITableView 0\n", "scenario.txt:5: usage: scroll VIEW DX DY"},
+        {"editor-map tap 51.5 -0.12\n", "scenario.txt:5: editor-map: no alarm editor with its map is on screen"},
+        {"alarm add 51.5 -0.12 100 \"\" Message\n", "scenario.txt:5: alarm: the editor would not save it "
                                                     "(GEO_ALARMS_VALIDATION_ERROR_NO_TITLE)"},
-        {"open maps\n", "scenario.txt:4: usage: open alarms|routes"},
+        {"open maps\n", "scenario.txt:5: usage: open alarms|routes"},
         {"authorize denied\nrecord start\n",
-         "scenario.txt:5: record: recording did not start (location use is not allowed; see dump alerts)"},
+         "scenario.txt:6: record: recording did not start (location use is not allowed; see dump alerts)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);

@@ -16,6 +16,7 @@
 #include "map/LXMapViewController.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "tests/core/web/BridgeTestSupport.h"
+#include "tests/support/AppDefaults.h"
 
 class MapScreenTest : public BridgeTestBase {
 protected:
@@ -27,7 +28,7 @@ protected:
                 Settings::shared().set(key, value);
             }
         }
-        NSUserDefaults::standardUserDefaults().setBool(true, "Show How To Details");
+        markHelpSeen();
     }
     // The app's process: its screens go with the services.
     void endProcess() override { LXResetProcessState(); }

@@ -147,7 +147,7 @@ TEST_F(RatewickTest, ANewVersionRestartsTheCountsWithAHeadStartUnlessTheUserHadD
     ratewick->incrementUseCount();
     EXPECT_EQ(count(Ratewick::kUseCount), 1);
     EXPECT_EQ(defaults().doubleForKey(Ratewick::kFirstUseDate), loop().now());
-    EXPECT_EQ(defaults().stringForKey(Ratewick::kCurrentVersion), "1");
+    EXPECT_EQ(defaults().stringForKey(Ratewick::kCurrentVersion), "4.1.0.1");
 
     const struct {
         bool declined;
@@ -279,7 +279,7 @@ TEST_F(RatewickTest, EachAnswerIsKeptAndReported) {
         EXPECT_EQ(notificationShown(*mapScreen), c.noticeShown);
         if (composer) {
             EXPECT_EQ(composer->message().toRecipients, std::vector<std::string>{"support+edition0@example.invalid"});
-            EXPECT_EQ(composer->message().subject, "Wayfel Support (build 1)");
+            EXPECT_EQ(composer->message().subject, "Wayfel Support (build 4.1.0.1)");
             EXPECT_EQ(composer->modalPresentationStyle(), UIModalPresentationStyle::FormSheet);
             composer->finish(MFMailComposeResult::Sent);
             loop().advance(1);

@@ -87,9 +87,9 @@ TEST_F(HotelAPITest, TheRequestAndItsSignatureAreWrittenByteForByte) {
     ASSERT_TRUE(url);
     EXPECT_EQ(*url,
               "https://hotels.wayfel.test/hotels/v1/match?name=Grand%20Hotel&lat=51.500000&lng=-0.120000"
-              "&googleID=ChIJgrand&phone=&webhost=&address=&country=GB&system=iOS&version=1");
+              "&googleID=ChIJgrand&phone=&webhost=&address=&country=GB&system=iOS&version=4.1.0.1");
     EXPECT_EQ(LXHotelAPI::signURLString(*url),
-              *url + "&signature_1433160000000=18COAl7OSKjnnBZTFNfceDyGgQ4hrPsGToBIOR1xNq4%3D");
+              *url + "&signature_1433160000000=XuFQ7gw2rMqrdDKV8aPmFVqiieh%2Bl80xWYkyYp2VfyE%3D");
     EXPECT_EQ(LXHotelAPI::signURLString("https://h.example/p"),
               "https://h.example/p?signature_1433160000000=" +
                   std::string("Abt3SzB4CxTdcmZXgFRKGU5FMaOBNPp8AW8Taoz6Fws%3D"));

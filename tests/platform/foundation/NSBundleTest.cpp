@@ -55,8 +55,8 @@ TEST_F(NSBundleTest, InfoDictionaryComesFromTheBundledFile) {
     } cases[] = {
         {"CFBundleName", "Wayfel"},
         {"CFBundleDisplayName", "Wayfel"},
-        {"CFBundleVersion", "1"},
-        {"CFBundleShortVersionString", "1.0"},
+        {"CFBundleVersion", "4.1.0.1"},
+        {"CFBundleShortVersionString", "4.1"},
         {"CFBundleDevelopmentRegion", "en"},
         {"CFBundleIdentifier", "com.Tamsworth.Wayfel-"},
     };
