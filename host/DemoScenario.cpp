@@ -200,7 +200,52 @@ wait 1
 longpress 51.5101 -0.1340
 wait 1
 snapshot map-pin-ipad
+echo == Search on an iPad: the field opens the search screen in a popover; typing lists the page's suggestions
+tap-item search
+wait 1
+type coff
+wait 1
+dump search
+snapshot search-suggestions-ipad
+echo (a suggestion with a place key is searched for by its key; one place closes the popover once it arrives)
+select-row 0 0
+wait 1
+dump search
+dump recents
+tap-item search
+wait 1
+key clear
+wait 1
+dump search
+snapshot search-recents-ipad
 device iphone
+wait 1
+echo == Search on a phone: the screen covers the map with its own field; return searches and closes it
+tap-item search
+wait 1
+key clear
+type tea
+wait 1
+dump search
+snapshot search-phone
+key return
+wait 1
+dump search
+dump map
+echo (reopening shows the results until the user types)
+tap-item search
+wait 1
+snapshot search-results-phone
+tap UIButton "Done"
+wait 1
+echo == A contact's address becomes a search: its lines joined by commas
+contacts addressbook/demo-people.json
+tap-item contacts
+wait 1
+picker choose "Maren Holt" 0
+wait 1
+dump search
+tap UIButton "Done"
 wait 1
 echo == The more item opens the tools: the route recorder and the alarms are pushed in the sheet, help replaces it
 tap-item more

@@ -141,13 +141,15 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
         doc = std::move(*services);
     } else if (auto help = m_help.dump(what)) {
         doc = std::move(*help);
+    } else if (auto search = m_search.dump(what)) {
+        doc = std::move(*search);
     } else {
         *error =
             "unknown dump \"" + what +
             "\" (defaults, log, clock, settings, device, screen, alerts, notices, opened-urls, analytics, "
             "notifications, page-calls, bridge, bookmarks, map, location, regions, store, standin-requests, "
             "table, editor, statistics, panorama, watch, directions, strip, contacts, composer, rating, "
-            "webviewer, hotels, help, whatsnew)";
+            "webviewer, hotels, help, whatsnew, search, recents)";
         return false;
     }
     m_out << "dump " << what << ": " << jsonText(doc) << "\n";
@@ -332,6 +334,10 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
     }
     if (HelpDriver::handles(command)) {
         return m_help.execute(command, rest, error).value_or(false);
+    }
+    if (SearchDriver::handles(command)) {
+        std::vector<std::string> args = words(rest, 16, error);
+        return error->empty() && m_search.execute(command, args, error).value_or(false);
     }
     if (SystemDriver::handles(command)) {
         return m_system.execute(command, rest, error).value_or(false);

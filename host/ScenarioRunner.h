@@ -16,8 +16,9 @@
 #include "host/LocationDriver.h"
 #include "host/MapDriver.h"
 #include "host/ScreenDriver.h"
-#include "host/StreetViewDriver.h"
+#include "host/SearchDriver.h"
 #include "host/ServicesDriver.h"
+#include "host/StreetViewDriver.h"
 #include "host/SystemDriver.h"
 #include "host/ToolsDriver.h"
 #include "host/WatchDriver.h"
@@ -67,4 +68,5 @@ private:
     WatchDriver m_watch;
     DirectionsDriver m_directions;
     ServicesDriver m_services;
+    SearchDriver m_search;
 };

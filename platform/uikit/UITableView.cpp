@@ -585,8 +585,14 @@ void UITableView::layoutSubviews() {
 
 // --- Loading ---
 
+void UITableView::reloadSectionIndexTitles() {
+    m_sectionIndexTitles =
+        m_dataSource ? m_dataSource->sectionIndexTitlesForTableView(this) : std::vector<std::string>{};
+}
+
 void UITableView::reloadData() {
     auto keep = weak_from_this().lock();
+    reloadSectionIndexTitles();
     endSwipe();
     if (m_selected) {
         setCellSelected(*m_selected, false, false);

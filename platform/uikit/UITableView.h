@@ -91,6 +91,8 @@ public:
     }
     virtual void commitEditingStyle(UITableView* /*tableView*/, UITableViewCellEditingStyle /*style*/,
                                     const NSIndexPath& /*indexPath*/) {}
+    // The titles of the index along the right edge (none by default).
+    virtual std::vector<std::string> sectionIndexTitlesForTableView(UITableView* /*tableView*/) { return {}; }
 };
 
 class UITableViewDelegate : public UIScrollViewDelegate {
@@ -210,6 +212,10 @@ public:
                                 UITableViewRowAnimation animation);
     void insertSections(const std::vector<long>& sections, UITableViewRowAnimation animation);
     void deleteSections(const std::vector<long>& sections, UITableViewRowAnimation animation);
+
+    // Asks the data source for the index titles again (reloadData does too).
+    void reloadSectionIndexTitles();
+    const std::vector<std::string>& sectionIndexTitles() const { return m_sectionIndexTitles; }
 
     // --- The model as last loaded ---
     long numberOfSections() const { return static_cast<long>(m_sections.size()); }
@@ -373,6 +379,7 @@ private:
     double m_estimatedRowHeight = 0;
     std::shared_ptr<UIView> m_tableHeaderView;
     std::shared_ptr<UIView> m_tableFooterView;
+    std::vector<std::string> m_sectionIndexTitles;
     std::shared_ptr<UIView> m_backgroundView;
     UITableViewCellSeparatorStyle m_separatorStyle = UITableViewCellSeparatorStyleSingleLine;
     UIColor m_separatorColor = UIColor::colorWithWhite(0.78);
