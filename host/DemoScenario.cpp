@@ -202,6 +202,42 @@ wait 1
 snapshot map-pin-ipad
 device iphone
 wait 1
+echo == Nearby search: the map's nearby button opens a grid of place types; a tile searches what the map showed then
+tap LXRadarSearchButton
+wait 1
+dump nearby
+snapshot nearby-search
+tap UILabel "Cafés"
+wait 1
+dump map
+snapshot nearby-results
+echo == Bookmarks, in the sibling edition whose bubble has a menu: its Add Bookmark names the dropped pin
+edition sibling
+wait 1
+longpress 51.5101 -0.1340
+wait 1
+tap-infowindow body
+wait 1
+tap "Add Bookmark"
+wait 1
+snapshot bookmark-naming
+key clear
+type Tallow Bank House
+tap UIButton "Add"
+wait 1
+bookmark add "Quillgate Steps" 51.5090,-0.1190
+dump bookmarks
+echo (the bookmarks item lists them by name; a row shows its place as the grey bookmark marker, street level asked)
+tap-item bookmarks
+wait 1
+dump table
+snapshot bookmark-list
+select-row 0 1
+wait 1
+dump map
+snapshot bookmark-shown
+edition main
+wait 1
 echo == The more item opens the tools: the route recorder and the alarms are pushed in the sheet, help replaces it
 tap-item more
 wait 1
