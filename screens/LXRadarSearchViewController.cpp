@@ -157,7 +157,12 @@ std::shared_ptr<UIView> LXRadarSearchViewController::newTileForRadarTypeAtIndex(
     label->setAdjustsFontSizeToFitWidth(true);
     label->setMinimumScaleFactor(0.5);
     label->setNumberOfLines(numberOfLinesForTitle(title));
+    // Fitted, but never wider than its box: a long title shrinks instead.
     label->sizeToFit();
+    CGRect fitted = label->frame();
+    fitted.size.width = std::min(fitted.size.width, kLabelSize.width);
+    fitted.size.height = std::min(fitted.size.height, kLabelSize.height);
+    label->setFrame(fitted);
     setCenterAndIntegralise(*label, kLabelCentre);
     tile->addSubview(label);
 
