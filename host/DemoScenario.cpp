@@ -211,10 +211,14 @@ tap UILabel "Cafés"
 wait 1
 dump map
 snapshot nearby-results
-echo == Bookmarks, in the sibling edition whose bubble has a menu: its Add Bookmark names the dropped pin
+echo == Bookmarks, in the sibling edition whose bubble has a menu: its Add Bookmark names a search result
 edition sibling
 wait 1
-longpress 51.5101 -0.1340
+echo (its first run explains street level in an alert)
+alert Done
+ask search cafe
+wait 1
+tap-marker "Tallow Bank Coffee House"
 wait 1
 tap-infowindow body
 wait 1
@@ -232,7 +236,7 @@ tap-item bookmarks
 wait 1
 dump table
 snapshot bookmark-list
-select-row 0 1
+select-row 0 0
 wait 1
 dump map
 snapshot bookmark-shown

@@ -73,10 +73,11 @@ TEST_F(BookmarkCommandsTest, TheBookmarksItemOpensTheListWhoseRowShowsTheBookmar
     EXPECT_EQ(table["sections"][0]["visible"][0]["text"], "anchor");
     EXPECT_EQ(table["sections"][0]["visible"][1]["text"], "Home");
     bool shown = false;
-    for (const auto& marker : lastDump("map")["markers"]) {
+    const nlohmann::json map = lastDump("map");
+    for (const auto& marker : map["markers"]) {
         shown = shown || (marker["title"] == "Home" && marker["icon"] == "grey_marker");
     }
-    EXPECT_TRUE(shown) << lastDump("map");
+    EXPECT_TRUE(shown) << map;
 }
 
 TEST_F(BookmarkCommandsTest, EditionRelaunchesAsTheOtherEditionAndBack) {
