@@ -15,8 +15,8 @@
 // the services ask), _BarItems (the items and their actions), _SearchField
 // (the field's sizing and the search screen), _DetailsPanel (the place-details
 // panel), _MapEvents (the map's events, pins, marker taps, the current-location
-// marker, the map buttons) and _StreetLevel (street-level checks and the
-// street-level screen).
+// marker, the map buttons), _StreetLevel (street-level checks and the
+// street-level screen) and _Bookmarks (the bookmark list and the bookmark marker).
 //
 // Main thread only.
 
