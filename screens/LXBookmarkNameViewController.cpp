@@ -70,8 +70,16 @@ void LXBookmarkNameViewController::viewDidLayoutSubviews() {
         top += noticeHeight(*this);
     }
     m_textField->setFrame(CGRectMake(kMargin, top, view()->bounds().size.width - 2 * kMargin, kFieldHeight));
-    setSizeForModalPresentation(*this,
-                                {modalSize(*this).width, CGRectGetMaxY(m_textField->frame()) + kMargin});
+    // The sheet's width is stored with whoever sized it: this screen, else its
+    // container (as the info window does); a screen sized by neither keeps its view's.
+    double width = modalSize(*this).width;
+    if (width <= 0 && navigationController()) {
+        width = modalSize(*navigationController()).width;
+    }
+    if (width <= 0) {
+        width = view()->bounds().size.width;
+    }
+    setSizeForModalPresentation(*this, {width, CGRectGetMaxY(m_textField->frame()) + kMargin});
 }
 
 bool LXBookmarkNameViewController::isAcceptableTitle(const std::string& title) {

@@ -161,6 +161,8 @@ TEST_F(BookmarkScreensTest, NamingClosesItsPresentationOrGoesBack) {
     EXPECT_EQ(naming->textField()->text(), "Strand");
     EXPECT_TRUE(naming->textField()->isFirstResponder());
     EXPECT_EQ(naming->textField()->frame().origin.y, naming->topLayoutGuide().length + 5);
+    // The sheet keeps the width its container was given and fits the field's height.
+    EXPECT_EQ(naming->preferredContentSize(), (CGSize{320, CGRectGetMaxY(naming->textField()->frame()) + 5}));
     naming->dismiss();
     finish();
     EXPECT_EQ(navigation().presentedViewController(), nullptr);
