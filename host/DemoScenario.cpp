@@ -220,10 +220,49 @@ dump search
 snapshot search-recents-ipad
 device iphone
 wait 1
+echo == Nearby search: the map's nearby button opens a grid of place types; a tile searches what the map showed then
+tap LXRadarSearchButton
+wait 1
+dump nearby
+snapshot nearby-search
+tap UILabel "Cafés"
+wait 1
+dump map
+snapshot nearby-results
+echo == Bookmarks, in the sibling edition whose bubble has a menu: its Add Bookmark names a search result
+edition sibling
+wait 1
+echo (its first run explains street level in an alert)
+alert Done
+ask search cafe
+wait 1
+tap-marker "Tallow Bank Coffee House"
+wait 1
+tap-infowindow body
+wait 1
+tap "Add Bookmark"
+wait 1
+snapshot bookmark-naming
+key clear
+type Tallow Bank House
+tap UIButton "Add"
+wait 1
+bookmark add "Quillgate Steps" 51.5090,-0.1190
+dump bookmarks
+echo (the bookmarks item lists them by name; a row shows its place as the grey bookmark marker, street level asked)
+tap-item bookmarks
+wait 1
+dump table
+snapshot bookmark-list
+select-row 0 0
+wait 1
+dump map
+snapshot bookmark-shown
+edition main
+wait 1
 echo == Search on a phone: the screen covers the map with its own field; return searches and closes it
 tap-item search
 wait 1
-key clear
 type tea
 wait 1
 dump search

@@ -136,7 +136,7 @@ std::optional<bool> HelpDriver::execute(const std::string& command, const std::s
 }
 
 bool HelpDriver::tapItem(const std::string& rest, std::string* error) {
-    static const char* const kUsage = "usage: tap-item search|directions|location|traffic|contacts|help|more";
+    static const char* const kUsage = "usage: tap-item search|directions|location|traffic|contacts|bookmarks|help|more";
     LXAppDelegate* app = LXAppDelegate::shared();
     if (!UIApplication::sharedApplication().isLaunched() || app == nullptr || !app->viewController()) {
         *error = "tap-item: the app is not running (launch first)";
@@ -163,6 +163,8 @@ bool HelpDriver::tapItem(const std::string& rest, std::string* error) {
             item = map.trafficItem();
         } else if (rest == "contacts") {
             item = map.contactsItem();
+        } else if (rest == "bookmarks") {
+            item = map.bookmarksItem();
         } else if (rest == "more" || rest == "help") {
             item = map.helpItem();
         } else {

@@ -72,6 +72,7 @@ void LXMapViewController::addButtonsToNavigationBar() {
     m_contactsItem = imageItem("contacts", {23, 23});
     setItemAction(m_contactsItem, [this] { contactsTapped(); });
     m_bookmarksItem = imageItem("bookmarks", {22, 22});
+    setItemAction(m_bookmarksItem, [this] { bookmarksTapped(); });
     if (mainEdition) {
         m_helpItem = imageItem("more_dots", {22, 28});
         setItemAction(m_helpItem, [this] { moreTapped(); });
