@@ -9,6 +9,7 @@
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIPopoverPresentationController.h"
 #include "platform/uikit/UIWindow.h"
 #include "screens/LXModalSearchNavigationController.h"
 #include "screens/LXSearchAutocompleteViewController.h"
@@ -336,6 +337,38 @@ TEST_F(SearchScreenTest, RecentSearchesRunAsTextSearchesAndOnlyTheyCanBeDeleted)
     search().searchWithString("");
     search().searchWithDeterminedPlaceID("key", "");
     EXPECT_EQ(page().scripts.size(), before);
+}
+
+TEST_F(SearchScreenTest, ReloadingReopensTheScreenOnlyWithSomethingToList) {
+    open("ipad");
+    tapSearchField();
+    screen().reloadAutocomplete();  // the popover shows: it only reloads
+    finishTransitions();
+    EXPECT_TRUE(searchShown());
+
+    search().dismiss();
+    finishTransitions();
+    ASSERT_FALSE(searchShown());
+    screen().reloadAutocomplete();  // nothing to list: it stays closed
+    finishTransitions();
+    EXPECT_FALSE(searchShown());
+
+    search().programaticallySearchWithString("tea");
+    screen().reloadAutocomplete();
+    finishTransitions();
+    EXPECT_TRUE(searchShown());
+}
+
+TEST_F(SearchScreenTest, ATapOutsideThePopoverClosesTheScreenAMomentLater) {
+    open("ipad");
+    tapSearchField();
+    UIPopoverPresentationController* popover = screen().searchPopoverController();
+    ASSERT_TRUE(popover);
+    popover->handleTapOutside();
+    EXPECT_TRUE(searchShown());  // the screen closes itself, after the fields
+    finishTransitions();
+    EXPECT_FALSE(searchShown());
+    EXPECT_FALSE(remote().isEditing());
 }
 
 }  // namespace
