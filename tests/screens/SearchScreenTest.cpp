@@ -151,6 +151,8 @@ TEST_F(SearchScreenTest, ThePresentationFollowsTheSizeClasses) {
             full);
         EXPECT_TRUE(full ? search().localTextField()->isEditing() : remote().isEditing());
         EXPECT_EQ(search().title(), full ? "" : "Recent Searches");
+        // Full screen, the list ends above the keyboard; the popover keeps clear of it by itself.
+        EXPECT_EQ(search().searchTableView()->contentInset().bottom, full ? UIKeyboard::height() : 0);
         // Starting to edit again while it shows presents nothing new.
         tapSearchField();
         EXPECT_TRUE(searchShown());
