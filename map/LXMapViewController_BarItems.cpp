@@ -92,13 +92,23 @@ void LXMapViewController::addButtonsToNavigationBar() {
 
 std::shared_ptr<LXDirectionsViewController> LXMapViewController::directionsTapped(const void*) {
     LXJavascriptBridge::sharedBridge().forceLoad();
-    auto directions =
-        LXDirectionsViewController::withDestinations(LXDirectionsManager::sharedManager().destinations(), sharedSelf());
+    auto directions = LXDirectionsViewController::withDestinations(
+        LXDirectionsManager::sharedManager().destinations(), sharedSelf());
     auto navigation = std::make_shared<LXModalNavigationController>(directions);
     configureColourSchemeWithTranslucency(navigation->navigationBar(), false);
     ::presentViewController(*this, navigation, true, true, nullptr);
     updateDirectionsPopoverSizeAnimated(false);
     return directions;
+}
+
+void LXMapViewController::makeDirectionsFrom(const std::string& place) {
+    LXDirectionsManager::sharedManager().setDestination(place, 0);
+    directionsTapped(m_directionsItem.get());
+}
+
+void LXMapViewController::makeDirectionsTo(const std::string& place) {
+    LXDirectionsManager::sharedManager().setDestination(place, 1);
+    directionsTapped(m_directionsItem.get());
 }
 
 void LXMapViewController::updateDirectionsPopoverSizeAnimated(bool) {
