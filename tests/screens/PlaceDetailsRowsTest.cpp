@@ -68,7 +68,8 @@ TEST_F(PlaceDetailsRowsTest, OpeningHoursTexts) {
          "From 08:00\n19:00 - 22:00"},
         {"malformed periods skipped",
          json::array({"x", json{{"open", "0900"}}, period("monday", "0900", {{1, "1000"}}),
-                      period(1, 900, {{1, "1000"}}), period(1, "1100", {{1, 1200}}), period(1, "1300", {{1, "1400"}})}),
+                      period(1, 900, {{1, "1000"}}), period(1, "1100", {{1, 1200}}),
+                      period(1, "1300", {{1, "1400"}})}),
          1, "13:00 - 14:00"},
     };
     for (const Case& c : cases) {
@@ -111,7 +112,7 @@ TEST_F(PlaceDetailsRowsTest, RatingStarsAndNumber) {
         std::string detail;
     };
     const std::vector<Case> cases = {
-        {4.5, "4.5 ★★★★★"}, {4.49, "4.49 ★★★★☆"}, {3, "3 ★★★☆☆"},        {nullptr, "0 ☆☆☆☆☆"},
+        {4.5, "4.5 ★★★★★"}, {4.49, "4.49 ★★★★☆"}, {3, "3 ★★★☆☆"},   {nullptr, "0 ☆☆☆☆☆"},
         {0.4, "0.4 ☆☆☆☆☆"}, {7, "7 ☆☆☆☆☆"},       {"4", "0 ☆☆☆☆☆"}, {1e300, "0 ☆☆☆☆☆"},
     };
     for (const Case& c : cases) {
@@ -140,9 +141,9 @@ TEST_F(PlaceDetailsRowsTest, ReviewsOpenInReplyOrderWithTextsDecodedOnce) {
     EXPECT_EQ(second.userNameLabel()->text(), "");
     // Without aspects the review is its taller label plus 15.
     EXPECT_EQ(second.aspectsView()->frame().size.height, 0);
-    EXPECT_EQ(second.frame().size.height,
-              std::max(second.userNameLabel()->frame().size.height, second.reviewTextLabel()->frame().size.height) +
-                  15);
+    EXPECT_EQ(second.frame().size.height, std::max(second.userNameLabel()->frame().size.height,
+                                                   second.reviewTextLabel()->frame().size.height) +
+                                              15);
     EXPECT_LT(second.frame().origin.y, row->frame().size.height);
     // The same list again changes nothing.
     row->setReviews(reviews, 1);
