@@ -15,9 +15,10 @@
 #include "host/HelpDriver.h"
 #include "host/LocationDriver.h"
 #include "host/MapDriver.h"
+#include "host/PlaceDetailsDriver.h"
 #include "host/ScreenDriver.h"
-#include "host/StreetViewDriver.h"
 #include "host/ServicesDriver.h"
+#include "host/StreetViewDriver.h"
 #include "host/SystemDriver.h"
 #include "host/ToolsDriver.h"
 #include "host/WatchDriver.h"
@@ -61,6 +62,7 @@ private:
     BridgeDriver m_bridge{m_out};
     SystemDriver m_system;
     HelpDriver m_help;
+    PlaceDetailsDriver m_details;
     ScreenDriver m_screen;
     ToolsDriver m_tools;
     StreetViewDriver m_street;

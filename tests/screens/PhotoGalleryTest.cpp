@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/standins/StandInServer.h"
 #include "platform/net/NSURLCache.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIImage.h"
@@ -177,4 +178,36 @@ TEST_F(LazyImageTest, PullingTheFirstPageRightCloses) {
     empty->viewWillAppear(false);
     EXPECT_EQ(empty->numberOfPhotos(), 0u);
     EXPECT_EQ(empty->title(), "1 of 0");
+}
+
+// The stand-ins' photos are real JPEG files; a web page or a failing path is refused, and a retry succeeds.
+TEST_F(LazyImageTest, LoadsTheStandInsPhotos) {
+    StandInServer server(StandInServer::Options{.password = "x"});
+    ASSERT_GT(server.start(), 0);
+    auto load = [this](LXLazyImageView& view, const std::string& url) {
+        view.loadImageAtURL(url);
+        for (int i = 0; i < 200 && view.isLoading(); ++i) {
+            loop().advance(0.05);
+            settle();
+        }
+    };
+    auto view = std::make_shared<LXLazyImageView>(CGRect{CGPoint{0, 0}, CGSize{100, 100}});
+    load(*view, server.baseURL() + "/photos/WPHd6FAJ0TTNwTOc8BoxTprrqSa.jpg");
+    ASSERT_TRUE(view->image());
+    EXPECT_EQ(view->image()->pixelWidth(), 96);
+    EXPECT_EQ(view->image()->pixelHeight(), 64);
+    const UIImage::Pixel ground = view->image()->pixelAt(4, 60);
+    EXPECT_GT(ground.green, ground.blue);
+
+    load(*view, server.baseURL() + "/photos/WPHpage.html");
+    EXPECT_EQ(view->lastRefusal(), "not an image");
+    EXPECT_FALSE(view->image());
+
+    server.failPath("/photos/WPHgone.jpg", 500);
+    load(*view, server.baseURL() + "/photos/WPHgone.jpg");
+    EXPECT_EQ(view->lastRefusal(), "not an image");
+    server.stop();
+    load(*view, server.baseURL() + "/photos/WPHelse.jpg");
+    EXPECT_EQ(view->lastRefusal(), "failed");
+    EXPECT_FALSE(view->spinner()->isAnimating());
 }
