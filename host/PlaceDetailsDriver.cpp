@@ -62,7 +62,6 @@ void collect(const UIView& view, nlohmann::json& texts, nlohmann::json& images) 
             if (auto title = button->currentTitle(); title && !title->empty()) {
                 texts.push_back(*title);
             }
-            collect(*child, texts, images);
             continue;
         }
         if (std::string text = child->debugText(); !text.empty() && child->subviews().empty()) {

@@ -317,6 +317,8 @@ void LXPlaceDetailsViewController::layout() {
     makeRows(details, offers);
     fillRows(details, offers);
     placeRows();
+    // The rows start under the bar (and a banner while one shows).
+    layoutForErrorWithDelta(0);
     m_inLayout = false;
 }
 
