@@ -127,6 +127,10 @@ public:
     LXPlaceDetailsRowView* rowWithTag(int tag) const;
     // The cached details of a place key.
     const nlohmann::json* cachedDetails(const std::string& key) const;
+    // Puts a reply into the cache as if the page had sent it for `key`.
+    void cacheDetails(const std::string& key, nlohmann::json record) {
+        m_placesDetailsCache[key] = std::move(record);
+    }
     const std::shared_ptr<LXBarButtonItem>& previousItem() const { return m_previousItem; }
     const std::shared_ptr<LXBarButtonItem>& nextItem() const { return m_nextItem; }
     int64_t numberOfStepsThroughResultsCompleted() const { return m_numberOfStepsThroughResultsCompleted; }
