@@ -5,7 +5,10 @@
 
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/ui/LXBarButtonItem.h"
+#include "core/web/LXHotelAPI.h"
+#include "host/standins/StandInServer.h"
 #include "platform/analytics/AnalyticsClient.h"
+#include "platform/settings/Settings.h"
 #include "platform/uikit/AlertCenter.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
@@ -223,6 +226,33 @@ TEST_F(PlaceDetailsTest, CachedDetailsShowAtOnce) {
         }
     }
     EXPECT_EQ(shown, 2u);
+}
+
+// Details from the cache still ask for hotel offers when the hotel client holds none for the place.
+TEST_F(PlaceDetailsTest, CachedDetailsAskForMissingHotelOffers) {
+    StandInServer hotels(StandInServer::Options{.password = "x", .hotelSecret = "secret"});
+    ASSERT_GT(hotels.start(), 0);
+    Settings::shared().set("hosts.hotels", hotels.baseURL());
+    Settings::shared().set("hotels.signingSecret", "secret");
+    LXHotelAPI::resetSharedAPI();
+    auto asked = [&hotels] { return hotels.requestsForPath("/hotels/v1/match").size(); };
+    auto magpie = place(kKey);
+    open(magpie);
+    answerDetails(latestDetailsCode(), fullDetails());
+    finishTransitions();
+    EXPECT_EQ(asked(), 1u);
+    // The hotel client starts afresh (a relaunch of its own): the cached details ask again.
+    LXHotelAPI::resetSharedAPI();
+    open(place("", "pin", LXMarkerTypeDroppedPin));
+    open(magpie);
+    EXPECT_EQ(detailsRequests(), 1u);
+    EXPECT_EQ(asked(), 2u);
+    // Now the client holds the place's entry: no third request.
+    open(place("", "pin", LXMarkerTypeDroppedPin));
+    open(magpie);
+    EXPECT_EQ(asked(), 2u);
+    LXHotelAPI::resetSharedAPI();
+    hotels.stop();
 }
 
 // Each answer belongs to the key it was asked with.
