@@ -102,6 +102,16 @@ std::shared_ptr<LXDirectionsViewController> LXMapViewController::directionsTappe
     return directions;
 }
 
+void LXMapViewController::makeDirectionsFrom(const std::string& place) {
+    LXDirectionsManager::sharedManager().setDestination(place, 0);
+    directionsTapped(m_directionsItem.get());
+}
+
+void LXMapViewController::makeDirectionsTo(const std::string& place) {
+    LXDirectionsManager::sharedManager().setDestination(place, 1);
+    directionsTapped(m_directionsItem.get());
+}
+
 void LXMapViewController::updateDirectionsPopoverSizeAnimated(bool) {
     if (!isPad()) {
         return;
