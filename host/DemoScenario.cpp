@@ -149,6 +149,31 @@ tap-infowindow left
 wait 1
 dump notices
 wait 4
+echo == Place details of the result: the bubble's arrow opens them, the page's details and photos arrive
+tap-infowindow right
+wait 2
+dump details
+snapshot place-details
+echo == The photo gallery from the details' picture, paged along with two image views
+tap LXLazyImageView
+wait 2
+gallery scroll 415
+wait 1
+dump gallery
+snapshot photo-gallery
+tap UIButton "←"
+wait 1
+echo == The next result from the details' arrow, its reviews opened
+details next
+wait 2
+tap UILabel "Reviews"
+wait 1
+dump details
+snapshot place-details-reviews
+details previous
+wait 2
+tap UIButton "×"
+wait 1
 echo == A long press drops a pin; the page names the place and its bubble shows it
 zoom 14
 tap-map 51.5050 -0.1400
@@ -156,6 +181,13 @@ longpress 51.5101 -0.1340
 wait 1
 dump map
 snapshot map-pin-portrait
+echo == The dropped pin's details: no request, the name of a dropped pin, remove pin beside the bookmark
+tap-infowindow right
+wait 1
+dump details
+snapshot place-details-pin
+tap UIButton "×"
+wait 1
 rotate landscape
 wait 1
 snapshot map-pin-landscape

@@ -145,13 +145,15 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
         doc = std::move(*search);
     } else if (auto nearby = m_nearby.dump(what)) {
         doc = std::move(*nearby);
+    } else if (auto details = m_details.dump(what)) {
+        doc = std::move(*details);
     } else {
         *error =
             "unknown dump \"" + what +
             "\" (defaults, log, clock, settings, device, screen, alerts, notices, opened-urls, analytics, "
             "notifications, page-calls, bridge, bookmarks, map, location, regions, store, standin-requests, "
             "table, editor, statistics, panorama, watch, directions, strip, contacts, composer, rating, "
-            "webviewer, hotels, help, whatsnew, nearby, search, recents)";
+            "webviewer, hotels, help, whatsnew, nearby, details, gallery, search, recents)";
         return false;
     }
     m_out << "dump " << what << ": " << jsonText(doc) << "\n";
@@ -343,6 +345,9 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
     if (SearchDriver::handles(command)) {
         std::vector<std::string> args = words(rest, 16, error);
         return error->empty() && m_search.execute(command, args, error).value_or(false);
+    }
+    if (PlaceDetailsDriver::handles(command)) {
+        return m_details.execute(command, rest, error).value_or(false);
     }
     if (SystemDriver::handles(command)) {
         return m_system.execute(command, rest, error).value_or(false);

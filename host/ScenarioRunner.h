@@ -16,6 +16,7 @@
 #include "host/LocationDriver.h"
 #include "host/MapDriver.h"
 #include "host/NearbyDriver.h"
+#include "host/PlaceDetailsDriver.h"
 #include "host/ScreenDriver.h"
 #include "host/SearchDriver.h"
 #include "host/ServicesDriver.h"
@@ -67,6 +68,7 @@ private:
     NearbyDriver m_nearby;
     // The bundle identifier the main edition ran under before "edition sibling".
     std::string m_mainBundleIdentifier;
+    PlaceDetailsDriver m_details;
     ScreenDriver m_screen;
     ToolsDriver m_tools;
     StreetViewDriver m_street;

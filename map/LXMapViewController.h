@@ -118,15 +118,15 @@ public:
     void showDetailView();
     // Opens the directions screen and returns it.
     std::shared_ptr<LXDirectionsViewController> directionsTapped(const void* sender);
+    // Place details: the place becomes the start or the end of directions, and the directions screen opens.
+    void makeDirectionsFrom(const std::string& place);
+    void makeDirectionsTo(const std::string& place);
     // On a tablet, the directions popover takes its screen's size again.
     void updateDirectionsPopoverSizeAnimated(bool animated);
     // The main edition's more item: the more-tools screen as a form sheet.
     void moreTapped();
     // The sibling edition's help item.
     void forceShowHelp();
-    // Puts the text at the directions' start or end, then opens the directions screen.
-    void makeDirectionsFrom(const std::string& place);
-    void makeDirectionsTo(const std::string& place);
     // The search screen in its popover (full screen where the traits are compact); nothing while it shows.
     void presentSearchViewController();
     // The directions screen changed what the search screen might list.
