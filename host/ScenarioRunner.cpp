@@ -320,6 +320,9 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
     if (command == "device") {
         return changeDevice(rest, error);
     }
+    if (command == "bundle-id") {
+        return changeBundleIdentifier(rest, error);
+    }
     if (MapDriver::handles(command)) {
         std::vector<std::string> args = words(rest, 16, error);
         if (!error->empty()) {
@@ -397,6 +400,26 @@ bool ScenarioRunner::changeDevice(const std::string& name, std::string* error) {
     resetPlatformDeviceState();
     LXLog("device changed to {} ({:g} x {:g} at {:g}x)", device.name, device.screenWidth, device.screenHeight,
           device.scale);
+    return m_driver.launch(false, error);
+}
+
+bool ScenarioRunner::changeBundleIdentifier(const std::string& identifier, std::string* error) {
+    if (identifier.empty() || identifier.find_first_of(" \t") != std::string::npos) {
+        *error = "usage: bundle-id ID";
+        return false;
+    }
+    if (!UIApplication::sharedApplication().isLaunched()) {
+        *error = "bundle-id: the app is not running (launch first)";
+        return false;
+    }
+    // The same device and data folder with another identifier: the edition follows it at launch.
+    DeviceProfile device = DeviceProfile::current();
+    device.bundleIdentifier = identifier;
+    RunLoop::main().runUntilIdle();
+    LXResetProcessState();
+    DeviceProfile::setCurrent(device);
+    resetPlatformDeviceState();
+    LXLog("bundle identifier changed to {}", identifier);
     return m_driver.launch(false, error);
 }
 

@@ -16,8 +16,8 @@
 #include "host/LocationDriver.h"
 #include "host/MapDriver.h"
 #include "host/ScreenDriver.h"
-#include "host/StreetViewDriver.h"
 #include "host/ServicesDriver.h"
+#include "host/StreetViewDriver.h"
 #include "host/SystemDriver.h"
 #include "host/ToolsDriver.h"
 #include "host/WatchDriver.h"
@@ -52,6 +52,7 @@ private:
     bool appCommand(const std::string& command, const std::string& rest, bool* handled, std::string* error);
     // Ends the app's process and launches it again on another device (same data folder).
     bool changeDevice(const std::string& name, std::string* error);
+    bool changeBundleIdentifier(const std::string& identifier, std::string* error);
 
     std::ostream& m_out;
     std::ostream& m_err;

@@ -142,7 +142,8 @@ TEST_F(NSBundleTest, LooksUpTheBundledTables) {
     // German has its own table for a few keys; the rest come from English.
     changeDevice([](DeviceProfile& d) { d.localeIdentifier = "de_DE"; });
     EXPECT_EQ(NSLocalizedString("APP_NAME_WAYFEL"), "Wayfel");
-    EXPECT_EQ(NSLocalizedString("GENERIC_CANCEL"), "Cancel");
+    EXPECT_EQ(NSLocalizedString("GENERIC_CANCEL"), "Abbrechen");
+    EXPECT_EQ(NSLocalizedString("APP_NAME_VELMORA"), "Velmora");
 }
 
 TEST_F(NSBundleTest, FallsBackFromLanguageToEnglishToTheKey) {
