@@ -202,6 +202,46 @@ wait 1
 snapshot map-pin-ipad
 device iphone
 wait 1
+echo == Nearby search: the map's nearby button opens a grid of place types; a tile searches what the map showed then
+tap LXRadarSearchButton
+wait 1
+dump nearby
+snapshot nearby-search
+tap UILabel "Cafés"
+wait 1
+dump map
+snapshot nearby-results
+echo == Bookmarks, in the sibling edition whose bubble has a menu: its Add Bookmark names a search result
+edition sibling
+wait 1
+echo (its first run explains street level in an alert)
+alert Done
+ask search cafe
+wait 1
+tap-marker "Tallow Bank Coffee House"
+wait 1
+tap-infowindow body
+wait 1
+tap "Add Bookmark"
+wait 1
+snapshot bookmark-naming
+key clear
+type Tallow Bank House
+tap UIButton "Add"
+wait 1
+bookmark add "Quillgate Steps" 51.5090,-0.1190
+dump bookmarks
+echo (the bookmarks item lists them by name; a row shows its place as the grey bookmark marker, street level asked)
+tap-item bookmarks
+wait 1
+dump table
+snapshot bookmark-list
+select-row 0 0
+wait 1
+dump map
+snapshot bookmark-shown
+edition main
+wait 1
 echo == The more item opens the tools: the route recorder and the alarms are pushed in the sheet, help replaces it
 tap-item more
 wait 1
@@ -338,11 +378,9 @@ ask hotel WFPBzCTI0kmyMpcUk06IDqQ "Tallow Bank House Hotel" 51.5101,-0.1340
 ask hotel WFPBzCTI0kmyMpcUk06IDqQ "Tallow Bank House Hotel" 51.5101,-0.1340
 dump hotels
 echo == Sharing a place from the sibling edition's bubble menu: nothing leaves the device
-bundle-id com.Tamsworth.Corvane
+edition sibling
 wait 1
-echo (the sibling edition's first run greets with its help alert, then asks about notifications for the alarms)
-alert Done
-wait 1
+echo (with alarms set, it asks about notifications first)
 alert OK
 wait 1
 ask search cafe
@@ -384,7 +422,7 @@ dump composer
 compose-result cancelled
 wait 1
 dump map
-bundle-id com.Tamsworth.Wayfel-
+edition main
 wait 1
 echo == Background and back; the clock is virtual
 background

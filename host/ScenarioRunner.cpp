@@ -141,6 +141,8 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
         doc = std::move(*services);
     } else if (auto help = m_help.dump(what)) {
         doc = std::move(*help);
+    } else if (auto nearby = m_nearby.dump(what)) {
+        doc = std::move(*nearby);
     } else {
         *error =
             "unknown dump \"" + what +
@@ -320,8 +322,8 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
     if (command == "device") {
         return changeDevice(rest, error);
     }
-    if (command == "bundle-id") {
-        return changeBundleIdentifier(rest, error);
+    if (command == "edition") {
+        return changeEdition(rest, error);
     }
     if (MapDriver::handles(command)) {
         std::vector<std::string> args = words(rest, 16, error);
@@ -403,23 +405,29 @@ bool ScenarioRunner::changeDevice(const std::string& name, std::string* error) {
     return m_driver.launch(false, error);
 }
 
-bool ScenarioRunner::changeBundleIdentifier(const std::string& identifier, std::string* error) {
-    if (identifier.empty() || identifier.find_first_of(" \t") != std::string::npos) {
-        *error = "usage: bundle-id ID";
+bool ScenarioRunner::changeEdition(const std::string& name, std::string* error) {
+    if (name != "main" && name != "sibling") {
+        *error = "usage: edition main|sibling";
         return false;
     }
     if (!UIApplication::sharedApplication().isLaunched()) {
-        *error = "bundle-id: the app is not running (launch first)";
+        *error = "edition: the app is not running (launch first)";
         return false;
     }
-    // The same device and data folder with another identifier: the edition follows it at launch.
+    // The sibling edition has one bundle identifier; any other runs the main
+    // edition, so "main" goes back to the one the run began with.
+    constexpr const char* kSiblingIdentifier = "com.Tamsworth.Corvane";
     DeviceProfile device = DeviceProfile::current();
+    if (device.bundleIdentifier != kSiblingIdentifier) {
+        m_mainBundleIdentifier = device.bundleIdentifier;
+    }
+    const std::string identifier = name == "sibling" ? kSiblingIdentifier : m_mainBundleIdentifier;
     device.bundleIdentifier = identifier;
     RunLoop::main().runUntilIdle();
     LXResetProcessState();
     DeviceProfile::setCurrent(device);
     resetPlatformDeviceState();
-    LXLog("bundle identifier changed to {}", identifier);
+    LXLog("edition changed to {} ({})", name, identifier);
     return m_driver.launch(false, error);
 }
 

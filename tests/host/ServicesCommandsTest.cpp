@@ -157,7 +157,7 @@ TEST_F(ServicesCommandsTest, TheServicesAreDrivenAndReadFromTheHost) {
 TEST_F(ServicesCommandsTest, ThePlaceIsSharedFromTheBubbleMenuThroughTheSheets) {
     int code = runOnHost(
         "defaults set \"Show How To Details\" true\nlaunch\nwait 1\n"
-        "bundle-id com.Tamsworth.Corvane\nwait 1\nalert Done\nwait 1\n"
+        "edition sibling\nwait 1\nalert Done\nwait 1\n"
         "ask search cafe\nwait 1\ntap-marker \"Tallow Bank Coffee House\"\nwait 1\n"
         "tap-infowindow\nwait 1\ntap LXExpandedInfoWindowButton \"Share\"\nwait 1\n"
         "tap LXExpandedInfoWindowButton \"Copy Link\"\nwait 1\ndump pasteboard\n"
@@ -184,7 +184,7 @@ TEST_F(ServicesCommandsTest, ThePlaceIsSharedFromTheBubbleMenuThroughTheSheets) 
     // The same device: the sibling edition's help has been seen.
     code = runOnHost(
         "defaults set \"Show How To Details\" true\nlaunch\nwait 1\n"
-        "bundle-id com.Tamsworth.Corvane\nwait 1\n"
+        "edition sibling\nwait 1\n"
         "ask search cafe\nwait 1\ntap-marker \"Tallow Bank Coffee House\"\nwait 1\n"
         "messages off\nsocial facebook off\n"
         "tap-infowindow\nwait 1\ntap LXExpandedInfoWindowButton \"Share\"\nwait 1\n"
@@ -229,7 +229,6 @@ TEST_F(ServicesCommandsTest, BadArgumentsGetClearMessages) {
         {"messages maybe\n", "usage: messages on|off"},
         {"compose-result posted\n", "usage: compose-result sent|cancelled|failed"},
         {"compose-result sent\n", "compose-result: no composer or share sheet is showing"},
-        {"bundle-id com.Tamsworth.Corvane\n", "bundle-id: the app is not running"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
