@@ -653,7 +653,7 @@ LXPlaceSharing& LXInfoWindow::sharing() {
     if (!m_sharing) {
         // Held weakly by the closures: the bubble owns its sharing, not the other way round.
         auto weakSelf =
-            std::weak_ptr<LXInfoWindow>(std::static_pointer_cast<LXInfoWindow>(shared_from_this()));
+            std::weak_ptr<LXInfoWindow>(std::static_pointer_cast<LXInfoWindow>(weak_from_this().lock()));
         m_sharing = std::make_shared<LXPlaceSharing>(
             [weakSelf] {
                 auto self = weakSelf.lock();

@@ -83,8 +83,7 @@ void LXPlaceDetailsHotelBookingView::configureWithHotelAffiliateMetadata(
     m_affiliateViews.clear();
     m_shownOffers = *offers;
     ++m_rowBuilds;
-    std::weak_ptr<LXPlaceDetailsHotelBookingView> weakSelf =
-        std::static_pointer_cast<LXPlaceDetailsHotelBookingView>(shared_from_this());
+    std::weak_ptr<LXPlaceDetailsHotelBookingView> weakSelf = selfWeakly();
     for (const LXHotelAffiliateMetadata& offer : m_shownOffers) {
         // The row's action holds the panel weakly: the panel owns its rows.
         auto row = std::make_shared<LXPlaceDetailsSingleHotelAffiliateView>(
@@ -99,6 +98,11 @@ void LXPlaceDetailsHotelBookingView::configureWithHotelAffiliateMetadata(
         m_affiliateViews.push_back(row);
         addSubview(row);
     }
+}
+
+std::weak_ptr<LXPlaceDetailsHotelBookingView> LXPlaceDetailsHotelBookingView::selfWeakly() {
+    // Empty for a panel no shared pointer owns: its actions then do nothing rather than throw.
+    return std::static_pointer_cast<LXPlaceDetailsHotelBookingView>(weak_from_this().lock());
 }
 
 void LXPlaceDetailsHotelBookingView::clear() {
@@ -145,8 +149,7 @@ void LXPlaceDetailsHotelBookingView::offerTapped(const LXHotelAffiliateMetadata&
     // The user may stay: declining leaves the link unopened and the warning still to come.
     alert->addAction(
         UIAlertAction::actionWithTitle(NSLocalizedString("GENERIC_CANCEL"), UIAlertActionStyle::Cancel));
-    std::weak_ptr<LXPlaceDetailsHotelBookingView> weakSelf =
-        std::static_pointer_cast<LXPlaceDetailsHotelBookingView>(shared_from_this());
+    std::weak_ptr<LXPlaceDetailsHotelBookingView> weakSelf = selfWeakly();
     alert->addAction(
         UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::Default, [weakSelf, offer](UIAlertAction&) {
             if (auto self = weakSelf.lock()) {

@@ -57,6 +57,8 @@ public:
     int rowBuilds() const { return m_rowBuilds; }
 
 private:
+    std::weak_ptr<LXPlaceDetailsHotelBookingView> selfWeakly();
+
     std::shared_ptr<UILabel> m_titleLabel;
     std::shared_ptr<UIView> m_hDiv;
     std::shared_ptr<UIActivityIndicatorView> m_loadingIndicator;
