@@ -36,9 +36,13 @@ void HTTPHeaders::addLine(std::string_view line, Fields& fields) {
         return;
     }
     size_t colon = line.find(':');
-    if (colon != std::string_view::npos && colon > 0) {
-        fields.emplace_back(lowered(trimmed(line.substr(0, colon), " \t\r\n")),
-                            trimmed(line.substr(colon + 1), " \t\r\n"));
+    if (colon == std::string_view::npos) {
+        return;
+    }
+    // A name of white space only (" : x", a stray "\r: x") is no name.
+    std::string name = lowered(trimmed(line.substr(0, colon), " \t\r\n"));
+    if (!name.empty()) {
+        fields.emplace_back(std::move(name), trimmed(line.substr(colon + 1), " \t\r\n"));
     }
 }
 

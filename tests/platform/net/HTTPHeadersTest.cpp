@@ -19,9 +19,10 @@ HTTPHeaders::Fields read(const std::vector<std::string>& lines) {
 }  // namespace
 
 TEST(HTTPHeadersTest, LinesKeepTheLastResponsesFields) {
-    HTTPHeaders::Fields fields = read({"HTTP/1.1 301 Moved\r\n", "Location: /x\r\n", "HTTP/1.1 200 OK\r\n",
-                                       "Content-Type :  text/html \r\n", ": no name\r\n", "no colon\r\n",
-                                       "Set-Cookie: a=1\r\n", "SET-COOKIE: b=2\r\n", "\r\n"});
+    HTTPHeaders::Fields fields =
+        read({"HTTP/1.1 301 Moved\r\n", "Location: /x\r\n", "HTTP/1.1 200 OK\r\n",
+              "Content-Type :  text/html \r\n", ": no name\r\n", "\r: blank name\r\n", " \t: x\r\n",
+              "no colon\r\n", "Set-Cookie: a=1\r\n", "SET-COOKIE: b=2\r\n", "\r\n"});
     HTTPHeaders::Fields expected = {
         {"content-type", "text/html"}, {"set-cookie", "a=1"}, {"set-cookie", "b=2"}};
     EXPECT_EQ(fields, expected);
