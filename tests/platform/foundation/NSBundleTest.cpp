@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -53,12 +56,9 @@ TEST_F(NSBundleTest, InfoDictionaryComesFromTheBundledFile) {
         const char* key;
         const char* value;
     } cases[] = {
-        {"CFBundleName", "Wayfel"},
-        {"CFBundleDisplayName", "Wayfel"},
-        {"CFBundleVersion", "4.1.0.1"},
-        {"CFBundleShortVersionString", "4.1"},
-        {"CFBundleDevelopmentRegion", "en"},
-        {"CFBundleIdentifier", "com.Tamsworth.Wayfel-"},
+        {"CFBundleName", "Wayfel"},          {"CFBundleDisplayName", "Wayfel"},
+        {"CFBundleVersion", "4.1.0.1"},      {"CFBundleShortVersionString", "4.1"},
+        {"CFBundleDevelopmentRegion", "en"}, {"CFBundleIdentifier", "com.Tamsworth.Wayfel-"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(bundle().infoString(c.key), c.value) << c.key;
@@ -139,10 +139,10 @@ TEST_F(NSBundleTest, LooksUpTheBundledTables) {
     EXPECT_EQ(NSLocalizedStringFromTable("Remind me later", "RatewickLocalizable"), "Remind me later");
     EXPECT_TRUE(Log::lines().empty());
 
-    // German has its own table for a few keys; the rest come from English.
+    // A German device reads the German table.
     changeDevice([](DeviceProfile& d) { d.localeIdentifier = "de_DE"; });
     EXPECT_EQ(NSLocalizedString("APP_NAME_WAYFEL"), "Wayfel");
-    EXPECT_EQ(NSLocalizedString("GENERIC_CANCEL"), "Cancel");
+    EXPECT_EQ(NSLocalizedString("GENERIC_CANCEL"), "Abbrechen");
 }
 
 TEST_F(NSBundleTest, FallsBackFromLanguageToEnglishToTheKey) {
@@ -232,6 +232,66 @@ TEST_F(NSBundleTest, AMissingInfoDictionaryIsEmptyAndLogged) {
     EXPECT_EQ(bundle().infoString("CFBundleName"), "");
     EXPECT_EQ(bundle().infoString("CFBundleIdentifier"), "com.Tamsworth.Wayfel-");
     EXPECT_EQ(logLinesContaining("Info.plist"), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The format specifiers of a text in order ("%@", "%1$@", "%d", "%.1f"...);
+// "%%" is a plain percent sign.
+std::vector<std::string> specifiers(const std::string& text) {
+    std::vector<std::string> found;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < text.size() &&
+               std::string_view("0123456789$.-+ #l").find(text[end]) != std::string_view::npos) {
+            ++end;
+        }
+        if (end < text.size() && text[end] != '%') {
+            found.push_back(text.substr(i, end - i + 1));
+        }
+        i = end;
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Every translation of the app's own tables holds each English key, with the
+// same format specifiers, so no German user meets a bare key or a format that
+// reads the wrong argument.
+TEST_F(NSBundleTest, EveryTranslatedTableHasEveryKeyWithTheSameSpecifiers) {
+    const std::filesystem::path resources = bundle().resourcePath();
+    const std::filesystem::path english = resources / "en.lproj";
+    ASSERT_TRUE(std::filesystem::is_directory(english)) << english;
+    for (const auto& language : std::filesystem::directory_iterator(resources)) {
+        if (language.path().extension() != ".lproj" || language.path() == english) {
+            continue;
+        }
+        for (const auto& file : std::filesystem::directory_iterator(english)) {
+            if (file.path().extension() != ".strings") {
+                continue;
+            }
+            std::string error;
+            const auto base = StringsFile::load(file.path(), &error);
+            ASSERT_TRUE(base) << file.path() << ": " << error;
+            const auto translated = StringsFile::load(language.path() / file.path().filename(), &error);
+            ASSERT_TRUE(translated) << language.path() / file.path().filename() << ": " << error;
+            for (const auto& [key, text] : *base) {
+                const auto it = translated->find(key);
+                if (it == translated->end()) {
+                    ADD_FAILURE() << language.path().filename() << "/" << file.path().filename() << " lacks "
+                                  << key;
+                    continue;
+                }
+                EXPECT_EQ(specifiers(it->second), specifiers(text))
+                    << language.path().filename() << "/" << file.path().filename() << " " << key;
+            }
+        }
+    }
 }
 
 }  // namespace
