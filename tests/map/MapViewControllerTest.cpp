@@ -303,7 +303,7 @@ TEST_F(MapViewControllerTest, RegularWidthIPadShowsDetailsAsAPanelAndCompactWidt
     auto popover = std::make_shared<UIViewController>();
     popover->setModalPresentationStyle(UIModalPresentationStyle::Popover);
     popover->popoverPresentationController()->setSourceView(screen().view().get());
-    popover->popoverPresentationController()->setSourceRect({700, 30, 10, 10});
+    popover->popoverPresentationController()->setSourceRect({{700, 30}, {10, 10}});
     navigation().presentViewController(popover, false);
     settle();
     ASSERT_EQ(navigation().presentedViewController(), popover.get());
