@@ -38,8 +38,16 @@ void checkURL(std::string_view url) {
 
     std::string host = LXBridgeHosts::hostOf(url);
     check(!hasUpper(host), "bridge hosts are lower-cased");
-    // One final dot is dropped; "example.com.." stays a different (invalid) host.
-    check(host.size() < 2 || host.substr(host.size() - 2) != "..", "bridge hosts drop a final dot");
+    // The host in lower case less one final dot: "example.com.." stays a different (invalid) host.
+    if (parts.hasAuthority) {
+        std::string written = WebURL::host(parts);
+        for (char& c : written) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        check(host == written || host + "." == written, "bridge hosts drop one final dot");
+    } else {
+        check(host.empty(), "only an authority has a host");
+    }
     if (LXBridgeHosts::isMakersAddress(url)) {
         std::string scheme = WebURL::scheme(url);
         check(scheme == "http" || scheme == "https", "the maker's addresses are web addresses");
