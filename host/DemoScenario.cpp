@@ -149,6 +149,31 @@ tap-infowindow left
 wait 1
 dump notices
 wait 4
+echo == Place details of the result: the bubble's arrow opens them, the page's details and photos arrive
+tap-infowindow right
+wait 2
+dump details
+snapshot place-details
+echo == The photo gallery from the details' picture, paged along with two image views
+tap LXLazyImageView
+wait 2
+gallery scroll 415
+wait 1
+dump gallery
+snapshot photo-gallery
+tap UIButton "←"
+wait 1
+echo == The next result from the details' arrow, its reviews opened
+details next
+wait 2
+tap UILabel "Reviews"
+wait 1
+dump details
+snapshot place-details-reviews
+details previous
+wait 2
+tap UIButton "×"
+wait 1
 echo == A long press drops a pin; the page names the place and its bubble shows it
 zoom 14
 tap-map 51.5050 -0.1400
@@ -156,6 +181,24 @@ longpress 51.5101 -0.1340
 wait 1
 dump map
 snapshot map-pin-portrait
+echo == The dropped pin's details: no request, the name of a dropped pin, remove pin beside the bookmark
+tap-infowindow right
+wait 1
+dump details
+snapshot place-details-pin
+tap UIButton "×"
+wait 1
+echo == A hotel's details: the offers of the signed hotel service under its address, the sharing row below
+ask search "Tallow Bank House Hotel"
+wait 1
+tap-marker "Tallow Bank House Hotel"
+wait 1
+tap-infowindow right
+wait 3
+dump details
+snapshot place-details-hotel
+tap UIButton "×"
+wait 1
 rotate landscape
 wait 1
 snapshot map-pin-landscape
@@ -201,6 +244,46 @@ longpress 51.5101 -0.1340
 wait 1
 snapshot map-pin-ipad
 device iphone
+wait 1
+echo == Nearby search: the map's nearby button opens a grid of place types; a tile searches what the map showed then
+tap LXRadarSearchButton
+wait 1
+dump nearby
+snapshot nearby-search
+tap UILabel "Cafés"
+wait 1
+dump map
+snapshot nearby-results
+echo == Bookmarks, in the sibling edition whose bubble has a menu: its Add Bookmark names a search result
+edition sibling
+wait 1
+echo (its first run explains street level in an alert)
+alert Done
+ask search cafe
+wait 1
+tap-marker "Tallow Bank Coffee House"
+wait 1
+tap-infowindow body
+wait 1
+tap "Add Bookmark"
+wait 1
+snapshot bookmark-naming
+key clear
+type Tallow Bank House
+tap UIButton "Add"
+wait 1
+bookmark add "Quillgate Steps" 51.5090,-0.1190
+dump bookmarks
+echo (the bookmarks item lists them by name; a row shows its place as the grey bookmark marker, street level asked)
+tap-item bookmarks
+wait 1
+dump table
+snapshot bookmark-list
+select-row 0 0
+wait 1
+dump map
+snapshot bookmark-shown
+edition main
 wait 1
 echo == The more item opens the tools: the route recorder and the alarms are pushed in the sheet, help replaces it
 tap-item more
@@ -337,6 +420,53 @@ echo == Hotel offers for a place, from the signed hotel service (a stand-in); th
 ask hotel WFPBzCTI0kmyMpcUk06IDqQ "Tallow Bank House Hotel" 51.5101,-0.1340
 ask hotel WFPBzCTI0kmyMpcUk06IDqQ "Tallow Bank House Hotel" 51.5101,-0.1340
 dump hotels
+echo == Sharing a place from the sibling edition's bubble menu: nothing leaves the device
+edition sibling
+wait 1
+echo (with alarms set, it asks about notifications first)
+alert OK
+wait 1
+ask search cafe
+wait 1
+tap-marker "Tallow Bank Coffee House"
+wait 1
+tap-infowindow
+wait 1
+tap LXExpandedInfoWindowButton "Share"
+wait 1
+snapshot share-menu
+tap LXExpandedInfoWindowButton "Copy Link"
+wait 1
+dump pasteboard
+dump analytics
+tap-infowindow
+wait 1
+tap LXExpandedInfoWindowButton "Share"
+wait 1
+tap LXExpandedInfoWindowButton "Email"
+wait 1
+snapshot share-mail
+dump composer
+compose-result sent
+wait 1
+dump composer
+echo (without a Twitter account its row says so and the menu stays)
+social twitter off
+tap-infowindow
+wait 1
+tap LXExpandedInfoWindowButton "Share"
+wait 1
+tap LXExpandedInfoWindowButton "Twitter"
+dump alerts
+alert OK
+tap LXExpandedInfoWindowButton "Facebook"
+wait 1
+dump composer
+compose-result cancelled
+wait 1
+dump map
+edition main
+wait 1
 echo == Background and back; the clock is virtual
 background
 wait 90

@@ -67,6 +67,9 @@ GOALS = [
     ("GPX playback per fix, 100k-point track", "bench_gpxplayback",
      ["BM_GPXPlaybackPerFix/1000", "BM_GPXPlaybackPerFix/100000"],
      ratio("BM_GPXPlaybackPerFix/100000", "BM_GPXPlaybackPerFix/1000"), 1.5, "x a 1k-point track"),
+    ("place details of 500 reviews and 200 photos, per review or photo", "bench_place_details",
+     ["BM_PlaceDetailsLayout/50", "BM_PlaceDetailsLayout/500"],
+     ratio("BM_PlaceDetailsLayout/500", "BM_PlaceDetailsLayout/50"), 1.5, "x 50 reviews and 20 photos"),
 ]
 
 
