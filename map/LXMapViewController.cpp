@@ -102,7 +102,7 @@ void LXMapViewController::viewDidLoad() {
     UIViewController::viewDidLoad();
     const CGRect bounds = view()->bounds();
     m_toolbar = std::make_shared<UIToolbar>(
-        CGRect{0, bounds.size.height - kToolbarHeight, bounds.size.width, kToolbarHeight});
+        CGRect{CGPoint{0, bounds.size.height - kToolbarHeight}, CGSize{bounds.size.width, kToolbarHeight}});
     configureColourSchemeWithTranslucency(*m_toolbar, LXProjectSettings::shouldUseTranslucentElements());
     view()->addSubview(m_toolbar);
 
@@ -202,8 +202,8 @@ void LXMapViewController::performCustomLayout() {
         m_mapView->setPaddingExcludingElements({stripBottom + top, 0, kToolbarHeight, 0});
         configureColourSchemeWithTranslucency(*m_toolbar, true);
         const CGRect map = m_mapView->frame();
-        m_toolbar->setFrame(
-            {0, map.origin.y + map.size.height - kToolbarHeight, bounds.size.width, kToolbarHeight});
+        m_toolbar->setFrame(CGRect{CGPoint{0, map.origin.y + map.size.height - kToolbarHeight},
+                                   CGSize{bounds.size.width, kToolbarHeight}});
         item.setRightBarButtonItems({m_searchItem});
         if (!mainEdition) {
             item.setLeftBarButtonItems({});
@@ -217,7 +217,8 @@ void LXMapViewController::performCustomLayout() {
         m_toolbar->setItems(std::move(items));
     } else {
         m_mapView->setPaddingExcludingElements({stripBottom + top, 0, 0, 0});
-        m_toolbar->setFrame({0, bounds.size.height, bounds.size.width, kToolbarHeight});
+        m_toolbar->setFrame(
+            CGRect{CGPoint{0, bounds.size.height}, CGSize{bounds.size.width, kToolbarHeight}});
         m_toolbar->setItems({});
         if (mainEdition) {
             item.setRightBarButtonItems(

@@ -120,7 +120,8 @@ void LXMapViewController::positionDetailViewIfChild() {
     const CGSize map = m_mapView->frame().size;
     const double x = std::max((map.width * 0.5 - kDetailPanelSize.width) * 0.5, kDetailPanelMinimumX);
     const double y = (map.height - kDetailPanelSize.height) * 0.5 + topLayoutGuide().length * 0.5;
-    m_detailViewControllerWrapper->view()->setFrame({x, y, kDetailPanelSize.width, kDetailPanelSize.height});
+    m_detailViewControllerWrapper->view()->setFrame(
+        {{x, y}, {kDetailPanelSize.width, kDetailPanelSize.height}});
 }
 
 bool LXMapViewController::detailViewIsChild() const {

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config make
+    # make fuzz: clang and its libFuzzer and sanitizer runtimes
     clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libplist-dev libicu-dev libssl-dev libsqlite3-dev libxml2-dev

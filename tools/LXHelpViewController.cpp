@@ -33,10 +33,10 @@ double placeOptionRow(UILabel& label, UISwitch& toggle, double width, double y) 
     const double labelHeight = label.sizeThatFits({labelWidth, kMaxTextHeight}).height;
     double rowHeight = 0;
     if (switchSize.height > labelHeight) {
-        label.setFrame({10, y + (switchSize.height - labelHeight) / 2, labelWidth, labelHeight});
+        label.setFrame({{10, y + (switchSize.height - labelHeight) / 2}, {labelWidth, labelHeight}});
         rowHeight = switchSize.height + 10;
     } else {
-        label.setFrame({10, y, labelWidth, labelHeight});
+        label.setFrame({{10, y}, {labelWidth, labelHeight}});
         rowHeight = labelHeight + 15;
     }
     setCenterAndIntegralise(toggle, {width - 20 - switchSize.width / 2, CGRectGetMidY(label.frame())});
@@ -201,18 +201,18 @@ void LXHelpViewController::performCustomLayout() {
     double y = 10;
     y += placeOptionRow(*m_shakeLabel, *m_shakeToggle, width, y);
     y += placeOptionRow(*m_imperialLabel, *m_imperialToggle, width, y);
-    m_settingsTile->setFrame({kMargin, kMargin, width - 2 * kMargin, y});
+    m_settingsTile->setFrame({{kMargin, kMargin}, {width - 2 * kMargin, y}});
 
     double bottom = y;
     for (LXGridTile* tile : buttonTiles()) {
-        tile->setFrame({kMargin, bottom + 10, width - 2 * kMargin, kButtonTileHeight});
+        tile->setFrame({{kMargin, bottom + 10}, {width - 2 * kMargin, kButtonTileHeight}});
         bottom += kButtonTileHeight + kMargin;
     }
 
     bottom += 10;
     for (const auto& tile : m_helpTiles) {
         const double height = tile->layoutForWidth(width - 2 * kMargin);
-        tile->setFrame({kMargin, bottom, width - 2 * kMargin, height});
+        tile->setFrame({{kMargin, bottom}, {width - 2 * kMargin, height}});
         bottom += height + kMargin;
     }
     scrollView().setContentSize({0, bottom});

@@ -44,18 +44,19 @@ std::shared_ptr<LXMajorFeatureTile> LXMajorFeatureTile::featureWithImageView(
 double LXMajorFeatureTile::layoutForWidth(double width) {
     const double textWidth = width - 2 * kMargin;
     const double titleHeight = m_titleLabel->sizeThatFits({textWidth, kMaxTitleHeight}).height;
-    m_titleLabel->setFrame({kMargin, kMargin, textWidth, titleHeight});
+    m_titleLabel->setFrame({{kMargin, kMargin}, {textWidth, titleHeight}});
 
     const double helpHeight =
         TextMetrics::boundingRectWithSize(m_helpLabel->text(), m_helpLabel->font(),
                                           {textWidth, std::numeric_limits<double>::infinity()}, true)
             .size.height;
-    m_helpLabel->setFrame({kMargin, CGRectGetMaxY(m_titleLabel->frame()) + kGap, textWidth, helpHeight});
+    m_helpLabel->setFrame({{kMargin, CGRectGetMaxY(m_titleLabel->frame()) + kGap}, {textWidth, helpHeight}});
 
     // A missing picture, or one without width, takes no room rather than dividing by zero.
     const std::shared_ptr<UIImage>& image = m_imageView->image();
     const CGSize size = image ? image->size() : CGSizeZero;
     const double pictureHeight = size.width > 0 ? textWidth * size.height / size.width : 0;
-    m_imageView->setFrame({kMargin, CGRectGetMaxY(m_helpLabel->frame()) + kGap, textWidth, pictureHeight});
+    m_imageView->setFrame(
+        {{kMargin, CGRectGetMaxY(m_helpLabel->frame()) + kGap}, {textWidth, pictureHeight}});
     return CGRectGetMaxY(m_imageView->frame()) + kMargin;
 }

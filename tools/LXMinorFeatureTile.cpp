@@ -48,7 +48,7 @@ double LXMinorFeatureTile::layoutForWidth(double width) {
     const double textWidth = width - kReservedWidth;
     const double textHeight = m_label->sizeThatFits({textWidth, kMaxTextHeight}).height;
     const double y = iconHeight > textHeight ? (iconHeight - textHeight) / 2 + kTopMargin : kTopMargin;
-    m_label->setFrame({kTextInset, y, textWidth, textHeight});
+    m_label->setFrame({{kTextInset, y}, {textWidth, textHeight}});
     if (m_iconView) {
         setCenterAndIntegralise(*m_iconView, {20, CGRectGetMidY(m_label->frame()) - 1});
     }

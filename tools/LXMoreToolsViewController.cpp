@@ -75,11 +75,11 @@ void LXMoreToolsViewController::positionLayout() {
         if (tablet || size.width < size.height) {
             const double side = (size.height - kMargin * (n + 1)) / n;
             m_buttons[i]->setFrame(
-                {kMargin, index * side + kMargin * (index + 1), size.width - 2 * kMargin, side});
+                {{kMargin, index * side + kMargin * (index + 1)}, {size.width - 2 * kMargin, side}});
         } else {
             const double side = (size.width - kMargin * (n + 1)) / n;
             m_buttons[i]->setFrame(
-                {index * side + kMargin * (index + 1), kMargin, side, size.height - 2 * kMargin});
+                {{index * side + kMargin * (index + 1), kMargin}, {side, size.height - 2 * kMargin}});
         }
         m_buttons[i]->setNeedsLayout();
     }

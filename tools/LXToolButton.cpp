@@ -20,7 +20,7 @@ LXToolButton::LXToolButton(const std::string& title, std::shared_ptr<UIImage> im
     setTag(kTag);
     setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
 
-    m_icon->setFrame({0, 0, kIconSide, kIconSide});
+    m_icon->setFrame({{0, 0}, {kIconSide, kIconSide}});
     m_icon->setContentMode(UIViewContentMode::Center);
 
     m_label->setText(title);
@@ -63,7 +63,7 @@ void LXToolButton::layoutSubviews() {
 void LXToolButton::layoutVertical() {
     const CGSize size = bounds().size;
     setCenterAndIntegralise(*m_icon, {size.width / 2, size.height / 2 - 17});
-    m_label->setFrame({0, 0, size.width, kCaptionHeight});
+    m_label->setFrame({{0, 0}, {size.width, kCaptionHeight}});
     m_label->sizeToFit();
     setCenterAndIntegralise(*m_label, {size.width / 2, size.height / 2 + 22});
 }

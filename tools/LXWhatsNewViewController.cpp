@@ -155,7 +155,7 @@ void LXWhatsNewViewController::performCustomLayout() {
     double y = kMargin;
     for (const auto& tile : m_tiles) {
         const double height = tile->layoutForWidth(width);
-        tile->setFrame({kMargin, y, width, height});
+        tile->setFrame({{kMargin, y}, {width, height}});
         y += height + kMargin;
     }
     scrollView().setContentSize({0, y});

@@ -171,19 +171,26 @@ std::optional<DeviceProfile> DeviceProfile::load(const std::string& nameOrPath, 
         }
         return std::nullopt;
     }
-    nlohmann::json json = nlohmann::json::parse(bytes, nullptr, false);
-    if (json.is_discarded()) {
+    std::string why;
+    std::optional<DeviceProfile> profile = parse(bytes, &why);
+    if (!profile) {
         if (error) {
-            *error = "device file " + path.string() + " is not valid JSON";
+            *error = why == kNotJSON ? "device file " + path.string() + " is not valid JSON"
+                                     : path.string() + ": " + why;
         }
         return std::nullopt;
     }
+    return profile;
+}
+
+std::optional<DeviceProfile> DeviceProfile::parse(std::string_view bytes, std::string* why) {
+    nlohmann::json json = nlohmann::json::parse(bytes, nullptr, false);
+    if (json.is_discarded()) {
+        *why = kNotJSON;
+        return std::nullopt;
+    }
     DeviceProfile profile;
-    std::string why;
-    if (!profile.apply(json, &why)) {
-        if (error) {
-            *error = path.string() + ": " + why;
-        }
+    if (!profile.apply(json, why)) {
         return std::nullopt;
     }
     return profile;

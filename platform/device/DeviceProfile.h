@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 enum class DeviceIdiom {
     Unspecified = -1,  // the platform could not answer
@@ -50,6 +51,9 @@ struct DeviceProfile {
     // Reads a device file: a path, or the name of a bundled device
     // ("iphone", "iphone-plus", "ipad", "ipad-pro" under resources/devices).
     static std::optional<DeviceProfile> load(const std::string& nameOrPath, std::string* error);
+    // A device file's text over the defaults; nullopt with `why` (kNotJSON for text that is no JSON).
+    static constexpr const char* kNotJSON = "not valid JSON";
+    static std::optional<DeviceProfile> parse(std::string_view bytes, std::string* why);
     nlohmann::json toJSON() const;
 
     static const DeviceProfile& current();

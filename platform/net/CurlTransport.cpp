@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cctype>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -12,6 +12,7 @@
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/log/Log.h"
+#include "platform/net/HTTPHeaders.h"
 #include "platform/net/NSURLError.h"
 
 namespace {
@@ -28,15 +29,6 @@ std::string lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-std::string trimmed(std::string_view text) {
-    size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string_view::npos) {
-        return {};
-    }
-    size_t end = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(begin, end - begin + 1));
 }
 
 }  // namespace
@@ -83,16 +75,7 @@ size_t onBody(char* data, size_t size, size_t count, void* context) {
 // Header lines of every response on the way (redirects, "100 Continue")
 // arrive here; each status line starts a fresh list so the last one wins.
 size_t onHeader(char* data, size_t size, size_t count, void* context) {
-    auto* headers = static_cast<std::vector<std::pair<std::string, std::string>>*>(context);
-    std::string_view line(data, size * count);
-    if (line.rfind("HTTP/", 0) == 0) {
-        headers->clear();
-        return size * count;
-    }
-    size_t colon = line.find(':');
-    if (colon != std::string_view::npos && colon > 0) {
-        headers->emplace_back(lowered(trimmed(line.substr(0, colon))), trimmed(line.substr(colon + 1)));
-    }
+    HTTPHeaders::addLine(std::string_view(data, size * count), *static_cast<HTTPHeaders::Fields*>(context));
     return size * count;
 }
 

@@ -97,10 +97,7 @@ nlohmann::json describe(const std::string& url, const NSCachedURLResponse& cache
 }
 
 // A cache file: one line of JSON describing the response, then the body.
-struct CacheFile {
-    std::string key;
-    NSCachedURLResponse cached;
-};
+using CacheFile = NSURLCache::FileContents;
 
 // Enough for the description of any response we store; a longer one is read whole.
 constexpr uint64_t kDescriptionReadSize = 64 * 1024;
@@ -117,12 +114,19 @@ std::optional<CacheFile> readCacheFile(const std::filesystem::path& file, bool w
         *why = read.message();
         return std::nullopt;
     }
+    return NSURLCache::parseFile(bytes, withBody, why);
+}
+
+}  // namespace
+
+std::optional<NSURLCache::FileContents> NSURLCache::parseFile(std::string_view bytes, bool withBody,
+                                                              std::string* why) {
     size_t newline = bytes.find('\n');
     if (bytes.empty() || newline == std::string::npos) {
         *why = bytes.empty() ? "it is empty" : "it has no description line";
         return std::nullopt;
     }
-    nlohmann::json meta = nlohmann::json::parse(std::string_view(bytes).substr(0, newline), nullptr, false);
+    nlohmann::json meta = nlohmann::json::parse(bytes.substr(0, newline), nullptr, false);
     auto text = [&](const char* key, std::string* out) {
         auto it = meta.is_object() ? meta.find(key) : meta.end();
         if (!meta.is_object() || it == meta.end() || !it->is_string()) {
@@ -154,12 +158,10 @@ std::optional<CacheFile> readCacheFile(const std::filesystem::path& file, bool w
         out.cached.response.headers[name] = value.get<std::string>();
     }
     if (withBody) {
-        out.cached.data = bytes.substr(newline + 1);
+        out.cached.data = std::string(bytes.substr(newline + 1));
     }
     return out;
 }
-
-}  // namespace
 
 NSURLCache::NSURLCache(uint64_t memoryCapacity, uint64_t diskCapacity, std::string diskPath)
     : m_memoryCapacity(memoryCapacity), m_diskCapacity(diskCapacity), m_diskPath(std::move(diskPath)) {}

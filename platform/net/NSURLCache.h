@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/net/NSCachedURLResponse.h"
@@ -49,6 +50,15 @@ public:
     // marked "no-cache").
     static bool isStorable(const NSHTTPURLResponse& response, const NSURLRequest& request);
     static bool isFresh(const NSCachedURLResponse& cached, double now);
+
+    // A cache file: a description line (JSON with the key, the response and
+    // when it was stored) and the body after it.
+    struct FileContents {
+        std::string key;
+        NSCachedURLResponse cached;
+    };
+    // nullopt with `why` unless the text is a file this cache writes; the body only `withBody`.
+    static std::optional<FileContents> parseFile(std::string_view bytes, bool withBody, std::string* why);
 
 private:
     struct MemoryEntry {

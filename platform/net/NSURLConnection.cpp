@@ -6,6 +6,7 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/json/JSONText.h"
 #include "platform/log/Log.h"
+#include "platform/net/HTTPHeaders.h"
 #include "platform/net/HostMap.h"
 #include "platform/net/NSURLCache.h"
 #include "platform/net/NSURLCredentialStorage.h"
@@ -15,29 +16,6 @@ namespace {
 
 constexpr long kMaxRedirects = 10;
 constexpr double kDefaultTimeout = 60;
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-std::string trimmed(const std::string& text) {
-    size_t begin = text.find_first_not_of(" \t");
-    if (begin == std::string::npos) {
-        return {};
-    }
-    size_t end = text.find_last_not_of(" \t");
-    return text.substr(begin, end - begin + 1);
-}
-
-std::string unquoted(std::string text) {
-    text = trimmed(text);
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
-        return text.substr(1, text.size() - 2);
-    }
-    return text;
-}
 
 // The URL as a log may show it: no login, no query (it may carry keys).
 std::string forLog(const std::string& url) {
@@ -52,78 +30,13 @@ NSHTTPURLResponse responseFrom(const CurlTransport::Result& result, const std::s
     NSHTTPURLResponse response;
     response.url = result.effectiveURL.empty() ? requestURL : result.effectiveURL;
     response.statusCode = static_cast<int>(result.statusCode);
-    for (const auto& [name, value] : result.headers) {
-        auto [it, inserted] = response.headers.emplace(name, value);
-        if (!inserted) {
-            it->second += ", " + value;  // repeated fields fold into one list
-        }
-    }
+    response.headers = HTTPHeaders::folded(result.headers);
     if (auto it = response.headers.find("content-type"); it != response.headers.end()) {
-        const std::string& type = it->second;
-        size_t semicolon = type.find(';');
-        response.mimeType = lowered(trimmed(type.substr(0, semicolon)));
-        while (semicolon != std::string::npos) {
-            size_t next = type.find(';', semicolon + 1);
-            std::string parameter = trimmed(type.substr(semicolon + 1, next - semicolon - 1));
-            size_t equals = parameter.find('=');
-            if (equals != std::string::npos && lowered(trimmed(parameter.substr(0, equals))) == "charset") {
-                response.textEncodingName = lowered(unquoted(parameter.substr(equals + 1)));
-            }
-            semicolon = next;
-        }
+        HTTPHeaders::ContentType type = HTTPHeaders::contentType(it->second);
+        response.mimeType = type.mimeType;
+        response.textEncodingName = type.charset;
     }
     return response;
-}
-
-// The realm of a Basic challenge among the response's WWW-Authenticate
-// fields; nullopt when the server asks for no Basic login.
-std::optional<std::string> basicRealm(const CurlTransport::Result& result) {
-    for (const auto& [name, value] : result.headers) {
-        if (name != "www-authenticate") {
-            continue;
-        }
-        std::string lower = lowered(value);
-        size_t at = 0;
-        while ((at = lower.find("basic", at)) != std::string::npos) {
-            bool starts = at == 0 || lower[at - 1] == ' ' || lower[at - 1] == ',';
-            size_t after = at + 5;
-            bool ends = after == lower.size() || lower[after] == ' ';
-            if (!starts || !ends) {
-                at = after;
-                continue;
-            }
-            size_t realm = after;
-            while ((realm = lower.find("realm", realm)) != std::string::npos && lower[realm - 1] != ' ' &&
-                   lower[realm - 1] != ',') {
-                realm += 5;
-            }
-            if (realm == std::string::npos) {
-                return std::string();
-            }
-            size_t equals = lower.find_first_not_of(' ', realm + 5);
-            if (equals == std::string::npos || lower[equals] != '=') {
-                return std::string();
-            }
-            size_t start = lower.find_first_not_of(' ', equals + 1);
-            if (start == std::string::npos) {
-                return std::string();
-            }
-            std::string out;
-            if (value[start] == '"') {
-                for (size_t i = start + 1; i < value.size() && value[i] != '"'; ++i) {
-                    if (value[i] == '\\' && i + 1 < value.size()) {
-                        ++i;
-                    }
-                    out += value[i];
-                }
-            } else {
-                size_t end = value.find_first_of(", ", start);
-                out = value.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            }
-            return out;
-        }
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -274,7 +187,7 @@ void NSURLConnection::transferEnded(CurlTransport::Result result) {
     }
     NSHTTPURLResponse response = responseFrom(result, m_currentRequest.url);
     if (response.statusCode == 401) {
-        if (std::optional<std::string> realm = basicRealm(result)) {
+        if (std::optional<std::string> realm = HTTPHeaders::basicRealm(result.headers)) {
             challenge(result, std::move(response), *realm);
             return;
         }

@@ -88,27 +88,35 @@ void NSURLCredentialStorage::load() {
         moveAside(read.message());
         return;
     }
+    std::string why;
+    std::optional<Spaces> spaces = parseFile(bytes, &why);
+    if (!spaces) {
+        // The text names the field, never a value.
+        moveAside(why);
+        return;
+    }
+    m_spaces = std::move(*spaces);
+}
+
+std::optional<NSURLCredentialStorage::Spaces> NSURLCredentialStorage::parseFile(std::string_view bytes,
+                                                                                std::string* why) {
     nlohmann::json document = nlohmann::json::parse(bytes, nullptr, false);
     if (!document.is_object() ||
         jsonNumber<int>(document.value("version", nlohmann::json())) != kFileVersion ||
         !document.contains("spaces") || !document["spaces"].is_array()) {
-        moveAside(document.is_discarded() ? "not JSON" : "not a credentials document");
-        return;
+        *why = document.is_discarded() ? "not JSON" : "not a credentials document";
+        return std::nullopt;
     }
-    std::map<NSURLProtectionSpace, Space> spaces;
-    std::string why;
+    Spaces spaces;
     for (const auto& item : document["spaces"]) {
-        if (!readSpace(item, spaces, &why)) {
-            // The text names the field, never a value.
-            moveAside(why);
-            return;
+        if (!readSpace(item, spaces, why)) {
+            return std::nullopt;
         }
     }
-    m_spaces = std::move(spaces);
+    return spaces;
 }
 
-bool NSURLCredentialStorage::readSpace(const nlohmann::json& item,
-                                       std::map<NSURLProtectionSpace, Space>& spaces, std::string* why) {
+bool NSURLCredentialStorage::readSpace(const nlohmann::json& item, Spaces& spaces, std::string* why) {
     auto text = [&](const nlohmann::json& object, const char* key, std::string* out) {
         auto it = object.is_object() ? object.find(key) : object.end();
         if (!object.is_object() || it == object.end() || !it->is_string()) {

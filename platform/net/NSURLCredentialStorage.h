@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/net/NSURLCredential.h"
 #include "platform/net/NSURLProtectionSpace.h"
@@ -40,17 +41,20 @@ public:
     // Stores the credential too.
     void setDefaultCredential(const NSURLCredential& credential, const NSURLProtectionSpace& space);
 
-private:
+    // What the file keeps for each space.
     struct Space {
         std::map<std::string, NSURLCredential> byUser;
         std::string defaultUser;
     };
+    using Spaces = std::map<NSURLProtectionSpace, Space>;
+    // The file's text; nullopt with `why` naming the field (never a value) when it is not one we write.
+    static std::optional<Spaces> parseFile(std::string_view bytes, std::string* why);
 
+private:
     void syncWithLaunch();
     void load();
     // One stored space into `spaces`; false with the field named in `why`.
-    static bool readSpace(const nlohmann::json& item, std::map<NSURLProtectionSpace, Space>& spaces,
-                          std::string* why);
+    static bool readSpace(const nlohmann::json& item, Spaces& spaces, std::string* why);
     void save();
     bool moveAside(const std::string& why);
     Space* find(const NSURLProtectionSpace& space);
@@ -58,5 +62,5 @@ private:
     uint64_t m_launch = 0;
     std::filesystem::path m_file;
     bool m_fileInTheWay = false;  // unreadable and could not be moved: never overwritten
-    std::map<NSURLProtectionSpace, Space> m_spaces;
+    Spaces m_spaces;
 };

@@ -85,6 +85,24 @@ std::string Settings::environmentName(std::string_view key) {
     return name;
 }
 
+std::optional<std::map<std::string, std::string>> Settings::parseFile(std::string_view bytes,
+                                                                      std::string* why) {
+    nlohmann::json json = nlohmann::json::parse(bytes, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        *why = "must hold one JSON object";
+        return std::nullopt;
+    }
+    std::map<std::string, std::string> read;
+    for (const auto& [key, value] : json.items()) {
+        if (!value.is_string()) {
+            *why = "the value of \"" + key + "\" must be a text";
+            return std::nullopt;
+        }
+        read[key] = value.get<std::string>();
+    }
+    return read;
+}
+
 bool Settings::loadFile(const std::filesystem::path& path, std::string* error) {
     std::string bytes;
     FileStatus status = FileSystem::current().readFile(path, &bytes);
@@ -94,25 +112,16 @@ bool Settings::loadFile(const std::filesystem::path& path, std::string* error) {
         }
         return false;
     }
-    nlohmann::json json = nlohmann::json::parse(bytes, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
+    std::string why;
+    std::optional<std::map<std::string, std::string>> read = parseFile(bytes, &why);
+    if (!read) {
         if (error) {
-            *error = "settings file " + path.string() + " must hold one JSON object";
+            *error = "settings file " + path.string() + (why.starts_with("must") ? " " : ": ") + why;
         }
         return false;
     }
-    std::map<std::string, std::string, std::less<>> read;
-    for (const auto& [key, value] : json.items()) {
-        if (!value.is_string()) {
-            if (error) {
-                *error = "settings file " + path.string() + ": the value of \"" + key + "\" must be a text";
-            }
-            return false;
-        }
-        read[key] = value.get<std::string>();
-    }
     std::lock_guard lock(m_mutex);
-    for (auto& [key, value] : read) {
+    for (auto& [key, value] : *read) {
         m_values[key] = std::move(value);
     }
     return true;

@@ -20,6 +20,9 @@ public:
     static void resetShared();
 
     bool loadFile(const std::filesystem::path& path, std::string* error);
+    // A settings file's text: its keys and values, or nullopt with `why`.
+    static std::optional<std::map<std::string, std::string>> parseFile(std::string_view bytes,
+                                                                       std::string* why);
     // Reads WAYFEL_SETTINGS (a file) and then the WAYFEL_<KEY> variables of the known keys.
     void loadEnvironment();
 

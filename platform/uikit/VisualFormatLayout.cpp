@@ -101,8 +101,8 @@ bool readGap(Reader& r, VisualFormatLayout::Gap* gap) {
 bool VisualFormatLayout::addFormat(std::string_view format, uint32_t options, const Views& views,
                                    std::string* error) {
     auto fail = [&](const std::string& why, size_t at) {
-        std::string message = "visual format \"" + std::string(format) + "\": " + why + " at " +
-                              std::to_string(at);
+        std::string message =
+            "visual format \"" + std::string(format) + "\": " + why + " at " + std::to_string(at);
         if (error) {
             *error = message;
         }
@@ -283,9 +283,12 @@ void VisualFormatLayout::solveAxis(UILayoutConstraintAxis axis, const CGRect& bo
         }
         return b->exact || intrinsic(name) ? natural(name, *b) : std::max(current, b->min);
     };
-    for (const auto& [name, weak] : m_views) {
+    for (const auto& entry : m_views) {
+        // A named reference, not a structured binding: clang 14 cannot capture one.
+        const std::string& name = entry.first;
         bool chained = std::any_of(m_chains.begin(), m_chains.end(), [&](const Chain& chain) {
-            return chain.axis == axis && std::find(chain.views.begin(), chain.views.end(), name) != chain.views.end();
+            return chain.axis == axis &&
+                   std::find(chain.views.begin(), chain.views.end(), name) != chain.views.end();
         });
         if (!chained) {
             out.size[name] = leftover(name);
@@ -325,7 +328,8 @@ void VisualFormatLayout::solveAxis(UILayoutConstraintAxis axis, const CGRect& bo
             }
             std::vector<double> gaps(chain.gaps.size());
             for (size_t i = 0; i < gaps.size(); ++i) {
-                bool used = (i > 0 && i < n) || (i == 0 && chain.leadingEdge) || (i == n && chain.trailingEdge);
+                bool used =
+                    (i > 0 && i < n) || (i == 0 && chain.leadingEdge) || (i == n && chain.trailingEdge);
                 gaps[i] = used ? chain.gaps[i].constant : 0;
             }
             if (chain.leadingEdge && chain.trailingEdge) {
@@ -338,8 +342,8 @@ void VisualFormatLayout::solveAxis(UILayoutConstraintAxis axis, const CGRect& bo
                 auto priority = [&](size_t i, bool growing) {
                     auto view = viewOf(chain.views[i]);
                     float hug = view ? view->contentHuggingPriorityForAxis(axis) : UILayoutPriorityDefaultLow;
-                    float resist =
-                        view ? view->contentCompressionResistancePriorityForAxis(axis) : UILayoutPriorityDefaultHigh;
+                    float resist = view ? view->contentCompressionResistancePriorityForAxis(axis)
+                                        : UILayoutPriorityDefaultHigh;
                     // A view without an intrinsic size neither hugs nor resists.
                     bool free = !intrinsic(chain.views[i]).has_value();
                     return growing ? std::make_tuple(free ? 0 : 1, hug, 0.0f)
@@ -353,8 +357,9 @@ void VisualFormatLayout::solveAxis(UILayoutConstraintAxis axis, const CGRect& bo
                         gaps[static_cast<size_t>(open - chain.gaps.begin())] += slack;
                         slack = 0;
                     }
-                    std::stable_sort(order.begin(), order.end(),
-                                     [&](size_t x, size_t y) { return priority(x, true) < priority(y, true); });
+                    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+                        return priority(x, true) < priority(y, true);
+                    });
                     for (size_t i : order) {
                         if (slack <= 0 || !flexible(i)) {
                             continue;
@@ -364,8 +369,9 @@ void VisualFormatLayout::solveAxis(UILayoutConstraintAxis axis, const CGRect& bo
                         slack -= std::max(0.0, grow);
                     }
                 } else if (slack < 0) {
-                    std::stable_sort(order.begin(), order.end(),
-                                     [&](size_t x, size_t y) { return priority(x, false) < priority(y, false); });
+                    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+                        return priority(x, false) < priority(y, false);
+                    });
                     for (size_t i : order) {
                         if (slack >= 0 || !flexible(i)) {
                             continue;
@@ -421,7 +427,7 @@ void VisualFormatLayout::layoutInBounds(const CGRect& bounds) const {
     // Alignment: a format's option lines its views up on the other axis.
     struct Line {
         uint32_t bit;
-        int axis;    // the axis positions are set on
+        int axis;         // the axis positions are set on
         double fraction;  // 0 leading edge, 0.5 centre, 1 trailing edge
     };
     const Line lines[] = {
@@ -446,8 +452,9 @@ void VisualFormatLayout::layoutInBounds(const CGRect& bounds) const {
             }
         }
     }
-    for (const auto& [name, weak] : m_views) {
-        auto view = weak.lock();
+    for (const auto& entry : m_views) {
+        const std::string& name = entry.first;
+        auto view = entry.second.lock();
         if (!view) {
             continue;
         }
@@ -456,7 +463,7 @@ void VisualFormatLayout::layoutInBounds(const CGRect& bounds) const {
             auto it = axes[axis].position.find(name);
             return it == axes[axis].position.end() ? current : it->second;
         };
-        view->setFrame({{pick(0, frame.origin.x), pick(1, frame.origin.y)},
-                        {axes[0].size[name], axes[1].size[name]}});
+        view->setFrame(
+            {{pick(0, frame.origin.x), pick(1, frame.origin.y)}, {axes[0].size[name], axes[1].size[name]}});
     }
 }

@@ -178,12 +178,13 @@ std::string WebURL::port(const Parts& parts) {
     if (at != std::string_view::npos) {
         authority.remove_prefix(at + 1);
     }
-    size_t close = authority.rfind(']');
-    size_t colon = authority.rfind(':');
-    if (colon == std::string_view::npos || (close != std::string_view::npos && colon < close)) {
+    // Only what directly follows the host after a ':', so that host and port
+    // never repeat a part: an unclosed "[fe80::1" is all host, no port.
+    std::string_view rest = authority.substr(host(parts).size());
+    if (rest.empty() || rest[0] != ':') {
         return {};
     }
-    return std::string(authority.substr(colon + 1));
+    return std::string(rest.substr(1));
 }
 
 std::string WebURL::redacted(std::string_view url) {

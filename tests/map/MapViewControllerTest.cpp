@@ -177,7 +177,7 @@ TEST_F(MapViewControllerTest, PhonePortraitWithOneAlarmPlacesTheMapAndItsElement
     EXPECT_TRUE(map().elementWithKey(LXMapView::kRouteTrackerShortcutTag)->isHidden());
     EXPECT_EQ(elementOrigin(LXMapView::kMapTypeMenuTag), (CGPoint{277, 72}));
     EXPECT_EQ(elementOrigin(LXMapView::kRadarButtonTag), (CGPoint{239, 72}));
-    EXPECT_EQ(screen().toolbar()->frame(), (CGRect{0, 623, 375, 44}));
+    EXPECT_EQ(screen().toolbar()->frame(), (CGRect{{0, 623}, {375, 44}}));
 }
 
 TEST_F(MapViewControllerTest, TheDirectionsStripTakesTheBarsPlaceAndABannerPushesItDown) {
@@ -263,7 +263,7 @@ TEST_F(MapViewControllerTest, RegularWidthIPadShowsDetailsAsAPanelAndCompactWidt
     ASSERT_TRUE(screen().detailViewIsChild());
     EXPECT_FALSE(screen().detailViewShown());
     EXPECT_EQ(wrapper->view()->alpha(), 0);
-    EXPECT_EQ(wrapper->view()->frame(), (CGRect{32, 260, 320, 568}));
+    EXPECT_EQ(wrapper->view()->frame(), (CGRect{{32, 260}, {320, 568}}));
     EXPECT_EQ(wrapper->view()->layer().shadowOpacity, 0.7);
 
     size_t animationsBefore = UIView::animationLog().size();
@@ -273,13 +273,13 @@ TEST_F(MapViewControllerTest, RegularWidthIPadShowsDetailsAsAPanelAndCompactWidt
     EXPECT_TRUE(screen().detailViewShown());
 
     // A side-by-side window narrow enough to be compact: the shown panel becomes a sheet.
-    window().setFrame({0, 0, 320, 1024});
+    window().setFrame({{0, 0}, {320, 1024}});
     loop().advance(1);
     EXPECT_FALSE(screen().detailViewIsChild());
     EXPECT_TRUE(screen().detailViewShown());
     EXPECT_EQ(navigation().presentedViewController(), wrapper.get());
 
-    window().setFrame({0, 0, 768, 1024});
+    window().setFrame({{0, 0}, {768, 1024}});
     loop().advance(1);
     EXPECT_TRUE(screen().detailViewIsChild());
     EXPECT_TRUE(screen().detailViewShown());
@@ -290,7 +290,7 @@ TEST_F(MapViewControllerTest, RegularWidthIPadShowsDetailsAsAPanelAndCompactWidt
     auto popover = std::make_shared<UIViewController>();
     popover->setModalPresentationStyle(UIModalPresentationStyle::Popover);
     popover->popoverPresentationController()->setSourceView(screen().view().get());
-    popover->popoverPresentationController()->setSourceRect({700, 30, 10, 10});
+    popover->popoverPresentationController()->setSourceRect({{700, 30}, {10, 10}});
     navigation().presentViewController(popover, false);
     settle();
     ASSERT_EQ(navigation().presentedViewController(), popover.get());

@@ -23,7 +23,7 @@ std::string text(const CGRect& r) {
 }
 
 std::shared_ptr<UIView> iconOfHeight(double height) {
-    return std::make_shared<UIView>(CGRect{0, 0, 24, height});
+    return std::make_shared<UIView>(CGRect{{0, 0}, {24, height}});
 }
 
 // A picture of `size` points drawn at scale 1.
@@ -38,7 +38,7 @@ const std::string kLong =
 
 TEST_F(FeatureTilesTest, EveryTileHasTheGreyLookAndABareFeatureTileNeedsNoHeight) {
     LXGridTile plain;
-    LXFeatureTile feature(CGRect{5, 5, 100, 100});
+    LXFeatureTile feature(CGRect{{5, 5}, {100, 100}});
     for (const LXGridTile* tile :
          {static_cast<const LXGridTile*>(&plain), static_cast<const LXGridTile*>(&feature)}) {
         EXPECT_EQ(tile->backgroundColor(), UIColor::colorWithWhite(0.94));

@@ -48,7 +48,7 @@ TEST_F(MoreToolsTest, TheBoxesStackOnATabletAndInPortraitAndStandSideBySideInAPh
         SCOPED_TRACE(testing::Message() << c.device << " " << c.view.width << "x" << c.view.height);
         useDevice(c.device);
         auto tools = std::make_shared<LXMoreToolsViewController>();
-        tools->view()->setFrame({0, 0, c.view.width, c.view.height});
+        tools->view()->setFrame({{0, 0}, {c.view.width, c.view.height}});
         tools->view()->layoutIfNeeded();
         ASSERT_EQ(tools->buttons().size(), 3u);
         for (size_t i = 0; i < 3; ++i) {

@@ -88,7 +88,10 @@ TEST_F(LocationServiceTest, TheButtonAsksForThePermissionOfTheEditionThenFollows
         {"com.Tamsworth.Wayfel-", CLAuthorizationStatus::AuthorizedAlways},
         {kSiblingEdition, CLAuthorizationStatus::AuthorizedWhenInUse},
     };
-    for (const auto& [bundle, asked] : cases) {
+    for (const auto& entry : cases) {
+        // Named, not bound: clang 14 cannot capture a structured binding.
+        const char* bundle = entry.first;
+        const CLAuthorizationStatus asked = entry.second;
         SCOPED_TRACE(bundle);
         endProcess();
         changeDevice([&](DeviceProfile& d) { d.bundleIdentifier = bundle; });

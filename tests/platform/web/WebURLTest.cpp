@@ -54,9 +54,23 @@ TEST(WebURLTest, SplitsTheAuthority) {
     EXPECT_EQ(parts.fragment, "top");
     EXPECT_EQ(WebURL::redacted("https://user:pw@pages.example:8443/j.html?region=US&key=k#top"),
               "https://pages.example:8443/j.html");
-    WebURL::Parts ipv6 = WebURL::split("http://[::1]/x");
-    EXPECT_EQ(WebURL::host(ipv6), "[::1]");
-    EXPECT_EQ(WebURL::port(ipv6), "");
+    struct Case {
+        const char* url;
+        const char* host;
+        const char* port;
+    };
+    // The port directly follows the host, also when the authority is malformed.
+    const Case cases[] = {
+        {"http://[::1]/x", "[::1]", ""}, {"http://[::1]:80/x", "[::1]", "80"},
+        {"//[fe80::1", "[fe80::1", ""},  {"//[fe80::1]x:1", "[fe80::1]", ""},
+        {"//u@h:1:2", "h", "1:2"},       {"//a@b@h:", "h", ""},
+    };
+    for (const Case& c : cases) {
+        WebURL::Parts parts = WebURL::split(c.url);
+        EXPECT_EQ(WebURL::host(parts), c.host) << c.url;
+        EXPECT_EQ(WebURL::port(parts), c.port) << c.url;
+    }
+    EXPECT_EQ(WebURL::redacted("//[fe80::1"), "//[fe80::1");
     EXPECT_EQ(WebURL::percentDecode("a%2Fb+c%zz%4"), "a/b+c%zz%4");
 }
 
