@@ -9,8 +9,6 @@
 namespace {
 
 constexpr double kRowInset = 10;
-constexpr double kButtonInset = 3;
-constexpr double kButtonHeight = 26;
 constexpr double kDividerHeight = 28;
 constexpr double kImageInset = 3;
 
