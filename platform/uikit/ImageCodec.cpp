@@ -297,6 +297,22 @@ ImageCodec::Format ImageCodec::formatOfData(std::span<const uint8_t> bytes) {
     return Format::Unknown;
 }
 
+bool ImageCodec::sizeOfPNG(std::span<const uint8_t> bytes, int* width, int* height) {
+    constexpr size_t kHeaderEnd = 8 + 4 + 4 + 8;
+    if (formatOfData(bytes) != Format::PNG || bytes.size() < kHeaderEnd ||
+        std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) {
+        return false;
+    }
+    const uint32_t w = bigEndian32(bytes.data() + 16);
+    const uint32_t h = bigEndian32(bytes.data() + 20);
+    if (!dimensionsAllowed(w, h)) {
+        return false;
+    }
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
+}
+
 CairoSurface ImageCodec::decode(std::span<const uint8_t> bytes, std::string* error) {
     switch (formatOfData(bytes)) {
         case Format::PNG:
@@ -362,7 +378,8 @@ std::vector<uint8_t> ImageCodec::encodePNG(cairo_surface_t* surface) {
     const bool ours = cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE &&
                       (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32 ||
                        cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24) &&
-                      cairo_image_surface_get_width(surface) > 0 && cairo_image_surface_get_height(surface) > 0;
+                      cairo_image_surface_get_width(surface) > 0 &&
+                      cairo_image_surface_get_height(surface) > 0;
     if (!ours) {
         // Other kinds of surface are rare here: cairo's own writer knows them all.
         std::vector<uint8_t> out;

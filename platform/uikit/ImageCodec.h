@@ -17,6 +17,10 @@ public:
 
     static Format formatOfData(std::span<const uint8_t> bytes);
 
+    // The pixel size a PNG's header gives, read without decoding; false when
+    // the bytes do not start as a PNG or name a size decodePNG() refuses.
+    static bool sizeOfPNG(std::span<const uint8_t> bytes, int* width, int* height);
+
     // An ARGB32 bitmap of the PNG or JPEG in `bytes`.
     static CairoSurface decode(std::span<const uint8_t> bytes, std::string* error);
     static CairoSurface decodePNG(std::span<const uint8_t> bytes, std::string* error);

@@ -13,6 +13,15 @@
 #include "platform/log/Log.h"
 #include "platform/uikit/ImageCodec.h"
 
+struct UIImage::PendingDecode {
+    std::once_flag once;
+    std::filesystem::path path;  // for the log line when the bytes turn out broken
+    std::vector<uint8_t> bytes;  // dropped once decoded
+    int width = 1;
+    int height = 1;
+    CairoSurface surface;
+};
+
 namespace {
 
 struct ImageCache {
@@ -28,6 +37,18 @@ ImageCache& imageCache() {
 
 double sanitisedScale(double scale) {
     return std::isfinite(scale) && scale > 0 ? scale : 1;
+}
+
+double scaleOfFile(const std::filesystem::path& path) {
+    const std::string stem = path.stem().string();
+    double scale = 1;
+    for (int candidate : {2, 3}) {
+        const std::string suffix = fmt::format("@{}x", candidate);
+        if (stem.size() > suffix.size() && stem.ends_with(suffix)) {
+            scale = candidate;
+        }
+    }
+    return scale;
 }
 
 // Pixels for a slice boundary: caps in points at the image's scale.
@@ -64,7 +85,8 @@ std::string lowercase(std::string text) {
     return text;
 }
 
-std::shared_ptr<UIImage> findImageNamed(const std::string& name, int screenScale) {
+// The file imageNamed() reads for `name`, or an empty path.
+std::filesystem::path findImageNamed(const std::string& name, int screenScale) {
     const std::filesystem::path folder = NSBundle::mainBundle().resourcePath() / "images";
     std::string stem = name;
     std::string extension = ".png";
@@ -84,10 +106,10 @@ std::shared_ptr<UIImage> findImageNamed(const std::string& name, int screenScale
             scale == 1 ? stem + extension : fmt::format("{}@{}x{}", stem, scale, extension);
         std::error_code ec;
         if (std::filesystem::is_regular_file(folder / file, ec)) {
-            return UIImage::imageWithContentsOfFile(folder / file);
+            return folder / file;
         }
     }
-    return nullptr;
+    return {};
 }
 
 }  // namespace
@@ -100,6 +122,43 @@ UIImage::UIImage(CairoSurface surface, double scale)
     }
 }
 
+UIImage::UIImage(std::shared_ptr<PendingDecode> pending, double scale)
+    : m_pending(std::move(pending)), m_scale(sanitisedScale(scale)) {}
+
+std::shared_ptr<UIImage> UIImage::imageWithContentsOfFileLazily(const std::filesystem::path& path) {
+    auto pending = std::make_shared<PendingDecode>();
+    std::string read;
+    if (!FileSystem::current().readFile(path, &read)) {
+        return imageWithContentsOfFile(path);  // which logs why
+    }
+    pending->bytes.assign(read.begin(), read.end());
+    if (!ImageCodec::sizeOfPNG(pending->bytes, &pending->width, &pending->height)) {
+        // JPEGs, and whatever is broken enough to say so in its header, the usual way.
+        return imageWithData(pending->bytes, scaleOfFile(path));
+    }
+    pending->path = path;
+    return std::shared_ptr<UIImage>(new UIImage(std::move(pending), scaleOfFile(path)));
+}
+
+cairo_surface_t* UIImage::cairoSurface() const {
+    if (!m_pending) {
+        return m_surface.get();
+    }
+    PendingDecode& pending = *m_pending;
+    std::call_once(pending.once, [&pending] {
+        std::string error;
+        pending.surface = ImageCodec::decodePNG(pending.bytes, &error);
+        if (!pending.surface || cairo_image_surface_get_width(pending.surface.get()) != pending.width ||
+            cairo_image_surface_get_height(pending.surface.get()) != pending.height) {
+            // The header was sound, the rest is not: a transparent image of the size it gave.
+            LXLog("could not read the image {}: {}", pending.path.string(), error);
+            pending.surface = UIGraphics::createBitmap(pending.width, pending.height);
+        }
+        pending.bytes = {};
+    });
+    return pending.surface.get();
+}
+
 std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name) {
     const int screenScale = std::clamp(static_cast<int>(std::lround(DeviceProfile::current().scale)), 1, 3);
     const std::string key =
@@ -110,7 +169,9 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name) {
     if (found != cache.images.end()) {
         return found->second;
     }
-    std::shared_ptr<UIImage> image = name.empty() ? nullptr : findImageNamed(name, screenScale);
+    const std::filesystem::path file =
+        name.empty() ? std::filesystem::path() : findImageNamed(name, screenScale);
+    std::shared_ptr<UIImage> image = file.empty() ? nullptr : imageWithContentsOfFileLazily(file);
     if (image) {
         image->m_name = name;  // before anyone else holds it: images never change once shared
     } else {
@@ -134,14 +195,7 @@ std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::filesystem:
         return nullptr;
     }
     const std::vector<uint8_t> bytes(read.begin(), read.end());
-    const std::string stem = path.stem().string();
-    double scale = 1;
-    for (int candidate : {2, 3}) {
-        const std::string suffix = fmt::format("@{}x", candidate);
-        if (stem.size() > suffix.size() && stem.ends_with(suffix)) {
-            scale = candidate;
-        }
-    }
+    const double scale = scaleOfFile(path);
     std::string error;
     CairoSurface surface = ImageCodec::decode(bytes, &error);
     if (!surface) {
@@ -184,19 +238,19 @@ CGSize UIImage::size() const {
 }
 
 int UIImage::pixelWidth() const {
-    return cairo_image_surface_get_width(m_surface.get());
+    return m_pending ? m_pending->width : cairo_image_surface_get_width(m_surface.get());
 }
 
 int UIImage::pixelHeight() const {
-    return cairo_image_surface_get_height(m_surface.get());
+    return m_pending ? m_pending->height : cairo_image_surface_get_height(m_surface.get());
 }
 
 UIImage::Pixel UIImage::pixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight()) {
         return {};
     }
-    const unsigned char* data = cairo_image_surface_get_data(m_surface.get());
-    const int stride = cairo_image_surface_get_stride(m_surface.get());
+    const unsigned char* data = cairo_image_surface_get_data(cairoSurface());
+    const int stride = cairo_image_surface_get_stride(cairoSurface());
     const uint32_t argb = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride)[x];
     const uint32_t alpha = argb >> 24;
     if (alpha == 0) {
@@ -210,7 +264,7 @@ UIImage::Pixel UIImage::pixelAt(int x, int y) const {
 }
 
 std::vector<uint8_t> UIImage::pngData() const {
-    return ImageCodec::encodePNG(m_surface.get());
+    return ImageCodec::encodePNG(cairoSurface());
 }
 
 std::shared_ptr<UIImage> UIImage::imageWithRenderingMode(UIImageRenderingMode mode) const {
@@ -270,8 +324,8 @@ void UIImage::forEachSlice(cairo_t* cr, const CGRect& rect,
             // A slice of its own, so filtering never pulls in pixels of the neighbouring slices.
             const bool whole = sourceWidth == width && sourceHeight == height;
             cairo_surface_t* slice =
-                whole ? cairo_surface_reference(m_surface.get())
-                      : cairo_surface_create_for_rectangle(m_surface.get(), sx[column], sy[row], sourceWidth,
+                whole ? cairo_surface_reference(cairoSurface())
+                      : cairo_surface_create_for_rectangle(cairoSurface(), sx[column], sy[row], sourceWidth,
                                                            sourceHeight);
             cairo_pattern_t* pattern = cairo_pattern_create_for_surface(slice);
             cairo_matrix_t matrix;

@@ -72,7 +72,8 @@ public:
     // The pixel at (x, y), top left (0, 0), with alpha undone; transparent black outside.
     Pixel pixelAt(int x, int y) const;
     std::vector<uint8_t> pngData() const;
-    cairo_surface_t* cairoSurface() const { return m_surface.get(); }
+    // Decodes the bitmap first when the image was read lazily (see imageNamed()).
+    cairo_surface_t* cairoSurface() const;
 
     // The name imageNamed() found the image under (kept by the copies that
     // only change the rendering mode or the cap insets); "" for any other image.
@@ -108,12 +109,22 @@ public:
     UIImage(CairoSurface surface, double scale);
 
 private:
+    struct PendingDecode;
+    UIImage(std::shared_ptr<PendingDecode> pending, double scale);
+    // A PNG read now and decoded when its pixels are first needed; other
+    // files (and PNGs whose header is broken) are decoded at once.
+    static std::shared_ptr<UIImage> imageWithContentsOfFileLazily(const std::filesystem::path& path);
+
     // Calls `apply` once per slice (once when there are no cap insets) with
     // a pattern of the slice mapped onto its part of `rect`, clipped to it.
     void forEachSlice(cairo_t* cr, const CGRect& rect,
                       const std::function<void(cairo_pattern_t*)>& apply) const;
 
     CairoSurface m_surface;
+    // A PNG resource's bytes, decoded on the first read of its pixels: most of
+    // the images a screen loads are not drawn until it is, many never. Shared
+    // by the copies that change only the rendering mode or the cap insets.
+    std::shared_ptr<PendingDecode> m_pending;
     double m_scale = 1;
     std::string m_name;
     UIImageRenderingMode m_renderingMode = UIImageRenderingMode::Automatic;
