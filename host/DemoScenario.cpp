@@ -149,6 +149,31 @@ tap-infowindow left
 wait 1
 dump notices
 wait 4
+echo == Place details of the result: the bubble's arrow opens them, the page's details and photos arrive
+tap-infowindow right
+wait 2
+dump details
+snapshot place-details
+echo == The photo gallery from the details' picture, paged along with two image views
+tap LXLazyImageView
+wait 2
+gallery scroll 415
+wait 1
+dump gallery
+snapshot photo-gallery
+tap UIButton "←"
+wait 1
+echo == The next result from the details' arrow, its reviews opened
+details next
+wait 2
+tap UILabel "Reviews"
+wait 1
+dump details
+snapshot place-details-reviews
+details previous
+wait 2
+tap UIButton "×"
+wait 1
 echo == A long press drops a pin; the page names the place and its bubble shows it
 zoom 14
 tap-map 51.5050 -0.1400
@@ -156,6 +181,13 @@ longpress 51.5101 -0.1340
 wait 1
 dump map
 snapshot map-pin-portrait
+echo == The dropped pin's details: no request, the name of a dropped pin, remove pin beside the bookmark
+tap-infowindow right
+wait 1
+dump details
+snapshot place-details-pin
+tap UIButton "×"
+wait 1
 rotate landscape
 wait 1
 snapshot map-pin-landscape
@@ -201,6 +233,46 @@ longpress 51.5101 -0.1340
 wait 1
 snapshot map-pin-ipad
 device iphone
+wait 1
+echo == Nearby search: the map's nearby button opens a grid of place types; a tile searches what the map showed then
+tap LXRadarSearchButton
+wait 1
+dump nearby
+snapshot nearby-search
+tap UILabel "Cafés"
+wait 1
+dump map
+snapshot nearby-results
+echo == Bookmarks, in the sibling edition whose bubble has a menu: its Add Bookmark names a search result
+edition sibling
+wait 1
+echo (its first run explains street level in an alert)
+alert Done
+ask search cafe
+wait 1
+tap-marker "Tallow Bank Coffee House"
+wait 1
+tap-infowindow body
+wait 1
+tap "Add Bookmark"
+wait 1
+snapshot bookmark-naming
+key clear
+type Tallow Bank House
+tap UIButton "Add"
+wait 1
+bookmark add "Quillgate Steps" 51.5090,-0.1190
+dump bookmarks
+echo (the bookmarks item lists them by name; a row shows its place as the grey bookmark marker, street level asked)
+tap-item bookmarks
+wait 1
+dump table
+snapshot bookmark-list
+select-row 0 0
+wait 1
+dump map
+snapshot bookmark-shown
+edition main
 wait 1
 echo == The more item opens the tools: the route recorder and the alarms are pushed in the sheet, help replaces it
 tap-item more

@@ -135,8 +135,8 @@ std::optional<bool> HelpDriver::execute(const std::string& command, const std::s
 }
 
 bool HelpDriver::tapItem(const std::string& rest, std::string* error) {
-    if (rest != "more" && rest != "help" && rest != "directions") {
-        *error = "usage: tap-item more|help|directions";
+    if (rest != "more" && rest != "help" && rest != "directions" && rest != "bookmarks") {
+        *error = "usage: tap-item more|help|directions|bookmarks";
         return false;
     }
     LXAppDelegate* app = LXAppDelegate::shared();
@@ -150,13 +150,15 @@ bool HelpDriver::tapItem(const std::string& rest, std::string* error) {
         *error = "tap-item directions: this edition has no directions item";
         return false;
     }
-    if (rest != "directions" && (rest == "more") != mainEdition) {
+    if ((rest == "more" || rest == "help") && (rest == "more") != mainEdition) {
         *error = fmt::format("tap-item {}: this edition has no {} item (its item is \"{}\")", rest, rest,
                              mainEdition ? "more" : "help");
         return false;
     }
-    const std::shared_ptr<LXBarButtonItem>& item =
-        rest == "directions" ? app->viewController()->directionsItem() : app->viewController()->helpItem();
+    LXMapViewController& map = *app->viewController();
+    const std::shared_ptr<LXBarButtonItem>& item = rest == "directions"  ? map.directionsItem()
+                                                   : rest == "bookmarks" ? map.bookmarksItem()
+                                                                         : map.helpItem();
     std::shared_ptr<UIButton> button = item ? item->customButton() : nullptr;
     UIWindow* window = button ? button->window() : nullptr;
     if (window == nullptr || button->isHidden()) {

@@ -141,13 +141,17 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
         doc = std::move(*services);
     } else if (auto help = m_help.dump(what)) {
         doc = std::move(*help);
+    } else if (auto nearby = m_nearby.dump(what)) {
+        doc = std::move(*nearby);
+    } else if (auto details = m_details.dump(what)) {
+        doc = std::move(*details);
     } else {
         *error =
             "unknown dump \"" + what +
             "\" (defaults, log, clock, settings, device, screen, alerts, notices, opened-urls, analytics, "
             "notifications, page-calls, bridge, bookmarks, map, location, regions, store, standin-requests, "
             "table, editor, statistics, panorama, watch, directions, strip, contacts, composer, rating, "
-            "webviewer, hotels, help, whatsnew)";
+            "webviewer, hotels, help, whatsnew, nearby, details, gallery)";
         return false;
     }
     m_out << "dump " << what << ": " << jsonText(doc) << "\n";
@@ -320,6 +324,9 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
     if (command == "device") {
         return changeDevice(rest, error);
     }
+    if (command == "edition") {
+        return changeEdition(rest, error);
+    }
     if (MapDriver::handles(command)) {
         std::vector<std::string> args = words(rest, 16, error);
         if (!error->empty()) {
@@ -332,6 +339,9 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
     }
     if (HelpDriver::handles(command)) {
         return m_help.execute(command, rest, error).value_or(false);
+    }
+    if (PlaceDetailsDriver::handles(command)) {
+        return m_details.execute(command, rest, error).value_or(false);
     }
     if (SystemDriver::handles(command)) {
         return m_system.execute(command, rest, error).value_or(false);
@@ -397,6 +407,32 @@ bool ScenarioRunner::changeDevice(const std::string& name, std::string* error) {
     resetPlatformDeviceState();
     LXLog("device changed to {} ({:g} x {:g} at {:g}x)", device.name, device.screenWidth, device.screenHeight,
           device.scale);
+    return m_driver.launch(false, error);
+}
+
+bool ScenarioRunner::changeEdition(const std::string& name, std::string* error) {
+    if (name != "main" && name != "sibling") {
+        *error = "usage: edition main|sibling";
+        return false;
+    }
+    if (!UIApplication::sharedApplication().isLaunched()) {
+        *error = "edition: the app is not running (launch first)";
+        return false;
+    }
+    // The sibling edition has one bundle identifier; any other runs the main
+    // edition, so "main" goes back to the one the run began with.
+    constexpr const char* kSiblingIdentifier = "com.Tamsworth.Corvane";
+    DeviceProfile device = DeviceProfile::current();
+    if (device.bundleIdentifier != kSiblingIdentifier) {
+        m_mainBundleIdentifier = device.bundleIdentifier;
+    }
+    const std::string identifier = name == "sibling" ? kSiblingIdentifier : m_mainBundleIdentifier;
+    device.bundleIdentifier = identifier;
+    RunLoop::main().runUntilIdle();
+    LXResetProcessState();
+    DeviceProfile::setCurrent(device);
+    resetPlatformDeviceState();
+    LXLog("edition changed to {} ({})", name, identifier);
     return m_driver.launch(false, error);
 }
 

@@ -15,9 +15,11 @@
 #include "host/HelpDriver.h"
 #include "host/LocationDriver.h"
 #include "host/MapDriver.h"
+#include "host/NearbyDriver.h"
+#include "host/PlaceDetailsDriver.h"
 #include "host/ScreenDriver.h"
-#include "host/StreetViewDriver.h"
 #include "host/ServicesDriver.h"
+#include "host/StreetViewDriver.h"
 #include "host/SystemDriver.h"
 #include "host/ToolsDriver.h"
 #include "host/WatchDriver.h"
@@ -52,6 +54,7 @@ private:
     bool appCommand(const std::string& command, const std::string& rest, bool* handled, std::string* error);
     // Ends the app's process and launches it again on another device (same data folder).
     bool changeDevice(const std::string& name, std::string* error);
+    bool changeEdition(const std::string& name, std::string* error);
 
     std::ostream& m_out;
     std::ostream& m_err;
@@ -61,6 +64,10 @@ private:
     BridgeDriver m_bridge{m_out};
     SystemDriver m_system;
     HelpDriver m_help;
+    NearbyDriver m_nearby;
+    // The bundle identifier the main edition ran under before "edition sibling".
+    std::string m_mainBundleIdentifier;
+    PlaceDetailsDriver m_details;
     ScreenDriver m_screen;
     ToolsDriver m_tools;
     StreetViewDriver m_street;

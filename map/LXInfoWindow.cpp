@@ -13,8 +13,11 @@
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXMarker.h"
 #include "core/settings/LXProjectSettings.h"
+#include "core/ui/LXModalNavigationController.h"
 #include "core/ui/NSString_LX_URLEncoding.h"
 #include "core/ui/UIFont_additions.h"
+#include "core/ui/UINavigationBar_additions.h"
+#include "core/ui/UIViewController_additions.h"
 #include "core/ui/UIView_additions.h"
 #include "core/web/NSString_LX_Coordinates.h"
 #include "map/LXExpandedInfoWindowButton.h"
@@ -35,6 +38,7 @@
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UISwipeGestureRecognizer.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
+#include "screens/LXBookmarkNameViewController.h"
 #include "screens/LXSearchAutocompleteViewController.h"
 
 namespace {
@@ -57,6 +61,8 @@ constexpr double kMenuFirstRowOffset = 41;
 constexpr double kMenuRowPitch = 35;
 // Below the last row: the pointer and a margin.
 constexpr double kMenuBottom = 9 + 8;
+// The naming screen's sheet: the field and its margins under the bar.
+constexpr CGSize kBookmarkNameSize{320, 86};
 
 std::string L(const std::string& key) {
     return NSLocalizedString(key);
@@ -619,9 +625,16 @@ void LXInfoWindow::alertViewClickedButtonAtIndex(UIAlertView& alertView, int but
 }
 
 void LXInfoWindow::addBookmark() {
-    // The naming screen that would take the address as the suggested name
-    // and the position's coordinate text is not in the app yet.
-    LXLog("no bookmark naming screen to present");
+    LXMapViewController* screen = mapScreen();
+    if (!m_marker || !screen) {
+        return;
+    }
+    auto naming = std::make_shared<LXBookmarkNameViewController>(
+        m_marker->address().value_or(""), stringWithCLLocationCoordinate(m_marker->position()), screen);
+    auto container = std::make_shared<LXModalNavigationController>(naming);
+    configureColourSchemeWithTranslucency(container->navigationBar(), true);
+    setSizeForModalPresentation(*container, kBookmarkNameSize);
+    ::presentViewController(*screen, container, true, true, nullptr);
 }
 
 void LXInfoWindow::removeBookmark() {

@@ -15,8 +15,8 @@
 // the services ask), _BarItems (the items and their actions), _SearchField
 // (the field's sizing and the search screen), _DetailsPanel (the place-details
 // panel), _MapEvents (the map's events, pins, marker taps, the current-location
-// marker, the map buttons) and _StreetLevel (street-level checks and the
-// street-level screen).
+// marker, the map buttons), _StreetLevel (street-level checks and the
+// street-level screen) and _Bookmarks (the bookmark list and the bookmark marker).
 //
 // Main thread only.
 
@@ -45,6 +45,7 @@ class LXSearchAutocompleteViewController;
 class LXSearchTextField;
 class UIBarButtonItem;
 class UIToolbar;
+class UIPopoverPresentationController;
 
 class LXMapViewController : public UIViewController,
                             public LXMapViewDelegate,
@@ -110,6 +111,9 @@ public:
     void showDetailView();
     // Opens the directions screen and returns it.
     std::shared_ptr<LXDirectionsViewController> directionsTapped(const void* sender);
+    // Place details: the place becomes the start or the end of directions, and the directions screen opens.
+    void makeDirectionsFrom(const std::string& place);
+    void makeDirectionsTo(const std::string& place);
     // On a tablet, the directions popover takes its screen's size again.
     void updateDirectionsPopoverSizeAnimated(bool animated);
     // The main edition's more item: the more-tools screen as a form sheet.
@@ -117,6 +121,22 @@ public:
     const std::shared_ptr<LXMarker>& droppedMarker() const { return m_droppedMarker; }
     void removeDroppedMarker();
     void removeBookmarkMarker();
+
+    // --- Bookmarks (LXMapViewController_Bookmarks.cpp) ---
+    // The bookmarks item: the bookmark list in a popover at the item.
+    void bookmarksTapped();
+    // Closes the bookmark list and shows the bookmark on the map; a title no
+    // longer among the bookmarks (or whose place cannot be read) is ignored.
+    void showBookmarkWithTitle(const std::string& title);
+    // Stops following the location and puts the bookmark marker (grey, in
+    // place of any earlier one) at `coordinate`, centred and selected; its
+    // street level is asked.
+    void dropBookMarkPinAtCoordinate(CLLocationCoordinate2D coordinate, const std::string& title);
+    // Dismisses the popover's controller when it is what this screen presents.
+    void dismissPopoverWithController(UIPopoverPresentationController* popover);
+    const std::shared_ptr<LXMarker>& bookmarkMarker() const { return m_bookmarkMarker; }
+    // The popover of the bookmark list last presented, while its controller lives.
+    UIPopoverPresentationController* bookmarksPopoverController() const;
 
     // --- Map events ---
     void mapViewWillMove(LXMapView& mapView, bool gesture) override;
@@ -225,6 +245,7 @@ private:
     std::shared_ptr<LXBarButtonItem> m_helpItem;
     std::shared_ptr<LXMarker> m_droppedMarker;
     std::shared_ptr<LXMarker> m_bookmarkMarker;
+    std::weak_ptr<UIViewController> m_bookmarksContainer;
     std::optional<double> m_lastGeocodedCurrentLocationTimestamp;
     std::shared_ptr<UIToolbar> m_toolbar;
     CLLocationCoordinate2D m_lastGeocodedCurrentLocationCoordinate{0, 0};

@@ -71,6 +71,7 @@ void LXMapViewController::addButtonsToNavigationBar() {
     setItemAction(m_trafficItem, [this] { m_mapView->toggleTraffic(); });
     m_contactsItem = imageItem("contacts", {23, 23});
     m_bookmarksItem = imageItem("bookmarks", {22, 22});
+    setItemAction(m_bookmarksItem, [this] { bookmarksTapped(); });
     if (mainEdition) {
         m_helpItem = imageItem("more_dots", {22, 28});
         setItemAction(m_helpItem, [this] { moreTapped(); });
@@ -92,13 +93,23 @@ void LXMapViewController::addButtonsToNavigationBar() {
 
 std::shared_ptr<LXDirectionsViewController> LXMapViewController::directionsTapped(const void*) {
     LXJavascriptBridge::sharedBridge().forceLoad();
-    auto directions =
-        LXDirectionsViewController::withDestinations(LXDirectionsManager::sharedManager().destinations(), sharedSelf());
+    auto directions = LXDirectionsViewController::withDestinations(
+        LXDirectionsManager::sharedManager().destinations(), sharedSelf());
     auto navigation = std::make_shared<LXModalNavigationController>(directions);
     configureColourSchemeWithTranslucency(navigation->navigationBar(), false);
     ::presentViewController(*this, navigation, true, true, nullptr);
     updateDirectionsPopoverSizeAnimated(false);
     return directions;
+}
+
+void LXMapViewController::makeDirectionsFrom(const std::string& place) {
+    LXDirectionsManager::sharedManager().setDestination(place, 0);
+    directionsTapped(m_directionsItem.get());
+}
+
+void LXMapViewController::makeDirectionsTo(const std::string& place) {
+    LXDirectionsManager::sharedManager().setDestination(place, 1);
+    directionsTapped(m_directionsItem.get());
 }
 
 void LXMapViewController::updateDirectionsPopoverSizeAnimated(bool) {

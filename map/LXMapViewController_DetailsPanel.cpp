@@ -12,6 +12,7 @@
 #include "map/LXMapViewController.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIView.h"
+#include "screens/LXBookmarkNameViewController.h"
 #include "screens/LXPlaceDetailsViewController.h"
 
 void LXMapViewController::createDetailView() {
@@ -20,6 +21,13 @@ void LXMapViewController::createDetailView() {
 
     m_detailViewControllerWrapper = std::make_shared<LXModalNavigationController>(m_detailViewController);
     configureColourSchemeWithTranslucency(m_detailViewControllerWrapper->navigationBar(), true);
+    // Add Bookmark in the details pushes the naming screen beside them (it goes back when done).
+    m_detailViewController->setBookmarkNamer([this](const std::string& name, const std::string& latLng) {
+        if (UINavigationController* navigation = m_detailViewController->navigationController()) {
+            navigation->pushViewController(std::make_shared<LXBookmarkNameViewController>(name, latLng, this),
+                                           true);
+        }
+    });
 
     if (isPad()) {
         UIViewLayer& layer = m_detailViewControllerWrapper->view()->layer();

@@ -43,7 +43,8 @@ std::shared_ptr<LXDirectionsOptionsViewController> LXDirectionsOptionsViewContro
 }
 
 LXDirectionsOptionsViewController::LXDirectionsOptionsViewController(
-    std::weak_ptr<LXMapViewController> delegate, std::weak_ptr<LXDirectionsViewController> directionsController)
+    std::weak_ptr<LXMapViewController> delegate,
+    std::weak_ptr<LXDirectionsViewController> directionsController)
     : m_delegate(std::move(delegate)),
       m_directionsController(std::move(directionsController)),
       m_transitMode(LXDirectionsManager::sharedManager().directionsTransportMode() == "TRANSIT") {}
@@ -125,9 +126,10 @@ void LXDirectionsOptionsViewController::setUpForTransit() {
     const double band = isPhone() ? kPhoneControlBand : kPadControlBand;
     LXDirectionsManager& manager = LXDirectionsManager::sharedManager();
 
-    m_segmentedControl = std::make_shared<SlidingSegmentedControl>(std::vector<std::string>{
-        NSLocalizedString("DIRECTIONS_TRANSIT_OPTIONS_ARRIVE"), NSLocalizedString("DIRECITONS_TRANSIT_OPTIONS_DEPART"),
-        NSLocalizedString("DIRECTIONS_TRANSIT_OPTIONS_NOW")});
+    m_segmentedControl = std::make_shared<SlidingSegmentedControl>(
+        std::vector<std::string>{NSLocalizedString("DIRECTIONS_TRANSIT_OPTIONS_ARRIVE"),
+                                 NSLocalizedString("DIRECITONS_TRANSIT_OPTIONS_DEPART"),
+                                 NSLocalizedString("DIRECTIONS_TRANSIT_OPTIONS_NOW")});
     m_segmentedControl->setFont(appWideMediumFontWithSize(kControlFontSize));
     m_segmentedControl->setTextShadowColor(UIColor::clearColor());
     m_segmentedControl->thumb().setTextShadowColor(UIColor::clearColor());
@@ -197,7 +199,8 @@ void LXDirectionsOptionsViewController::setUpForDriving() {
     if (isPhone()) {
         m_separator = std::make_shared<UIView>(CGRectZero);
         m_separator->setBackgroundColor(UIColor::lightGrayColor());
-        m_separator->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleBottomMargin);
+        m_separator->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
+                                         UIViewAutoresizingFlexibleBottomMargin);
         root.addSubview(m_separator);
     }
     placeDrivingForm();

@@ -14,8 +14,8 @@
 #include "core/ui/UIFont_additions.h"
 #include "core/ui/UIImage_TintableImage.h"
 #include "core/ui/UIScreen_additions.h"
-#include "core/ui/UIView_additions.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
+#include "core/ui/UIView_additions.h"
 #include "map/LXDirectionsOverlay.h"
 #include "map/LXMapViewController.h"
 #include "platform/analytics/AnalyticsClient.h"
@@ -145,19 +145,19 @@ void LXDirectionsViewController::buildForm() {
     m_contactMatches.clear();
 
     if (isPhone()) {
-        m_observers.push_back(centre.addObserver(this, UIKeyboardDidShowNotification, nullptr,
-                                                 [weak](const NSNotification& notification) {
-                                                     if (auto alive = weak.lock()) {
-                                                         static_cast<LXDirectionsViewController&>(*alive)
-                                                             .keyboardShown(notification);
-                                                     }
-                                                 }));
+        m_observers.push_back(centre.addObserver(
+            this, UIKeyboardDidShowNotification, nullptr, [weak](const NSNotification& notification) {
+                if (auto alive = weak.lock()) {
+                    static_cast<LXDirectionsViewController&>(*alive).keyboardShown(notification);
+                }
+            }));
         m_observers.push_back(centre.addObserver(this, UIKeyboardDidHideNotification, nullptr,
                                                  onSelf(&LXDirectionsViewController::keyboardHidden)));
         m_scrollContainer = std::make_shared<UIScrollView>(root.bounds());
         root.addSubview(m_scrollContainer);
         m_scrollContainer->setContentInset({topGuide(), 0, 0, 0});
-        m_scrollContainer->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        m_scrollContainer->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
+                                               UIViewAutoresizingFlexibleHeight);
     }
     UIView& wrapper = wrapperView();
     wrapper.setBackgroundColor(UIColor::colorWithWhite(1.0, 1.0));
@@ -190,7 +190,8 @@ void LXDirectionsViewController::buildForm() {
         setImageNamed(mode.image, *button);
         button->imageView()->setContentMode(UIViewContentMode::ScaleAspectFit);
         button->setImageEdgeInsets(mode.insets);
-        button->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin);
+        button->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin |
+                                    UIViewAutoresizingFlexibleRightMargin);
         setCenterAndIntegralise(*button, {width * mode.slot / 5, kModeButtonCentreY});
         wrapper.addSubview(button);
         *mode.button = std::move(button);
@@ -349,13 +350,14 @@ void LXDirectionsViewController::updateSettingsBar() {
                             {m_settingsButton->center().x, m_selectedTransportView->center().y});
     const double alpha = settingsAreCustom() ? 1.0 : 0.0;
     std::weak_ptr<UIView> line = m_selectedOptionsView;
-    UIView::animateWithDuration(kIndicatorAnimationDuration, 0, UIViewAnimationOptionBeginFromCurrentState,
-                                [line, alpha] {
-                                    if (auto view = line.lock()) {
-                                        view->setAlpha(alpha);
-                                    }
-                                },
-                                nullptr);
+    UIView::animateWithDuration(
+        kIndicatorAnimationDuration, 0, UIViewAnimationOptionBeginFromCurrentState,
+        [line, alpha] {
+            if (auto view = line.lock()) {
+                view->setAlpha(alpha);
+            }
+        },
+        nullptr);
 }
 
 bool LXDirectionsViewController::settingsAreCustom() {
@@ -378,13 +380,14 @@ void LXDirectionsViewController::transportModeTapped(UIButton& button) {
     if (&button != m_settingsButton.get() && m_selectedTransportView) {
         const CGRect target = indicatorFrameUnder(button);
         std::weak_ptr<UIView> line = m_selectedTransportView;
-        UIView::animateWithDuration(kIndicatorAnimationDuration, 0, UIViewAnimationOptionBeginFromCurrentState,
-                                    [line, target] {
-                                        if (auto view = line.lock()) {
-                                            view->setFrame(target);
-                                        }
-                                    },
-                                    nullptr);
+        UIView::animateWithDuration(
+            kIndicatorAnimationDuration, 0, UIViewAnimationOptionBeginFromCurrentState,
+            [line, target] {
+                if (auto view = line.lock()) {
+                    view->setFrame(target);
+                }
+            },
+            nullptr);
     }
 
     auto resetTransitTime = [&manager] {
@@ -556,7 +559,8 @@ void LXDirectionsViewController::makeBarItems() {
     };
     m_routeItem = LXBarButtonItem::buttonWithSystemType(LXBarButtonSystemTypeRoute);
     if (auto button = m_routeItem->customButton()) {
-        button->addTarget(this, onSelf(&LXDirectionsViewController::getDirections), UIControlEventTouchUpInside);
+        button->addTarget(this, onSelf(&LXDirectionsViewController::getDirections),
+                          UIControlEventTouchUpInside);
     }
     auto spinner = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::White);
     spinner->startAnimating();

@@ -88,7 +88,8 @@ public:
     // the map screen that opens it, held weakly.
     static std::shared_ptr<LXDirectionsViewController> withDestinations(
         const std::vector<std::string>& destinations, const std::shared_ptr<LXMapViewController>& delegate);
-    LXDirectionsViewController(std::vector<std::string> destinations, std::weak_ptr<LXMapViewController> delegate);
+    LXDirectionsViewController(std::vector<std::string> destinations,
+                               std::weak_ptr<LXMapViewController> delegate);
     ~LXDirectionsViewController() override;
 
     std::string className() const override { return "LXDirectionsViewController"; }
@@ -139,7 +140,8 @@ public:
     std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView* tableView,
                                                            const NSIndexPath& indexPath) override;
     double heightForRowAtIndexPath(UITableView* tableView, const NSIndexPath& indexPath) override;
-    void willDisplayCell(UITableView* tableView, UITableViewCell* cell, const NSIndexPath& indexPath) override;
+    void willDisplayCell(UITableView* tableView, UITableViewCell* cell,
+                         const NSIndexPath& indexPath) override;
     void didHighlightRowAtIndexPath(UITableView* tableView, const NSIndexPath& indexPath) override;
     void didSelectRowAtIndexPath(UITableView* tableView, const NSIndexPath& indexPath) override;
 
@@ -157,9 +159,13 @@ public:
     const std::shared_ptr<UIView>& selectedOptionsView() const { return m_selectedOptionsView; }
     const std::shared_ptr<UIScrollView>& scrollContainer() const { return m_scrollContainer; }
     // Bookmark title -> coordinate text, in the order listed.
-    const std::vector<std::pair<std::string, std::string>>& bookmarkMatches() const { return m_bookmarkMatches; }
+    const std::vector<std::pair<std::string, std::string>>& bookmarkMatches() const {
+        return m_bookmarkMatches;
+    }
     // Contact full name -> address, in the order listed.
-    const std::vector<std::pair<std::string, std::string>>& contactMatches() const { return m_contactMatches; }
+    const std::vector<std::pair<std::string, std::string>>& contactMatches() const {
+        return m_contactMatches;
+    }
     const nlohmann::json& directionsAutocomplete() const { return m_directionsAutocomplete; }
     // Whether the right bar item is the spinner.
     bool isLoadingRoute() const { return m_loadingRoute; }
@@ -201,7 +207,8 @@ private:
     void updateContactMatchesWithInput(const std::string& input);
     void clearAutocomplete();
     void reloadAutocomplete();
-    void takeSuggestions(const std::optional<nlohmann::json>& result, const std::optional<std::string>& error);
+    void takeSuggestions(const std::optional<nlohmann::json>& result,
+                         const std::optional<std::string>& error);
     long autocompleteRowCount() const;
     std::shared_ptr<UITableViewCell> autocompleteCell(UITableView& table, long row);
     void autocompleteRowChosen(long row);

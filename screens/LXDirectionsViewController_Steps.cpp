@@ -47,9 +47,10 @@ long LXDirectionsViewController::numberOfRowsInSection(UITableView* /*tableView*
     return m_directionsStepsMode ? stepsRowCount(section) : autocompleteRowCount();
 }
 
-std::shared_ptr<UITableViewCell> LXDirectionsViewController::cellForRowAtIndexPath(UITableView* tableView,
-                                                                                   const NSIndexPath& indexPath) {
-    return m_directionsStepsMode ? stepsCell(*tableView, indexPath) : autocompleteCell(*tableView, indexPath.row);
+std::shared_ptr<UITableViewCell> LXDirectionsViewController::cellForRowAtIndexPath(
+    UITableView* tableView, const NSIndexPath& indexPath) {
+    return m_directionsStepsMode ? stepsCell(*tableView, indexPath)
+                                 : autocompleteCell(*tableView, indexPath.row);
 }
 
 void LXDirectionsViewController::prepareRow(UITableViewCell& cell) {
@@ -72,7 +73,8 @@ void LXDirectionsViewController::willDisplayCell(UITableView* /*tableView*/, UIT
     cell->setLayoutMargins(UIEdgeInsetsZero);
 }
 
-void LXDirectionsViewController::didHighlightRowAtIndexPath(UITableView* tableView, const NSIndexPath& indexPath) {
+void LXDirectionsViewController::didHighlightRowAtIndexPath(UITableView* tableView,
+                                                            const NSIndexPath& indexPath) {
     // The link buttons of a highlighted row's text keep their own look.
     auto cell = tableView->cellForRowAtIndexPath(indexPath);
     UIView* content = cell ? cell->contentView()->viewWithTag(kContentViewTag) : nullptr;
@@ -86,7 +88,8 @@ void LXDirectionsViewController::didHighlightRowAtIndexPath(UITableView* tableVi
     }
 }
 
-void LXDirectionsViewController::didSelectRowAtIndexPath(UITableView* tableView, const NSIndexPath& indexPath) {
+void LXDirectionsViewController::didSelectRowAtIndexPath(UITableView* tableView,
+                                                         const NSIndexPath& indexPath) {
     tableView->deselectRowAtIndexPath(indexPath, true);
     if (m_directionsStepsMode) {
         stepsRowChosen(indexPath);
@@ -144,9 +147,10 @@ std::shared_ptr<UITableViewCell> LXDirectionsViewController::stepsCell(UITableVi
     // Rows of routes and steps are made afresh: their heights differ too much to share cells.
     auto cell = std::make_shared<UITableViewCell>(UITableViewCellStyleSubtitle);
     prepareRow(*cell);
-    const bool padSummary = indexPath.row == 0 &&
-                            UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiom::Pad;
-    cell->setSelectionStyle(padSummary ? UITableViewCellSelectionStyleNone : UITableViewCellSelectionStyleBlue);
+    const bool padSummary =
+        indexPath.row == 0 && UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiom::Pad;
+    cell->setSelectionStyle(padSummary ? UITableViewCellSelectionStyleNone
+                                       : UITableViewCellSelectionStyleBlue);
     auto content = std::make_shared<StyledTextContentView>(CGRectZero);
     content->setTag(kContentViewTag);
     content->setDelegate(linkDelegate());
@@ -174,8 +178,9 @@ void LXDirectionsViewController::stepsRowChosen(const NSIndexPath& indexPath) {
     if (indexPath.row > 0) {
         manager.selectStepAtIndex(indexPath.row - 1);
         if (UIDevice::currentDevice().userInterfaceIdiom() != UIUserInterfaceIdiom::Pad) {
-            if (UIViewController* presenter = navigationController() ? navigationController()->presentingViewController()
-                                                                     : presentingViewController()) {
+            if (UIViewController* presenter = navigationController()
+                                                  ? navigationController()->presentingViewController()
+                                                  : presentingViewController()) {
                 presenter->dismissViewControllerAnimated(true);
             }
         }

@@ -40,8 +40,8 @@ constexpr double kRouteTextWhite = 0.13;
 // duration with the timings, distance, the warning line and copyright.
 std::string routeTemplate() {
     const std::string indent(22, ' ');
-    return indent + "<b>%@ </b>%@%@<br>" + indent + "<b>%@ </b>%@<br>" + indent + "<b>%@ </b>%@<br>" + indent +
-           "%@" + indent + "<b>%@ </b>%@<br>" + indent;
+    return indent + "<b>%@ </b>%@%@<br>" + indent + "<b>%@ </b>%@<br>" + indent + "<b>%@ </b>%@<br>" +
+           indent + "%@" + indent + "<b>%@ </b>%@<br>" + indent;
 }
 
 std::string L(const char* key) {
@@ -76,12 +76,14 @@ std::string LXDirectionsViewController::htmlForStep(const nlohmann::json& step) 
         instructions = stringWithFormat("<b>%@</b> ", field(step, "departureTime")) + instructions;
     }
     if (directionsRecordHas(step, "arrivalStop")) {
-        instructions += stringWithFormat(L("DIRECTIONS_STEP_STRING_DISEMBARK_AT_FORMAT"), field(step, "arrivalStop"));
+        instructions +=
+            stringWithFormat(L("DIRECTIONS_STEP_STRING_DISEMBARK_AT_FORMAT"), field(step, "arrivalStop"));
     }
     if (directionsRecordHas(step, "numStops")) {
         distance = directionsRecordInteger(step, "numStops") == 1
                        ? L("DIRECTIONS_STEP_STRING_SINGLE_STOP")
-                       : stringWithFormat(L("DIRECTIONS_STEP_STRING_MULTI_STOP_FORMAT_OBJ"), field(step, "numStops"));
+                       : stringWithFormat(L("DIRECTIONS_STEP_STRING_MULTI_STOP_FORMAT_OBJ"),
+                                          field(step, "numStops"));
     }
     if (directionsRecordHas(step, "transitName")) {
         const std::string shortName = directionsRecordHas(step, "transitShortName")
@@ -91,7 +93,8 @@ std::string LXDirectionsViewController::htmlForStep(const nlohmann::json& step) 
                stringWithFormat(" (%@%@, %@, %@)", field(step, "transitName"), shortName, distance, duration);
     }
     if (!instructions.empty() && instructions.ends_with(kSmallBlockEnd)) {
-        return instructions + stringWithFormat("%@(%@, %@)%@", kSmallBlockStart, distance, duration, kSmallBlockEnd);
+        return instructions +
+               stringWithFormat("%@(%@, %@)%@", kSmallBlockStart, distance, duration, kSmallBlockEnd);
     }
     return instructions + stringWithFormat("%@(%@, %@)%@", " ", distance, duration, "");
 }
@@ -116,10 +119,10 @@ std::string LXDirectionsViewController::htmlForRoute(const nlohmann::json& route
         warnings = stringWithFormat("<b>%@ </b>%@<br>", L("DIRECTIONS_SUMMARY_WARNINGS"), joined);
     }
     std::string html = stringWithFormat(
-        routeTemplate(), {L("DIRECTIONS_SUMMARY_SUMMARY"), field(route, "summary"), mode,
-                          L("DIRECTIONS_SUMMARY_DURATION"), timing, L("DIRECTIONS_SUMMARY_DISTANCE"),
-                          field(route, "distance"), warnings, L("DIRECTIONS_SUMMARY_COPYRIGHT"),
-                          field(route, "copyright")});
+        routeTemplate(),
+        {L("DIRECTIONS_SUMMARY_SUMMARY"), field(route, "summary"), mode, L("DIRECTIONS_SUMMARY_DURATION"),
+         timing, L("DIRECTIONS_SUMMARY_DISTANCE"), field(route, "distance"), warnings,
+         L("DIRECTIONS_SUMMARY_COPYRIGHT"), field(route, "copyright")});
 
     auto companies = route.is_object() ? route.find("transitCompanies") : route.end();
     if (route.is_object() && companies != route.end() && companies->is_array()) {
@@ -134,8 +137,9 @@ std::string LXDirectionsViewController::htmlForRoute(const nlohmann::json& route
             }
             first = false;
             const std::string url = directionsRecordText(company, "url").value_or("");
-            providers += isWebLink(url) ? stringWithFormat(kCompanyFormat, escapedForHTML(url), field(company, "name"))
-                                        : stringWithFormat(kCompanyWithoutLinkFormat, field(company, "name"));
+            providers += isWebLink(url)
+                             ? stringWithFormat(kCompanyFormat, escapedForHTML(url), field(company, "name"))
+                             : stringWithFormat(kCompanyWithoutLinkFormat, field(company, "name"));
         }
         html += providers;
     }
@@ -158,7 +162,8 @@ std::weak_ptr<StyledTextContentViewDelegate> LXDirectionsViewController::linkDel
 
 std::shared_ptr<UIView> LXDirectionsViewController::viewForLink(StyledTextContentView& /*view*/,
                                                                 const std::string& url,
-                                                                const std::string& identifier, const CGRect& frame) {
+                                                                const std::string& identifier,
+                                                                const CGRect& frame) {
     auto button = std::make_shared<StyledTextLinkButton>(frame, url, identifier);
     std::weak_ptr<UIViewController> weak = weak_from_this();
     button->addTarget(

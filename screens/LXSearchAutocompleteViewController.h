@@ -21,6 +21,8 @@ public:
 
     const nlohmann::json& searchAutocomplete() const { return m_searchAutocomplete; }
     void setSearchAutocomplete(nlohmann::json list) { m_searchAutocomplete = std::move(list); }
+    // Empties the screen's own text fields (none in this stand-in yet).
+    void clearInputFields() {}
     const std::shared_ptr<LXSearchTextField>& remoteTextField() const { return m_remoteTextField; }
     UIViewController* delegate() const { return m_delegate; }
 

@@ -92,6 +92,9 @@ GOALS = [
      ["BM_RecordBatch/100000/iterations:1000", "BM_RawSQLiteBatch/100000/iterations:1000"],
      ratio("BM_RecordBatch/100000/iterations:1000", "BM_RawSQLiteBatch/100000/iterations:1000"), 2.0,
      "x raw SQLite inserting the same rows in one transaction"),
+    ("place details of 500 reviews and 200 photos, per review or photo", "bench_place_details",
+     ["BM_PlaceDetailsLayout/50", "BM_PlaceDetailsLayout/500"],
+     ratio("BM_PlaceDetailsLayout/500", "BM_PlaceDetailsLayout/50"), 1.5, "x 50 reviews and 20 photos"),
 ]
 
 

@@ -538,6 +538,107 @@ ICONS.update({
 })
 
 
+# The nearby-search tiles, one per place type and named after it: dark grey
+# pictures on 40 points, shown untinted in the middle of each tile.
+
+def dark40(*shapes):
+    return Icon(40, (DARK, union(*shapes)))
+
+
+def car_body(y=0.0):
+    return union(
+        minus(rounded_rect(7, 14 + y, 26, 10, 2.5), rect(0, 0, 0, 0)),
+        polygon((11, 14.5 + y), (14, 8 + y), (26, 8 + y), (29, 14.5 + y)),
+        circle(12.5, 25 + y, 3), circle(27.5, 25 + y, 3))
+
+
+def car_outline(y=0.0):
+    return minus(car_body(y), polygon((14.5, 13 + y), (16, 10 + y), (24, 10 + y), (25.5, 13 + y)),
+                 circle(12.5, 25 + y, 1.3), circle(27.5, 25 + y, 1.3))
+
+
+def paw(cx, cy, s=1.0):
+    return union(ellipse(cx, cy + 4 * s, 6 * s, 5 * s),
+                 circle(cx - 7 * s, cy - 3 * s, 2.6 * s), circle(cx - 2.5 * s, cy - 7 * s, 2.6 * s),
+                 circle(cx + 2.5 * s, cy - 7 * s, 2.6 * s), circle(cx + 7 * s, cy - 3 * s, 2.6 * s))
+
+
+ICONS.update({
+    "lodging": dark40(rect(6, 10, 3, 22), rect(6, 24, 28, 4), rect(31, 20, 3, 12),
+                      rounded_rect(10, 18, 8, 5, 2), rounded_rect(19, 19, 14, 4, 1.5)),
+    "restaurant": dark40(line(13, 8, 13, 32, 2.4), line(10, 8, 10, 15, 1.6), line(16, 8, 16, 15, 1.6),
+                         arc(13, 15, 3, 1.6, 0, 180), line(27, 20, 27, 32, 2.4),
+                         ellipse(27, 15, 3.2, 8)),
+    "cafe": dark40(minus(rounded_rect(8, 12, 20, 16, 3), rect(10.5, 9, 15, 16.5)), ring(29, 19, 4, 2),
+                   rect(6, 30, 26, 2.2), line(14, 5, 15, 9, 1.4), line(20, 5, 21, 9, 1.4)),
+    "bar": dark40(minus(polygon((8, 8), (32, 8), (20, 21)), polygon((12, 10), (28, 10), (20, 18.5))),
+                  polygon((13, 10), (27, 10), (20, 17.5)), line(20, 20, 20, 31, 2), line(14, 32, 26, 32, 2.2)),
+    "meal_takeaway": dark40(polygon((9, 15), (31, 15), (28, 33), (12, 33)),
+                            arc(20, 15, 6, 1.8, 180, 360), line(9, 15, 31, 15, 1)),
+    "grocery_or_supermarket": dark40(line(5, 9, 10, 9, 2), line(10, 9, 13, 25, 2),
+                                     polygon((11, 12), (34, 12), (31, 22), (13, 22)),
+                                     line(13, 25, 30, 25, 2), circle(15, 30, 2.5), circle(28, 30, 2.5)),
+    "liquor_store": dark40(rounded_rect(14, 17, 12, 18, 2.5), rect(17.5, 7, 5, 11),
+                           polygon((14, 18), (17.5, 13), (22.5, 13), (26, 18)), rect(17, 5, 6, 2.5)),
+    "laundry": dark40(rounded_outline(8, 5, 24, 30, 2.5, 2), line(9, 11, 31, 11, 1.6), circle(13, 8, 1.1),
+                      ring(20, 23, 7, 2), circle(20, 23, 3)),
+    "atm": dark40(minus(rounded_rect(5, 11, 30, 18, 2.5), rounded_rect(7, 13, 26, 14, 1.5)),
+                  ring(20, 20, 4.2, 1.8), circle(10.5, 20, 1.4), circle(29.5, 20, 1.4)),
+    "bank": dark40(polygon((5, 14), (20, 6), (35, 14)), rect(8, 16, 3, 13), rect(15, 16, 3, 13),
+                   rect(22, 16, 3, 13), rect(29, 16, 3, 13), rect(5, 30, 30, 3)),
+    "pharmacy": dark40(rounded_rect(16, 7, 8, 26, 1.5), rounded_rect(7, 16, 26, 8, 1.5)),
+    "hospital": dark40(minus(rounded_rect(6, 6, 28, 28, 4), rect(12, 11, 4, 18), rect(24, 11, 4, 18),
+                             rect(15, 18, 10, 4))),
+    "police": dark40(minus(polygon((20, 4), (33, 9), (31, 24), (20, 35), (9, 24), (7, 9)),
+                           star(20, 19, 7, 3))),
+    "gas_station": dark40(minus(rounded_rect(8, 7, 16, 26, 2), rect(11, 10, 10, 7)), rect(6, 32, 20, 2.5),
+                          line(24, 14, 29, 17, 1.8), line(29, 17, 29, 27, 1.8), line(29, 27, 26, 27, 1.8)),
+    "post_office": dark40(minus(rect(5, 10, 30, 20), rect(7, 12, 26, 16)), line(6, 11, 20, 22, 2),
+                          line(34, 11, 20, 22, 2)),
+    "parking": dark40(minus(rounded_rect(6, 6, 28, 28, 4),
+                            union(rect(14, 11, 3.5, 18), minus(ring(20.5, 16.5, 5.5, 3.5), rect(10, 10, 7.5, 14))))),
+    "car_repair": dark40(line(11, 29, 25, 15, 4), minus(circle(27, 13, 7), rect(25.5, 3, 3, 11)),
+                         circle(11, 29, 3)),
+    "car_wash": dark40(car_outline(6), polygon((13, 3), (15, 7), (11, 7)), circle(13, 7.5, 2),
+                       polygon((27, 3), (29, 7), (25, 7)), circle(27, 7.5, 2)),
+    "train_station": dark40(minus(rounded_rect(10, 5, 20, 24, 4), rect(13, 9, 14, 8), circle(14.5, 23, 1.8),
+                                  circle(25.5, 23, 1.8)), line(13, 31, 10, 35, 2), line(27, 31, 30, 35, 2)),
+    "subway_station": dark40(ring(20, 20, 11, 4), rect(4, 17.5, 32, 5)),
+    "bus_station": dark40(minus(rounded_rect(8, 5, 24, 26, 3), rect(11, 9, 18, 10), circle(13, 25, 1.6),
+                                circle(27, 25, 1.6)), rect(10, 30, 4, 4), rect(26, 30, 4, 4)),
+    "taxi_stand": dark40(car_outline(4), rounded_rect(16, 5, 8, 5, 1)),
+    "airport": dark40(polygon((19, 4), (21, 4), (22, 15), (35, 22), (35, 25), (22, 21), (21.5, 30), (25, 33),
+                              (25, 35), (20, 33.5), (15, 35), (15, 33), (18.5, 30), (18, 21), (5, 25), (5, 22),
+                              (18, 15))),
+    "movie_theater": dark40(minus(rect(8, 5, 24, 30), rect(13, 8, 14, 10), rect(13, 22, 14, 10),
+                                  rect(9.5, 8, 2, 3), rect(9.5, 14, 2, 3), rect(9.5, 20, 2, 3),
+                                  rect(9.5, 26, 2, 3), rect(28.5, 8, 2, 3), rect(28.5, 14, 2, 3),
+                                  rect(28.5, 20, 2, 3), rect(28.5, 26, 2, 3))),
+    "park": dark40(circle(20, 14, 9), circle(13, 19, 6), circle(27, 19, 6), rect(18.5, 20, 3, 15),
+                   rect(10, 34, 20, 2)),
+    "bowling_alley": dark40(minus(circle(15, 24, 10), circle(12, 20, 1.4), circle(16, 19, 1.4),
+                                  circle(14, 23.5, 1.4)),
+                            ellipse(29, 10, 2.6, 4), ellipse(29, 24, 4, 8), rect(27.8, 13, 2.4, 4)),
+    "casino": dark40(minus(rounded_rect(7, 7, 26, 26, 4), circle(13, 13, 2.2), circle(27, 13, 2.2),
+                           circle(20, 20, 2.2), circle(13, 27, 2.2), circle(27, 27, 2.2))),
+    "shopping_mall": dark40(polygon((8, 14), (32, 14), (30, 35), (10, 35)),
+                            arc(20, 14, 6, 2, 180, 360), line(14, 14, 14, 14.5, 2), line(26, 14, 26, 14.5, 2)),
+    "gym": dark40(line(10, 20, 30, 20, 2.6), rounded_rect(8, 11, 4, 18, 1), rounded_rect(28, 11, 4, 18, 1),
+                  rounded_rect(4, 14, 4, 12, 1), rounded_rect(32, 14, 4, 12, 1)),
+    "library": dark40(rect(6, 8, 5, 25), rect(13, 11, 5, 22), polygon((20, 13), (24.5, 11.5), (31, 31), (26.5, 32.5)),
+                      rect(4, 33, 32, 2.2)),
+    "zoo": dark40(paw(20, 21, 1.3)),
+    "veterinary_care": dark40(paw(17, 24, 1.0), rect(27, 5, 3, 11), rect(23, 9, 11, 3)),
+    "electrician": dark40(polygon((23, 3), (10, 22), (19, 22), (16, 37), (30, 16), (21, 16), (25, 3))),
+    "locksmith": dark40(ring(12, 20, 6.5, 3), line(18, 20, 35, 20, 3), line(28, 20, 28, 26, 2.6),
+                        line(33, 20, 33, 25, 2.6)),
+    "florist": dark40(circle(20, 8, 4.5), circle(14, 13, 4.5), circle(26, 13, 4.5), circle(16.5, 19, 4.5),
+                      circle(23.5, 19, 4.5), line(20, 18, 20, 35, 2), ellipse(25, 28, 4.5, 2.2)),
+    "travel_agency": dark40(minus(rounded_rect(6, 12, 28, 21, 3), rect(6, 20, 28, 1.6)),
+                            minus(rounded_rect(14, 6, 12, 8, 2), rect(16.5, 8.5, 7, 6))),
+})
+
+
 def render(icon, scale):
     if not isinstance(icon, Icon):
         icon = Icon(SIZE, (WHITE, icon))

@@ -8,13 +8,13 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
 #include <set>
 #include <thread>
 
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 
 #include "platform/crypto/Crypto.h"
 #include "platform/foundation/NSBundle.h"
@@ -62,8 +62,35 @@ struct StandInServer::Impl {
         }
         installPageRoutes();
         installHotelRoutes();
-        // Later stand-ins join here: place photos and "/redirect".
+        installPhotoRoutes();
+        // Later stand-ins join here: "/redirect".
     }
+
+    // --- Place photos ---
+
+    // Every reference the page hands out gets one of the few small JPEG files
+    // drawn by scripts/make_photos.py, chosen by the reference so that a place
+    // shows the same photo every run. "/photos/<reference>.html" answers a web
+    // page instead, for a client that must refuse what is not an image.
+    void installPhotoRoutes() {
+        routes.push_back({std::regex("/photos/([A-Za-z0-9_-]+)\\.jpg"), false,
+                          [this](const httplib::Request&, const std::smatch& match, httplib::Response& res) {
+                              unsigned sum = 0;
+                              for (unsigned char c : match[1].str()) {
+                                  sum += c;
+                              }
+                              const std::string name =
+                                  "photo-" + std::to_string(sum % kPhotoCount + 1) + ".jpg";
+                              serveFile(options.resourceDir / "photos" / name, "image/jpeg", res);
+                          }});
+        routes.push_back({std::regex("/photos/([A-Za-z0-9_-]+)\\.html"), false,
+                          [](const httplib::Request&, const std::smatch&, httplib::Response& res) {
+                              res.status = 200;
+                              res.set_content("<html><body>Not a photo</body></html>",
+                                              "text/html; charset=utf-8");
+                          }});
+    }
+    static constexpr unsigned kPhotoCount = 4;
 
     // --- The hotel-affiliate service and the network test's server ---
 
@@ -85,19 +112,20 @@ struct StandInServer::Impl {
                           [this](const httplib::Request&, const std::smatch& match, httplib::Response& res) {
                               serveFile(options.resourceDir / "hotels" / match[1].str(), "image/png", res);
                           }});
-        routes.push_back({std::regex("/"), false, [this](const httplib::Request& req, const std::smatch&,
-                                                         httplib::Response& res) {
-                              std::string host = lowercase(req.get_header_value("Host"));
-                              host = host.substr(0, host.rfind(':') == std::string::npos ? host.size() : host.rfind(':'));
-                              if (options.wellKnownHost.empty() || host != lowercase(options.wellKnownHost)) {
-                                  res.status = 404;
-                                  return;
-                              }
-                              res.status = 200;
-                              res.set_header("Cache-Control", "no-cache");
-                              res.set_content("<html><head><title>Success</title></head><body>Success</body></html>",
-                                              "text/html; charset=utf-8");
-                          }});
+        routes.push_back(
+            {std::regex("/"), false,
+             [this](const httplib::Request& req, const std::smatch&, httplib::Response& res) {
+                 std::string host = lowercase(req.get_header_value("Host"));
+                 host = host.substr(0, host.rfind(':') == std::string::npos ? host.size() : host.rfind(':'));
+                 if (options.wellKnownHost.empty() || host != lowercase(options.wellKnownHost)) {
+                     res.status = 404;
+                     return;
+                 }
+                 res.status = 200;
+                 res.set_header("Cache-Control", "no-cache");
+                 res.set_content("<html><head><title>Success</title></head><body>Success</body></html>",
+                                 "text/html; charset=utf-8");
+             }});
     }
 
     bool hotelSignatureMatches(const httplib::Request& req) const {
@@ -116,7 +144,8 @@ struct StandInServer::Impl {
             return false;  // the signature must be the last parameter
         }
         const std::string stamp = target.substr(name + 10, equals - name - 10);
-        if (stamp.empty() || !std::all_of(stamp.begin(), stamp.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        if (stamp.empty() ||
+            !std::all_of(stamp.begin(), stamp.end(), [](unsigned char c) { return std::isdigit(c); })) {
             return false;
         }
         const std::string data = target.substr(query, equals - query);

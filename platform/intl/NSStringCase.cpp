@@ -32,3 +32,15 @@ std::string lowercaseString(std::string_view text) {
     unicode.toUTF8String(lower);
     return lower;
 }
+
+std::string capitalizedString(std::string_view text) {
+    if (text.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+        return std::string(text);
+    }
+    icu::UnicodeString unicode =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    unicode.toTitle(nullptr, icu::Locale::getRoot());
+    std::string title;
+    unicode.toUTF8String(title);
+    return title;
+}

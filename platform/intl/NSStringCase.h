@@ -7,3 +7,8 @@
 #include <string_view>
 
 std::string lowercaseString(std::string_view text);
+
+// The platform's capitalizedString: the first letter of each word in upper
+// case and the others in lower case ("quality" becomes "Quality"), the same
+// in every locale.
+std::string capitalizedString(std::string_view text);

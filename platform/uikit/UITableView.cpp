@@ -6,6 +6,7 @@
 
 #include "platform/log/Log.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITableViewIndex.h"
 
 namespace {
 
@@ -568,6 +569,7 @@ void UITableView::visibleAreaDidChange() {
         setContentSize({bounds().size.width, contentHeight()});
     }
     tile();
+    placeSectionIndex();
 }
 
 void UITableView::layoutSubviews() {
@@ -581,6 +583,45 @@ void UITableView::layoutSubviews() {
     }
     placeTableHeaderAndFooter();
     tile();
+    placeSectionIndex();
+}
+
+// --- The section index ---
+
+void UITableView::setSectionIndexColor(const UIColor& color) {
+    m_sectionIndexColor = color;
+    if (m_sectionIndex) {
+        m_sectionIndex->setIndexColor(color);
+    }
+}
+
+void UITableView::reloadSectionIndex() {
+    std::vector<std::string> titles =
+        m_dataSource ? m_dataSource->sectionIndexTitles(this) : std::vector<std::string>{};
+    if (titles.empty()) {
+        if (m_sectionIndex) {
+            m_sectionIndex->removeFromSuperview();
+            m_sectionIndex.reset();
+        }
+        return;
+    }
+    if (!m_sectionIndex) {
+        m_sectionIndex = std::make_shared<UITableViewIndex>();
+        m_sectionIndex->setIndexColor(m_sectionIndexColor);
+        addSubview(m_sectionIndex);
+    }
+    m_sectionIndex->setTitles(std::move(titles));
+    placeSectionIndex();
+}
+
+void UITableView::placeSectionIndex() {
+    if (!m_sectionIndex) {
+        return;
+    }
+    const CGRect visible = bounds();
+    m_sectionIndex->setFrame(CGRectMake(CGRectGetMaxX(visible) - UITableViewIndex::kWidth, visible.origin.y,
+                                        UITableViewIndex::kWidth, visible.size.height));
+    bringSubviewToFront(m_sectionIndex.get());
 }
 
 // --- Loading ---
@@ -597,6 +638,7 @@ void UITableView::reloadData() {
     recycleAllCells();
     applyModel(measure());
     tile();
+    reloadSectionIndex();
 }
 
 void UITableView::queueUpdate(const std::function<void(UITableViewUpdates&)>& record) {

@@ -39,6 +39,7 @@
 #include "platform/uikit/UITableViewUpdates.h"
 
 class UITableView;
+class UITableViewIndex;
 
 // A height answer meaning "use the table's default".
 inline constexpr double UITableViewAutomaticDimension = -1;
@@ -91,6 +92,8 @@ public:
     }
     virtual void commitEditingStyle(UITableView* /*tableView*/, UITableViewCellEditingStyle /*style*/,
                                     const NSIndexPath& /*indexPath*/) {}
+    // Titles for the index along the right edge; none shows no index. Asked at each reload.
+    virtual std::vector<std::string> sectionIndexTitles(UITableView* /*tableView*/) { return {}; }
 };
 
 class UITableViewDelegate : public UIScrollViewDelegate {
@@ -276,6 +279,10 @@ public:
     void setSeparatorInset(const UIEdgeInsets& insets) { m_separatorInset = insets; }
     UIEdgeInsets layoutMargins() const { return m_layoutMargins; }
     void setLayoutMargins(const UIEdgeInsets& insets) { m_layoutMargins = insets; }
+    UIColor sectionIndexColor() const { return m_sectionIndexColor; }
+    void setSectionIndexColor(const UIColor& color);
+    // The section index shown along the right edge, or null while the data source gives no titles.
+    UITableViewIndex* sectionIndexView() const { return m_sectionIndex.get(); }
 
     // --- Simulated user actions (tests and the host) ---
     // A finger tapping the row (scrolled into view first when needed): the
@@ -344,6 +351,10 @@ private:
     void setCellSelected(const NSIndexPath& indexPath, bool selected, bool animated);
     void endSwipe();
     void cellAccessoryButtonTapped(UITableViewCell* cell);
+    // Asks the data source for index titles and shows, updates or removes the index.
+    void reloadSectionIndex();
+    // Keeps the index over the visible right edge, in front of the rows.
+    void placeSectionIndex();
 
     UITableViewStyle m_style;
     UITableViewDataSource* m_dataSource = nullptr;
@@ -378,4 +389,6 @@ private:
     UIColor m_separatorColor = UIColor::colorWithWhite(0.78);
     UIEdgeInsets m_separatorInset{0, 15, 0, 0};
     UIEdgeInsets m_layoutMargins{8, 15, 8, 15};
+    UIColor m_sectionIndexColor{0, 122.0 / 255, 1, 1};
+    std::shared_ptr<UITableViewIndex> m_sectionIndex;
 };

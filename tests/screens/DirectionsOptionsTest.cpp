@@ -58,17 +58,19 @@ TEST_F(DirectionsOptionsTest, TransitCloseTableWritesTheChoiceAndSaysWhetherItCh
         bool changed;
     };
     const Case cases[] = {
-        {"now, untouched", true, true, std::nullopt, std::nullopt, std::nullopt, true, true, Date::None, false},
-        {"now, picker turned: depart then", true, true, std::nullopt, std::nullopt, 3600, false, false, Date::Picked,
-         true},
-        {"depart chosen, nothing stored: the shown time", true, true, std::nullopt, 1, std::nullopt, false, false,
-         Date::Shown, true},
-        {"arrive, untouched", false, true, 3600, std::nullopt, std::nullopt, false, true, Date::Stored, false},
+        {"now, untouched", true, true, std::nullopt, std::nullopt, std::nullopt, true, true, Date::None,
+         false},
+        {"now, picker turned: depart then", true, true, std::nullopt, std::nullopt, 3600, false, false,
+         Date::Picked, true},
+        {"depart chosen, nothing stored: the shown time", true, true, std::nullopt, 1, std::nullopt, false,
+         false, Date::Shown, true},
+        {"arrive, untouched", false, true, 3600, std::nullopt, std::nullopt, false, true, Date::Stored,
+         false},
         {"arrive, moved later", false, true, 3600, std::nullopt, 7200, false, true, Date::Picked, true},
         {"arrive becomes depart", false, true, 3600, 1, std::nullopt, false, false, Date::Stored, true},
         {"depart becomes now", false, false, 3600, 2, std::nullopt, true, true, Date::None, true},
-        {"a passed departure left alone", false, false, -7200, std::nullopt, std::nullopt, false, false, Date::Shown,
-         false},
+        {"a passed departure left alone", false, false, -7200, std::nullopt, std::nullopt, false, false,
+         Date::Shown, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,11 +151,13 @@ TEST_F(DirectionsOptionsTest, DrivingCloseTableCountsAChangeWhenASwitchMoved) {
         bool changed;
     };
     const Case cases[] = {
-        {false, false, false, false, false}, {true, false, false, false, false}, {false, false, true, false, true},
-        {false, true, false, true, true},    {true, true, true, true, true},
+        {false, false, false, false, false}, {true, false, false, false, false},
+        {false, false, true, false, true},   {false, true, false, true, true},
+        {true, true, true, true, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.highwaysBefore << c.tollsBefore << c.flipHighways << c.flipTolls);
+        SCOPED_TRACE(::testing::Message()
+                     << c.highwaysBefore << c.tollsBefore << c.flipHighways << c.flipTolls);
         manager().setDirectionsTransportMode("DRIVING");
         manager().setAvoidHighways(c.highwaysBefore);
         manager().setAvoidTolls(c.tollsBefore);
@@ -170,7 +174,8 @@ TEST_F(DirectionsOptionsTest, DrivingCloseTableCountsAChangeWhenASwitchMoved) {
         EXPECT_EQ(closeAndSeeRoutesDropped(*options), c.changed);
         EXPECT_EQ(manager().avoidHighways(), c.highwaysBefore != c.flipHighways);
         EXPECT_EQ(manager().avoidTolls(), c.tollsBefore != c.flipTolls);
-        EXPECT_EQ(NSUserDefaults::standardUserDefaults().boolForKey("AvoidTolls"), c.tollsBefore != c.flipTolls);
+        EXPECT_EQ(NSUserDefaults::standardUserDefaults().boolForKey("AvoidTolls"),
+                  c.tollsBefore != c.flipTolls);
         m_directions->close();
         finishTransitions();
     }

@@ -13,8 +13,8 @@
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/location/CLLocation.h"
 #include "platform/location/LocationSimulator.h"
-#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImage.h"
@@ -80,7 +80,7 @@ TEST_F(DirectionsScreenTest, ATypedTextMatchesTheStartOfAnyPieceOfATitle) {
         bool matches;
     };
     const Case cases[] = {
-        {"The New-York office", "ne", true},       {"The New-York office", "YORK", true},
+        {"The New-York office", "ne", true},        {"The New-York office", "YORK", true},
         {"The New-York office", "new york", false}, {"The New-York office", "ew", false},
         {"The New-York office", "the new", false},  {"Kings Cross/St Pancras", "st pan", false},
         {"Kings Cross/St Pancras", "panc", true},   {"a.b,c d", "c", true},
@@ -159,9 +159,9 @@ TEST_F(DirectionsScreenTest, TwoContactsMatchAfterTheBookmarksAndNamesakesStayTw
     finishTransitions();
     answerLatest("DIRECTIONS_AUTOCOMPLETE_M_ID", json::array({{{"title", "Heron Tower"}}}));
     // A person without an address is no place to go; the third match is over the cap.
-    EXPECT_EQ(rows(*directions), (std::vector<std::string>{"Heron Quay | bookmarks",
-                                                           "Ann Lee | 4 Heron Way, Leeds | contacts",
-                                                           "Ann Lee | 9 Heron Rise, York | contacts", "Heron Tower"}));
+    EXPECT_EQ(rows(*directions),
+              (std::vector<std::string>{"Heron Quay | bookmarks", "Ann Lee | 4 Heron Way, Leeds | contacts",
+                                        "Ann Lee | 9 Heron Rise, York | contacts", "Heron Tower"}));
     // The bar's white icons mark the rows in dark grey, visible on the white list.
     for (long row : {0L, 1L}) {
         auto icon = std::dynamic_pointer_cast<UIImageView>(
@@ -263,8 +263,8 @@ TEST_F(DirectionsScreenTest, TappingTheExpandedSummaryCollapsesItAndAnotherExpan
     showRoutes(json::array({route("Strand", 2), route("Fleet Street", 3), route("Embankment", 1)}));
     ASSERT_EQ(manager().currentRouteIndex(), -1);
     auto directions = openDirections();
-    EXPECT_EQ(rows(*directions), (std::vector<std::string>{"Route: Strand", "Route: Fleet Street",
-                                                           "Route: Embankment"}));
+    EXPECT_EQ(rows(*directions),
+              (std::vector<std::string>{"Route: Strand", "Route: Fleet Street", "Route: Embankment"}));
     const int reloads = strip().reloadCount();
 
     UITableView& table = *directions->directionsTableView();
@@ -272,9 +272,9 @@ TEST_F(DirectionsScreenTest, TappingTheExpandedSummaryCollapsesItAndAnotherExpan
     settle();
     EXPECT_EQ(manager().currentRouteIndex(), 1);
     EXPECT_EQ(rows(*directions),
-              (std::vector<std::string>{"Route: Strand", "Route: Fleet Street", "Go on Street 1 (0.3 km, 2 mins)",
-                                        "Go on Street 2 (0.3 km, 2 mins)", "Go on Street 3 (0.3 km, 2 mins)",
-                                        "Route: Embankment"}));
+              (std::vector<std::string>{"Route: Strand", "Route: Fleet Street",
+                                        "Go on Street 1 (0.3 km, 2 mins)", "Go on Street 2 (0.3 km, 2 mins)",
+                                        "Go on Street 3 (0.3 km, 2 mins)", "Route: Embankment"}));
     EXPECT_GT(strip().reloadCount(), reloads) << "the strip follows";
     EXPECT_EQ(strip().directionsButtons().size(), 3u);
 
@@ -350,11 +350,12 @@ TEST_F(DirectionsScreenTest, AFailedAnswerShowsItsMessageAndReturnsToTheMatches)
 
 TEST_F(DirectionsScreenTest, AHandedOverRequestKeepsItsSpinnerAndAQuickAnswerStillClosesTheScreen) {
     UIApplication& application = UIApplication::sharedApplication();
-    ASSERT_TRUE(application.handleOpenURL("mkdirectionsrequest://?source=51.5033,-0.1195&destination=51.5113,-0.1171",
-                                          "com.apple.Maps", nullptr));
+    ASSERT_TRUE(
+        application.handleOpenURL("mkdirectionsrequest://?source=51.5033,-0.1195&destination=51.5113,-0.1171",
+                                  "com.apple.Maps", nullptr));
     settle();
-    auto* navigation =
-        dynamic_cast<UINavigationController*>(LXAppDelegate::shared()->navigationController()->presentedViewController());
+    auto* navigation = dynamic_cast<UINavigationController*>(
+        LXAppDelegate::shared()->navigationController()->presentedViewController());
     ASSERT_NE(navigation, nullptr);
     auto* directions = dynamic_cast<LXDirectionsViewController*>(navigation->topViewController());
     ASSERT_NE(directions, nullptr);

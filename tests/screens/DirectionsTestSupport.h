@@ -61,10 +61,14 @@ protected:
         settle();
     }
 
-    static nlohmann::json step(const std::string& instructions, const std::string& start = "51.500000,-0.120000",
+    static nlohmann::json step(const std::string& instructions,
+                               const std::string& start = "51.500000,-0.120000",
                                const std::string& end = "51.505000,-0.120000") {
-        return {{"instructions", instructions}, {"startLatLng", start}, {"endLatLng", end},
-                {"duration", "2 mins"},         {"distance", "0.3 km"}};
+        return {{"instructions", instructions},
+                {"startLatLng", start},
+                {"endLatLng", end},
+                {"duration", "2 mins"},
+                {"distance", "0.3 km"}};
     }
     // A route named `summary` with `steps` steps along a straight line north.
     static nlohmann::json route(const std::string& summary, int steps) {

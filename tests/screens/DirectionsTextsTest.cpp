@@ -23,10 +23,14 @@ TEST_F(Texts, StepHTMLForEachKindOfStep) {
     const json plain = {{"instructions", "Turn <b>left</b>"}, {"distance", "0.2 km"}, {"duration", "1 min"}};
     json blockEnding = plain;
     blockEnding["instructions"] = "Turn <b>left</b><div style=\"font-size:0.9em\">Toll road</div>";
-    json transit = {{"instructions", "Bus towards Quay"}, {"transitName", "Heron Line"},
-                    {"transitShortName", "H"},             {"departureTime", "9:05am"},
-                    {"arrivalStop", "Quay"},               {"numStops", 1},
-                    {"distance", "3 km"},                  {"duration", "9 mins"}};
+    json transit = {{"instructions", "Bus towards Quay"},
+                    {"transitName", "Heron Line"},
+                    {"transitShortName", "H"},
+                    {"departureTime", "9:05am"},
+                    {"arrivalStop", "Quay"},
+                    {"numStops", 1},
+                    {"distance", "3 km"},
+                    {"duration", "9 mins"}};
     json severalStops = transit;
     severalStops.erase("transitShortName");
     severalStops.erase("departureTime");
@@ -45,7 +49,8 @@ TEST_F(Texts, StepHTMLForEachKindOfStep) {
         {"ending in a block", blockEnding,
          "Turn <b>left</b><div style=\"font-size:0.9em\">Toll road</div>"
          "<div style=\"font-size:0.9em\">(0.2 km, 1 min)</div>"},
-        {"one stop", transit, "<b>9:05am</b> Bus towards Quay, get off at Quay (Heron Line [H], 1 stop, 9 mins)"},
+        {"one stop", transit,
+         "<b>9:05am</b> Bus towards Quay, get off at Quay (Heron Line [H], 1 stop, 9 mins)"},
         {"several stops, no short name", severalStops, "Bus towards Quay (Heron Line, 3 stops, 9 mins)"},
         {"stops as text", stopsAsText, "Bus towards Quay (Heron Line, 4 stops, 9 mins)"},
         {"departure only", departureOnly, "<b>9:05am</b> Turn <b>left</b> (0.2 km, 1 min)"},
@@ -77,17 +82,22 @@ TEST_F(Texts, RouteHTMLKeepsItsLinesAndLabels) {
         std::string lacks;
     };
     const Case cases[] = {
-        {"both times", {{"departureTime", "9:00am"}, {"arrivalTime", "9:30am"}},
-         "12 mins<br><b>Times:</b> leave 9:00am, arrive 9:30am<br>", ""},
+        {"both times",
+         {{"departureTime", "9:00am"}, {"arrivalTime", "9:30am"}},
+         "12 mins<br><b>Times:</b> leave 9:00am, arrive 9:30am<br>",
+         ""},
         {"departure only", {{"departureTime", "9:00am"}}, "", "Times:"},
-        {"mode line", {{"transitModeString", "Walk \xEF\xBC\x9E Bus"}},
+        {"mode line",
+         {{"transitModeString", "Walk \xEF\xBC\x9E Bus"}},
          "A1 and Strand<br><b>Mode:</b> <span style=\"font-size:10px\">Walk \xEF\xBC\x9E Bus \xEF\xBC\x9E "
          "&#x1f6a9;</span></br><br>",
          ""},
         {"no warnings key", {{"warnings", nullptr}}, "", "Note:"},
         {"two warnings", {{"warnings", {"Tolls", "Beta"}}}, "<b>Note: </b>Tolls, Beta<br>", ""},
-        {"page texts escaped", {{"summary", "<i>A&B</i>"}, {"warnings", {"<b>x</b>"}}},
-         "&lt;i&gt;A&amp;B&lt;/i&gt;", "<b>x</b>"},
+        {"page texts escaped",
+         {{"summary", "<i>A&B</i>"}, {"warnings", {"<b>x</b>"}}},
+         "&lt;i&gt;A&amp;B&lt;/i&gt;",
+         "<b>x</b>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,8 +121,8 @@ TEST_F(Texts, RouteHTMLKeepsItsLinesAndLabels) {
 
 TEST_F(Texts, CompaniesAreLinkedOnlyToWebPages) {
     auto link = [](const std::string& url, const std::string& name) {
-        return " <a href=\"" + url + "\"><b><span style=\"text-decoration:none;color:rgb(55,55,55);\">" + name +
-               "</span></b></a>";
+        return " <a href=\"" + url + "\"><b><span style=\"text-decoration:none;color:rgb(55,55,55);\">" +
+               name + "</span></b></a>";
     };
     auto unlinked = [](const std::string& name) {
         return " <b><span style=\"text-decoration:none;color:rgb(55,55,55);\">" + name + "</span></b>";
@@ -124,20 +134,26 @@ TEST_F(Texts, CompaniesAreLinkedOnlyToWebPages) {
     };
     const Case cases[] = {
         {"none", json::array(), "<b>Operated by:</b>"},
-        {"two", {{{"name", "Capital Metro"}, {"url", "http://metro.example/"}},
-                 {{"name", "Riverside Rail"}, {"url", "HTTPS://rail.example/"}}},
+        {"two",
+         {{{"name", "Capital Metro"}, {"url", "http://metro.example/"}},
+          {{"name", "Riverside Rail"}, {"url", "HTTPS://rail.example/"}}},
          "<b>Operated by:</b>" + link("http://metro.example/", "Capital Metro") + "," +
              link("HTTPS://rail.example/", "Riverside Rail")},
         {"a script address keeps only the name",
-         {{{"name", "Evil"}, {"url", "javascript:alert(1)"}}, {{"name", "Buses"}, {"url", "http://b.example/"}}},
+         {{{"name", "Evil"}, {"url", "javascript:alert(1)"}},
+          {{"name", "Buses"}, {"url", "http://b.example/"}}},
          "<b>Operated by:</b>" + unlinked("Evil") + "," + link("http://b.example/", "Buses")},
-        {"quotes and markup escaped", {{{"name", "<A>"}, {"url", "http://x.example/\"onclick=\"y"}}},
+        {"quotes and markup escaped",
+         {{{"name", "<A>"}, {"url", "http://x.example/\"onclick=\"y"}}},
          "<b>Operated by:</b>" + link("http://x.example/&quot;onclick=&quot;y", "&lt;A&gt;")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        json route = {{"summary", "Bus 1"}, {"duration", "5 mins"}, {"distance", "1 km"},
-                      {"copyright", "Map data"}, {"transitCompanies", c.companies}};
+        json route = {{"summary", "Bus 1"},
+                      {"duration", "5 mins"},
+                      {"distance", "1 km"},
+                      {"copyright", "Map data"},
+                      {"transitCompanies", c.companies}};
         const std::string html = LXDirectionsViewController::htmlForRoute(route);
         EXPECT_TRUE(html.ends_with(kIndent + c.ending)) << html;
     }
@@ -156,14 +172,18 @@ TEST_F(Texts, TextsRenderInTheAppFontWithTheirOwnGreysAndLinks) {
     EXPECT_FLOAT_EQ(static_cast<float>(step.lineHeightMultiplier()), 1.2f);
 
     const StyledText route = directions->attributedStringForRoute(
-        {{"summary", "Bus 1"}, {"duration", "5 mins"}, {"distance", "1 km"}, {"copyright", "Map data"},
+        {{"summary", "Bus 1"},
+         {"duration", "5 mins"},
+         {"distance", "1 km"},
+         {"copyright", "Map data"},
          {"transitCompanies", {{{"name", "Buses"}, {"url", "http://b.example/"}}}}});
     bool linked = false;
     for (const auto& run : route.runs()) {
         if (run.linkURL) {
             linked = true;
             EXPECT_EQ(*run.linkURL, "http://b.example/");
-            EXPECT_EQ(run.color, UIColor::colorWithRGBA(55.0 / 255, 55.0 / 255, 55.0 / 255)) << "its own grey";
+            EXPECT_EQ(run.color, UIColor::colorWithRGBA(55.0 / 255, 55.0 / 255, 55.0 / 255))
+                << "its own grey";
             EXPECT_FALSE(run.underline);
         } else {
             EXPECT_EQ(run.color, UIColor::colorWithWhite(0.13));

@@ -13,6 +13,7 @@
 #include "platform/uikit/UIGestureEnvironment.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewIndex.h"
 #include "platform/uikit/UITableViewUpdates.h"
 #include "platform/uikit/UIViewTreeDump.h"
 #include "tests/support/TestFiles.h"
@@ -71,6 +72,8 @@ public:
         cell->textLabel()->setText(sections[static_cast<size_t>(p.section)][static_cast<size_t>(p.row)]);
         return cell;
     }
+    std::vector<std::string> indexTitles;
+    std::vector<std::string> sectionIndexTitles(UITableView*) override { return indexTitles; }
     std::optional<std::string> titleForHeaderInSection(UITableView*, long s) override {
         return static_cast<size_t>(s) < headerTitles.size() ? headerTitles[static_cast<size_t>(s)]
                                                             : std::nullopt;
@@ -587,3 +590,39 @@ TEST_F(TableViewTest, AFingerTapsRowsAndDragsTheTable) {
 }
 
 }  // namespace
+
+TEST_F(TableViewTest, SectionIndexTitlesShowAlongTheVisibleRightEdge) {
+    Rows rows;
+    rows.sections = {std::vector<std::string>(30, "row")};
+    auto table = makeTable(rows, UITableViewStylePlain, {320, 200});
+    EXPECT_EQ(table->sectionIndexView(), nullptr);
+
+    rows.indexTitles = {"A", "B", "C"};
+    table->reloadData();
+    UITableViewIndex* index = table->sectionIndexView();
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(index->frame(), (CGRect{{305, 0}, {15, 200}}));
+    EXPECT_EQ(table->subviews().back().get(), index);
+    index->layoutIfNeeded();
+    ASSERT_EQ(index->subviews().size(), 3u);
+    // Centred in the height, one title under another.
+    EXPECT_EQ(index->subviews()[0]->frame(), (CGRect{{0, 79}, {15, 14}}));
+    EXPECT_EQ(dynamic_cast<UILabel&>(*index->subviews()[2]).text(), "C");
+    EXPECT_EQ(dynamic_cast<UILabel&>(*index->subviews()[2]).textColor(), table->sectionIndexColor());
+
+    // It floats over the rows as the table scrolls.
+    table->setContentOffset({0, 300});
+    EXPECT_EQ(index->frame(), (CGRect{{305, 300}, {15, 200}}));
+    EXPECT_EQ(table->subviews().back().get(), index);
+
+    // More titles than fit: the last are left out.
+    rows.indexTitles = std::vector<std::string>(20, "x");
+    table->reloadData();
+    index->layoutIfNeeded();
+    EXPECT_FALSE(index->subviews()[13]->isHidden());
+    EXPECT_TRUE(index->subviews()[14]->isHidden());
+
+    rows.indexTitles.clear();
+    table->reloadData();
+    EXPECT_EQ(table->sectionIndexView(), nullptr);
+}
