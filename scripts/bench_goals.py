@@ -5,7 +5,7 @@ Every timed goal is a ratio of two benchmarks measured in the same run, so the
 machine's speed cancels out. Each benchmark runs several times and the
 fastest run counts: a busy machine only ever slows a run down. The memory
 goal is a counter the bench reports (bytes the heap grows by per recorded
-fix), the smallest of the runs.
+fix); there the largest of the runs counts.
 
     python3 scripts/bench_goals.py [build folder]   (default build/release)
 
@@ -47,7 +47,7 @@ def measure(build, binary, names):
         for counter in COUNTERS:
             if counter in run:
                 key = name + ":" + counter
-                best[key] = min(best.get(key, float("inf")), run[counter])
+                best[key] = max(best.get(key, 0.0), run[counter])
     missing = [name for name in names if name not in best]
     if missing:
         raise RuntimeError(f"{binary}: no figure for {', '.join(missing)}")
