@@ -15,8 +15,8 @@
 
 struct UIImage::PendingDecode {
     std::once_flag once;
-    std::filesystem::path path;  // for the log line when the bytes turn out broken
-    std::vector<uint8_t> bytes;  // dropped once decoded
+    // Makes the bitmap, of exactly width x height pixels; dropped once it has.
+    std::function<CairoSurface()> make;
     int width = 1;
     int height = 1;
     CairoSurface surface;
@@ -126,18 +126,46 @@ UIImage::UIImage(std::shared_ptr<PendingDecode> pending, double scale)
     : m_pending(std::move(pending)), m_scale(sanitisedScale(scale)) {}
 
 std::shared_ptr<UIImage> UIImage::imageWithContentsOfFileLazily(const std::filesystem::path& path) {
-    auto pending = std::make_shared<PendingDecode>();
     std::string read;
     if (!FileSystem::current().readFile(path, &read)) {
         return imageWithContentsOfFile(path);  // which logs why
     }
-    pending->bytes.assign(read.begin(), read.end());
-    if (!ImageCodec::sizeOfPNG(pending->bytes, &pending->width, &pending->height)) {
+    auto bytes = std::make_shared<std::vector<uint8_t>>(read.begin(), read.end());
+    int width = 0;
+    int height = 0;
+    if (!ImageCodec::sizeOfPNG(*bytes, &width, &height)) {
         // JPEGs, and whatever is broken enough to say so in its header, the usual way.
-        return imageWithData(pending->bytes, scaleOfFile(path));
+        return imageWithData(*bytes, scaleOfFile(path));
     }
-    pending->path = path;
-    return std::shared_ptr<UIImage>(new UIImage(std::move(pending), scaleOfFile(path)));
+    return lazily(width, height, scaleOfFile(path), [path, bytes] {
+        std::string error;
+        CairoSurface surface = ImageCodec::decodePNG(*bytes, &error);
+        if (!surface) {
+            LXLog("could not read the image {}: {}", path.string(), error);
+        }
+        return surface;
+    });
+}
+
+std::shared_ptr<UIImage> UIImage::lazily(int pixelWidth, int pixelHeight, double scale,
+                                         std::function<CairoSurface()> make) {
+    auto pending = std::make_shared<PendingDecode>();
+    pending->width = pixelWidth;
+    pending->height = pixelHeight;
+    pending->make = std::move(make);
+    return std::shared_ptr<UIImage>(new UIImage(std::move(pending), scale));
+}
+
+std::shared_ptr<UIImage> UIImage::lazilyRendered(int pixelWidth, int pixelHeight, double scale,
+                                                 DrawingBlock draw) {
+    if (pixelWidth < 1 || pixelHeight < 1 || pixelWidth > UIGraphics::kMaxPixelDimension ||
+        pixelHeight > UIGraphics::kMaxPixelDimension) {
+        return render(pixelWidth, pixelHeight, scale, draw);  // which says why there is no image
+    }
+    return lazily(pixelWidth, pixelHeight, scale, [pixelWidth, pixelHeight, scale, draw = std::move(draw)] {
+        const std::shared_ptr<UIImage> image = render(pixelWidth, pixelHeight, scale, draw);
+        return image ? image->m_surface : nullptr;
+    });
 }
 
 cairo_surface_t* UIImage::cairoSurface() const {
@@ -146,15 +174,13 @@ cairo_surface_t* UIImage::cairoSurface() const {
     }
     PendingDecode& pending = *m_pending;
     std::call_once(pending.once, [&pending] {
-        std::string error;
-        pending.surface = ImageCodec::decodePNG(pending.bytes, &error);
+        pending.surface = pending.make();
+        pending.make = nullptr;
         if (!pending.surface || cairo_image_surface_get_width(pending.surface.get()) != pending.width ||
             cairo_image_surface_get_height(pending.surface.get()) != pending.height) {
-            // The header was sound, the rest is not: a transparent image of the size it gave.
-            LXLog("could not read the image {}: {}", pending.path.string(), error);
+            // Promised at this size: transparent pixels rather than none.
             pending.surface = UIGraphics::createBitmap(pending.width, pending.height);
         }
-        pending.bytes = {};
     });
     return pending.surface.get();
 }
@@ -375,11 +401,13 @@ void UIImage::drawLinearGradientMaskedInRect(cairo_t* cr, const CGRect& rect, co
 
 std::shared_ptr<UIImage> UIImage::imageByDrawingGradientOverShape(const UIColor& topColor,
                                                                   const UIColor& bottomColor) const {
+    // Drawn when first needed: a button's highlighted look, say, may never be.
     const CGRect bounds = {{0, 0}, size()};
-    return render(pixelWidth(), pixelHeight(), m_scale, [&](cairo_t* cr) {
-        drawInRect(cr, bounds);
-        drawLinearGradientMaskedInRect(cr, bounds, topColor, bottomColor);
-    });
+    return lazilyRendered(pixelWidth(), pixelHeight(), m_scale,
+                          [source = *this, bounds, topColor, bottomColor](cairo_t* cr) {
+                              source.drawInRect(cr, bounds);
+                              source.drawLinearGradientMaskedInRect(cr, bounds, topColor, bottomColor);
+                          });
 }
 
 std::shared_ptr<UIImage> UIImage::resizedImage(CGSize target, bool aspectFit) const {
@@ -401,7 +429,7 @@ std::shared_ptr<UIImage> UIImage::resizedImage(CGSize target, bool aspectFit) co
     };
     const int width = pixels(fitted.width);
     const int height = pixels(fitted.height);
-    return render(width, height, m_scale, [&](cairo_t* cr) {
-        drawInRect(cr, {{0, 0}, {width / m_scale, height / m_scale}});
-    });
+    const CGRect bounds = {{0, 0}, {width / m_scale, height / m_scale}};
+    return lazilyRendered(width, height, m_scale,
+                          [source = *this, bounds](cairo_t* cr) { source.drawInRect(cr, bounds); });
 }

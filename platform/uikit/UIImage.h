@@ -114,6 +114,12 @@ private:
     // A PNG read now and decoded when its pixels are first needed; other
     // files (and PNGs whose header is broken) are decoded at once.
     static std::shared_ptr<UIImage> imageWithContentsOfFileLazily(const std::filesystem::path& path);
+    // An image of the given size whose bitmap `make` gives when first read.
+    static std::shared_ptr<UIImage> lazily(int pixelWidth, int pixelHeight, double scale,
+                                           std::function<CairoSurface()> make);
+    // As render() at first read; nullptr now when no bitmap can be that size.
+    static std::shared_ptr<UIImage> lazilyRendered(int pixelWidth, int pixelHeight, double scale,
+                                                   DrawingBlock draw);
 
     // Calls `apply` once per slice (once when there are no cap insets) with
     // a pattern of the slice mapped onto its part of `rect`, clipped to it.
@@ -121,9 +127,10 @@ private:
                       const std::function<void(cairo_pattern_t*)>& apply) const;
 
     CairoSurface m_surface;
-    // A PNG resource's bytes, decoded on the first read of its pixels: most of
-    // the images a screen loads are not drawn until it is, many never. Shared
-    // by the copies that change only the rendering mode or the cap insets.
+    // The bitmap of an image made lazily (a PNG resource, a resized or tinted
+    // copy), made on the first read of its pixels: most images a screen
+    // makes are not drawn until it is, some never. Shared by the copies that
+    // change only the rendering mode or the cap insets.
     std::shared_ptr<PendingDecode> m_pending;
     double m_scale = 1;
     std::string m_name;
