@@ -166,8 +166,8 @@ bool runJPEGDecode(JPEGJob& job, std::span<const uint8_t> bytes) {
 // goes out as the "up" filter's zeros in a few long copies, and in any other
 // row a pixel that repeats the pixel before it or the one above is copied
 // from there, all found by comparing cairo's pixels directly. Files come out
-// a little larger than zlib's fastest level makes them, in a fraction of the
-// work; any PNG reader opens them.
+// about half as large again as zlib's fastest level makes them, for a quarter
+// of the work; any PNG reader opens them.
 
 constexpr int kMinMatch = 3;
 constexpr int kMaxMatch = 258;

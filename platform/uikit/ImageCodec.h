@@ -26,7 +26,8 @@ public:
     static CairoSurface decodePNG(std::span<const uint8_t> bytes, std::string* error);
     static CairoSurface decodeJPEG(std::span<const uint8_t> bytes, std::string* error);
 
-    // Empty when it cannot be written. Written for speed (one row filter,
-    // zlib's fastest level): snapshots are taken far more often than read.
+    // Empty when it cannot be written. Written for speed (repeated rows and
+    // pixels copied, the fixed deflate codes): snapshots are taken far more
+    // often than read.
     static std::vector<uint8_t> encodePNG(cairo_surface_t* surface);
 };
