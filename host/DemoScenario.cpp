@@ -188,6 +188,17 @@ dump details
 snapshot place-details-pin
 tap UIButton "×"
 wait 1
+echo == A hotel's details: the offers of the signed hotel service under its address, the sharing row below
+ask search "Tallow Bank House Hotel"
+wait 1
+tap-marker "Tallow Bank House Hotel"
+wait 1
+tap-infowindow right
+wait 3
+dump details
+snapshot place-details-hotel
+tap UIButton "×"
+wait 1
 rotate landscape
 wait 1
 snapshot map-pin-landscape
@@ -409,6 +420,53 @@ echo == Hotel offers for a place, from the signed hotel service (a stand-in); th
 ask hotel WFPBzCTI0kmyMpcUk06IDqQ "Tallow Bank House Hotel" 51.5101,-0.1340
 ask hotel WFPBzCTI0kmyMpcUk06IDqQ "Tallow Bank House Hotel" 51.5101,-0.1340
 dump hotels
+echo == Sharing a place from the sibling edition's bubble menu: nothing leaves the device
+edition sibling
+wait 1
+echo (with alarms set, it asks about notifications first)
+alert OK
+wait 1
+ask search cafe
+wait 1
+tap-marker "Tallow Bank Coffee House"
+wait 1
+tap-infowindow
+wait 1
+tap LXExpandedInfoWindowButton "Share"
+wait 1
+snapshot share-menu
+tap LXExpandedInfoWindowButton "Copy Link"
+wait 1
+dump pasteboard
+dump analytics
+tap-infowindow
+wait 1
+tap LXExpandedInfoWindowButton "Share"
+wait 1
+tap LXExpandedInfoWindowButton "Email"
+wait 1
+snapshot share-mail
+dump composer
+compose-result sent
+wait 1
+dump composer
+echo (without a Twitter account its row says so and the menu stays)
+social twitter off
+tap-infowindow
+wait 1
+tap LXExpandedInfoWindowButton "Share"
+wait 1
+tap LXExpandedInfoWindowButton "Twitter"
+dump alerts
+alert OK
+tap LXExpandedInfoWindowButton "Facebook"
+wait 1
+dump composer
+compose-result cancelled
+wait 1
+dump map
+edition main
+wait 1
 echo == Background and back; the clock is virtual
 background
 wait 90

@@ -34,6 +34,8 @@ namespace {
 constexpr const char* kStandInPageHost = "pages.wayfel.test";
 constexpr const char* kStandInDomain = "wayfel.test";
 constexpr const char* kStandInHotelHost = "hotels.wayfel.test";
+// The map vendor's web services (street-level stills).
+constexpr const char* kStandInMapVendorHost = "maps.wayfel.test";
 // The well-known web server of the rating prompt's network test.
 constexpr const char* kStandInWellKnownHost = "www.wayfel.test";
 
@@ -99,6 +101,11 @@ bool Host::startStandIns(std::string* error) {
     options.password = password;
     options.hotelSecret = settings.valueOr("hotels.signingSecret", "");
     options.wellKnownHost = kStandInWellKnownHost;
+    for (const char* secret : {"edition0.googleStreetViewSecret", "edition1.googleStreetViewSecret"}) {
+        if (std::string value = settings.valueOr(secret, ""); !value.empty()) {
+            options.streetViewSecrets.push_back(value);
+        }
+    }
     m_standIns = std::make_unique<StandInServer>(options);
     int port = m_standIns->start();
     if (port <= 0) {
@@ -114,6 +121,8 @@ bool Host::startStandIns(std::string* error) {
     settings.set("hosts.hotels", "http://" + std::string(kStandInHotelHost));
     HostMap::shared().map(kStandInWellKnownHost, 80, "127.0.0.1", port);
     settings.set("hosts.networkTest", "http://" + std::string(kStandInWellKnownHost) + "/");
+    HostMap::shared().map(kStandInMapVendorHost, 80, "127.0.0.1", port);
+    settings.set("hosts.mapVendorWebServices", "http://" + std::string(kStandInMapVendorHost));
     m_out << "stand-ins: " << settings.valueOr("hosts.page", "") << "\n";
     return true;
 }

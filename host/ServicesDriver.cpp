@@ -20,8 +20,11 @@
 #include "platform/intl/ISO8601.h"
 #include "platform/json/JSONText.h"
 #include "platform/messageui/MFMailComposeViewController.h"
+#include "platform/messageui/MFMessageComposeViewController.h"
+#include "platform/social/SLComposeViewController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
@@ -107,7 +110,8 @@ nlohmann::json contactJSON(const LXContact& contact) {
 
 bool ServicesDriver::handles(const std::string& command, const std::string& rest) {
     static const char* const kCommands[] = {"contacts", "contacts-access", "match-contacts", "mail-accounts",
-                                            "composer", "web-link",        "open-webviewer", "standin"};
+                                            "composer", "web-link",        "open-webviewer", "standin",
+                                            "social",   "messages",        "compose-result"};
     for (const char* known : kCommands) {
         if (command == known) {
             return true;
@@ -145,6 +149,29 @@ bool ServicesDriver::execute(const std::string& command, const std::string& rest
     }
     if (command == "composer") {
         return composer(rest, error);
+    }
+    if (command == "social") {
+        const size_t space = rest.find(' ');
+        const std::string service = rest.substr(0, space);
+        const std::string state = space == std::string::npos ? "" : rest.substr(space + 1);
+        if ((service != "facebook" && service != "twitter") || (state != "on" && state != "off")) {
+            *error = "usage: social facebook|twitter on|off";
+            return false;
+        }
+        SLComposeViewController::setServiceAvailable(
+            service == "facebook" ? SLServiceTypeFacebook : SLServiceTypeTwitter, state == "on");
+        return true;
+    }
+    if (command == "messages") {
+        if (rest != "on" && rest != "off") {
+            *error = "usage: messages on|off";
+            return false;
+        }
+        MFMessageComposeViewController::setCanSendText(rest == "on");
+        return true;
+    }
+    if (command == "compose-result") {
+        return composeResult(rest, error);
     }
     if (command == "web-link") {
         return webLink(rest, error);
@@ -215,6 +242,35 @@ bool ServicesDriver::composer(const std::string& rest, std::string* error) {
     }
     *error = "usage: composer sent|saved|cancelled|failed";
     return false;
+}
+
+bool ServicesDriver::composeResult(const std::string& rest, std::string* error) {
+    if (rest != "sent" && rest != "cancelled" && rest != "failed") {
+        *error = "usage: compose-result sent|cancelled|failed";
+        return false;
+    }
+    if (auto* mail = frontmost<MFMailComposeViewController>(); mail && !mail->isFinished()) {
+        mail->finish(rest == "sent"        ? MFMailComposeResult::Sent
+                     : rest == "cancelled" ? MFMailComposeResult::Cancelled
+                                           : MFMailComposeResult::Failed);
+    } else if (auto* message = frontmost<MFMessageComposeViewController>();
+               message && !message->isFinished()) {
+        message->finish(rest == "sent"        ? MessageComposeResult::Sent
+                        : rest == "cancelled" ? MessageComposeResult::Cancelled
+                                              : MessageComposeResult::Failed);
+    } else if (auto* sheet = frontmost<SLComposeViewController>(); sheet && !sheet->isFinished()) {
+        if (rest == "failed") {
+            *error = "compose-result: a social sheet is only posted (sent) or cancelled";
+            return false;
+        }
+        sheet->finish(rest == "sent" ? SLComposeViewControllerResult::Done
+                                     : SLComposeViewControllerResult::Cancelled);
+    } else {
+        *error = "compose-result: no composer or share sheet is showing";
+        return false;
+    }
+    RunLoop::main().runUntilIdle();
+    return true;
 }
 
 bool ServicesDriver::webLink(const std::string& rest, std::string* error) {
@@ -306,7 +362,8 @@ bool ServicesDriver::askHotel(const std::string& rest, std::ostream& out, std::s
 
 bool ServicesDriver::standIn(const std::string& rest, std::string* error) {
     const char* usage =
-        "usage: standin fail PATH STATUS | standin hang PATH | standin release | standin clear";
+        "usage: standin fail PATH STATUS | standin non-image PATH | standin hang PATH | standin release | "
+        "standin clear";
     if (!m_standIns) {
         *error = "standin: the host runs with deployment settings, not the stand-ins";
         return false;
@@ -323,6 +380,10 @@ bool ServicesDriver::standIn(const std::string& rest, std::string* error) {
             return false;
         }
         m_standIns->failPath(args[1], status);
+        return true;
+    }
+    if (args.size() == 2 && args[0] == "non-image") {
+        m_standIns->answerNonImage(args[1]);
         return true;
     }
     if (args.size() == 2 && args[0] == "hang") {
@@ -375,9 +436,45 @@ std::optional<nlohmann::json> ServicesDriver::dump(const std::string& what) {
             entry["result"] = MFMailComposeViewController::resultName(record.result);
             outbox.push_back(entry);
         }
-        return nlohmann::json{{"canSendMail", MFMailComposeViewController::canSendMail()},
-                              {"shown", shown},
-                              {"outbox", outbox}};
+        nlohmann::json message = nullptr;
+        if (auto* composer = frontmost<MFMessageComposeViewController>();
+            composer && !composer->isFinished()) {
+            message = {{"to", composer->message().recipients}, {"body", composer->message().body}};
+        }
+        nlohmann::json sent = nlohmann::json::array();
+        for (const auto& text : MFMessageComposeViewController::outbox()) {
+            sent.push_back({{"to", text.recipients}, {"body", text.body}});
+        }
+        nlohmann::json sheet = nullptr;
+        if (auto* showing = frontmost<SLComposeViewController>(); showing && !showing->isFinished()) {
+            sheet = {{"service", SLComposeViewController::serviceName(showing->serviceType())},
+                     {"text", showing->post().initialText},
+                     {"urls", showing->post().urls}};
+        }
+        nlohmann::json posts = nlohmann::json::array();
+        for (const auto& post : SLComposeViewController::posts()) {
+            posts.push_back({{"service", SLComposeViewController::serviceName(post.serviceType)},
+                             {"text", post.initialText},
+                             {"urls", post.urls}});
+        }
+        return nlohmann::json{
+            {"canSendMail", MFMailComposeViewController::canSendMail()},
+            {"shown", shown},
+            {"outbox", outbox},
+            {"canSendText", MFMessageComposeViewController::canSendText()},
+            {"message", message},
+            {"messages", sent},
+            {"social",
+             {{"facebook", SLComposeViewController::isAvailableForServiceType(SLServiceTypeFacebook)},
+              {"twitter", SLComposeViewController::isAvailableForServiceType(SLServiceTypeTwitter)}}},
+            {"sheet", sheet},
+            {"posts", posts}};
+    }
+    if (what == "pasteboard") {
+        const UIPasteboard& pasteboard = UIPasteboard::generalPasteboard();
+        std::optional<std::string> text = pasteboard.string();
+        return nlohmann::json{{"string", text ? nlohmann::json(*text) : nlohmann::json(nullptr)},
+                              {"changeCount", pasteboard.changeCount()}};
     }
     if (what == "rating") {
         Ratewick::waitUntilIdle();

@@ -1,6 +1,7 @@
 #pragma once
 // The host's hands and eyes on the services the screens call: the device's
-// address book and the contacts manager, the mail composer, the rating
+// address book and the contacts manager, the mail and message composers,
+// the social share sheets and the pasteboard, the rating
 // prompt, the in-app web viewer, the hotel-affiliate client, and the
 // stand-ins' fault controls. Each command lets the app's answers arrive on
 // the run loop before it returns. Main thread only.
@@ -29,6 +30,7 @@ private:
     bool contacts(const std::string& rest, std::string* error);
     bool contactsAccess(const std::string& rest, std::string* error);
     bool composer(const std::string& rest, std::string* error);
+    bool composeResult(const std::string& rest, std::string* error);
     bool webLink(const std::string& rest, std::string* error);
     bool openWebViewer(const std::string& rest, std::string* error);
     bool askHotel(const std::string& rest, std::ostream& out, std::string* error);

@@ -13,6 +13,7 @@
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXMarker.h"
 #include "core/settings/LXProjectSettings.h"
+#include "core/ui/LXAppServices.h"
 #include "core/ui/LXModalNavigationController.h"
 #include "core/ui/NSString_LX_URLEncoding.h"
 #include "core/ui/UIFont_additions.h"
@@ -35,7 +36,6 @@
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
-#include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UISwipeGestureRecognizer.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "screens/LXBookmarkNameViewController.h"
@@ -46,7 +46,6 @@ namespace {
 constexpr const char* kSmallLineFormat = "<br><span style=\"font-size:8px\">%@</span>";
 constexpr const char* kCentredFormat = "<span style=\"text-align:center\">%@</span>";
 constexpr const char* kDefaultSystemMapsHost = "https://maps.apple.com/";
-constexpr const char* kDefaultShareMapHost = "https://maps.google.com";
 
 constexpr UIEdgeInsets kBubbleCapInsets{10, 10, 15, 10};
 constexpr double kTextInset = 4;
@@ -476,50 +475,32 @@ std::string LXInfoWindow::titleForExpandedView() const {
     }
 }
 
+LXShareablePlace LXInfoWindow::shareablePlace() const {
+    LXShareablePlace place;
+    if (m_marker) {
+        place = LXShareablePlace::fromMarker(*m_marker, 0);
+        place.position = coordinateValue(stringWithCLLocationCoordinate(m_marker->position()));
+    }
+    if (auto map = this->map()) {
+        place.zoom = map->camera().zoom;
+    }
+    return place;
+}
+
 std::string LXInfoWindow::placeName() const {
-    std::string name;
-    if (!m_marker) {
-        return L("PIN_TITLE_MAP_PIN");
-    }
-    if (!m_marker->title().empty()) {
-        name = m_marker->title();
-    }
-    const auto& address = m_marker->address();
-    if (address && !address->empty()) {
-        name += name.empty() ? *address : " " + *address;
-    }
-    if (name.empty()) {
-        name = L(m_marker->markerType() == LXMarkerTypeDroppedPin ? "PIN_TITLE_DROPPED_PIN"
-                                                                  : "PIN_TITLE_MAP_PIN");
-    }
-    return name;
+    return LXPlaceSharing::placeName(shareablePlace());
 }
 
 std::string LXInfoWindow::urlForShare() const {
-    CLLocationCoordinate2D position{0, 0};
-    if (m_marker) {
-        // Read back as the coordinate text gives it (single precision), as every shared coordinate is.
-        position = coordinateValue(stringWithCLLocationCoordinate(m_marker->position()));
-    }
-    const std::string latitude =
-        stringWithFormat("%f%@", std::fabs(position.latitude), position.latitude >= 0 ? "N" : "S");
-    const std::string longitude =
-        stringWithFormat("%f%@", std::fabs(position.longitude), position.longitude >= 0 ? "E" : "W");
-    const std::string name = stringWithFormat("(%@)", urlEncodeUsingEncoding(placeName()));
-    long zoom = 0;
-    if (auto map = this->map()) {
-        zoom = static_cast<long>(std::trunc(map->camera().zoom));
-    }
-    const std::string host = Settings::shared().valueOr(kShareMapHostSetting, kDefaultShareMapHost);
-    return host + stringWithFormat("/maps?q=%@+%@+%@&z=%li", latitude, longitude, name, zoom);
+    return LXPlaceSharing::urlForShare(shareablePlace());
 }
 
 std::string LXInfoWindow::stringForShare() const {
-    return placeName();
+    return LXPlaceSharing::stringForShare(shareablePlace());
 }
 
 std::string LXInfoWindow::stringForShareExt() const {
-    return stringWithFormat("%@\n\n%@", placeName(), urlForShare());
+    return LXPlaceSharing::stringForShareExt(shareablePlace());
 }
 
 std::string LXInfoWindow::stringForDirections() const {
@@ -668,36 +649,54 @@ void LXInfoWindow::clearSearch() {
 
 // --- Sharing ---
 
-void LXInfoWindow::shareTargetUnavailable(const char* target, const char* messageKey) {
-    // No social or compose sheets exist on this platform, so these targets
-    // answer as a device without the account or service would.
-    LXLog("no {} sheet on this platform", target);
-    auto alert = std::make_shared<UIAlertView>("", L(messageKey), std::weak_ptr<UIAlertViewDelegate>(),
-                                               L("GENERIC_OK"));
-    alert->show();
+LXPlaceSharing& LXInfoWindow::sharing() {
+    if (!m_sharing) {
+        // Held weakly by the closures: the bubble owns its sharing, not the other way round.
+        auto weakSelf =
+            std::weak_ptr<LXInfoWindow>(std::static_pointer_cast<LXInfoWindow>(weak_from_this().lock()));
+        m_sharing = std::make_shared<LXPlaceSharing>(
+            [weakSelf] {
+                auto self = weakSelf.lock();
+                return self ? self->shareablePlace() : LXShareablePlace{};
+            },
+            []() -> UIViewController* {
+                std::shared_ptr<LXAppServices> app = LXAppServices::shared();
+                return app ? app->navigationController().get() : nullptr;
+            },
+            LXPlaceSharing::Options::infoWindow());
+        m_sharing->setFinishedHandler([weakSelf](LXPlaceSharing::Target target, bool) {
+            if (auto self = weakSelf.lock()) {
+                self->shareFinished(target);
+            }
+        });
+    }
+    return *m_sharing;
+}
+
+void LXInfoWindow::shareFinished(LXPlaceSharing::Target target) {
+    collapse();
+    renderOnMap();
+    AnalyticsClient::sharedClient().logEvent(std::string("Shared - ") + LXPlaceSharing::targetName(target));
 }
 
 void LXInfoWindow::shareFacebook() {
-    shareTargetUnavailable("Facebook", "ERROR_NOTICE_TEXT_FACEBOOK_NOT_SIGNED_IN");
+    sharing().shareFacebook();
 }
 
 void LXInfoWindow::shareTwitter() {
-    shareTargetUnavailable("Twitter", "ERROR_NOTICE_TEXT_TWITTER_NOT_SIGNED_IN");
+    sharing().shareTwitter();
 }
 
 void LXInfoWindow::shareEmail() {
-    shareTargetUnavailable("mail", "ERROR_NOTICE_TEXT_NO_EMAIL_ACCOUNTS");
+    sharing().shareEmail();
 }
 
 void LXInfoWindow::shareSMS() {
-    shareTargetUnavailable("text message", "ERROR_NOTICE_TEXT_SMS_UNAVAILABLE");
+    sharing().shareSMS();
 }
 
 void LXInfoWindow::shareCopy() {
-    UIPasteboard::generalPasteboard().setString(urlForShare());
-    collapse();
-    renderOnMap();
-    AnalyticsClient::sharedClient().logEvent("Shared - Copy");
+    sharing().shareCopy();
 }
 
 void LXInfoWindow::collapse() {

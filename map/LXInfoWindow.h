@@ -16,6 +16,7 @@
 #include "core/managers/LXMarker.h"
 #include "map/LXMapViewElement.h"
 #include "platform/uikit/UIAlertView.h"
+#include "screens/LXPlaceSharing.h"
 
 class StyledTextContentView;
 class UIGestureRecognizer;
@@ -39,7 +40,7 @@ public:
 
     // Settings naming the hosts of the directions and share links; public hosts when unset.
     static constexpr const char* kSystemMapsHostSetting = "hosts.systemMapsWeb";
-    static constexpr const char* kShareMapHostSetting = "hosts.shareMapWeb";
+    static constexpr const char* kShareMapHostSetting = LXPlaceSharing::kShareMapHostSetting;
 
     LXInfoWindow();
     ~LXInfoWindow() override;
@@ -135,8 +136,12 @@ private:
     void addMenuRows(const std::vector<MenuRow>& rows, double titleHeight);
 
     void showDirectionsAlert(bool from);
-    // The four share targets this platform offers no sheet for: the unavailable alert.
-    void shareTargetUnavailable(const char* target, const char* messageKey);
+    // The marker and the map's zoom as they are now, the position read back
+    // from its coordinate text (single precision) as every shared coordinate is.
+    LXShareablePlace shareablePlace() const;
+    // Made at the first share and kept: a composer holds its delegate weakly.
+    LXPlaceSharing& sharing();
+    void shareFinished(LXPlaceSharing::Target target);
     // Back to the normal content after a share.
     void collapse();
     void renderOnMap();
@@ -152,6 +157,7 @@ private:
     // (m_marker), since two markers can share a hash.
     std::optional<LXMarker::MarkerHash> m_markerHash;
     std::optional<std::string> m_directionsURLSV;
+    std::shared_ptr<LXPlaceSharing> m_sharing;
 
     std::shared_ptr<GestureDelegate> m_gestureDelegate;
     std::shared_ptr<UIGestureRecognizer> m_leftIconTap;

@@ -13,7 +13,11 @@
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIView.h"
 #include "screens/LXBookmarkNameViewController.h"
+#include "screens/LXLazyImageView.h"
+#include "screens/LXPlaceDetailsHotelBookingView.h"
+#include "screens/LXPlaceDetailsShareView.h"
 #include "screens/LXPlaceDetailsViewController.h"
+#include "screens/LXPlaceSharing.h"
 
 void LXMapViewController::createDetailView() {
     m_detailViewController = std::make_shared<LXPlaceDetailsViewController>(this);
@@ -21,6 +25,35 @@ void LXMapViewController::createDetailView() {
 
     m_detailViewControllerWrapper = std::make_shared<LXModalNavigationController>(m_detailViewController);
     configureColourSchemeWithTranslucency(m_detailViewControllerWrapper->navigationBar(), true);
+    // The sharing row shares the place on show with the map's zoom at the tap;
+    // the row holds its sharing weakly, so the factory keeps it.
+    auto sharing = std::make_shared<LXPlaceSharing>(
+        [this] {
+            const std::shared_ptr<LXMarker>& marker = m_detailViewController->marker();
+            LXShareablePlace place;
+            if (marker) {
+                place = LXShareablePlace::fromMarker(*marker, m_mapView ? m_mapView->camera().zoom : 0);
+            }
+            return place;
+        },
+        [this]() -> UIViewController* { return m_detailViewController.get(); });
+    m_detailViewController->setShareRowFactory(
+        [sharing](UIView& container) -> std::shared_ptr<LXPlaceDetailsRowView> {
+            return LXPlaceDetailsShareView::initWithSuperView(container, sharing);
+        });
+    // Offer logos the resources lack are fetched like the details' own pictures.
+    m_detailViewController->setHotelRowFactory(
+        [](UIView& container) -> std::shared_ptr<LXPlaceDetailsHotelRow> {
+            auto panel = LXPlaceDetailsHotelBookingView::initWithSuperView(container);
+            panel->setLogoLoader([](UIImageView& logo, const std::string& url) {
+                auto picture = std::make_shared<LXLazyImageView>(logo.bounds());
+                picture->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
+                                             UIViewAutoresizingFlexibleHeight);
+                logo.addSubview(picture);
+                picture->loadImageAtURL(url, false);
+            });
+            return panel;
+        });
     // Add Bookmark in the details pushes the naming screen beside them (it goes back when done).
     m_detailViewController->setBookmarkNamer([this](const std::string& name, const std::string& latLng) {
         if (UINavigationController* navigation = m_detailViewController->navigationController()) {

@@ -6,6 +6,7 @@
 #include "core/managers/LXMarker.h"
 #include "core/managers/LXRouteTrackerManager.h"
 #include "core/ui/LXModalNavigationController.h"
+#include "core/ui/LXTelephoneLink.h"
 #include "core/ui/LXWebViewController.h"
 #include "core/ui/NSString_LX_URLEncoding.h"
 #include "core/ui/UINavigationBar_additions.h"
@@ -36,21 +37,6 @@ std::optional<std::string> detailText(const nlohmann::json* details, const char*
     return text.empty() ? std::nullopt : std::optional<std::string>(text);
 }
 
-std::string escapeTelephoneNumber(const std::string& number) {
-    static const char* kHex = "0123456789ABCDEF";
-    std::string escaped;
-    for (unsigned char c : number) {
-        if (std::isalnum(c) || c == '+' || c == '-' || c == '.' || c == '(' || c == ')') {
-            escaped += static_cast<char>(c);
-        } else {
-            escaped += '%';
-            escaped += kHex[c >> 4];
-            escaped += kHex[c & 15];
-        }
-    }
-    return escaped;
-}
-
 void presentWrapped(UIViewController& presenter, std::shared_ptr<UIViewController> screen) {
     auto navigation = std::make_shared<LXModalNavigationController>(std::move(screen));
     configureColourSchemeWithTranslucency(navigation->navigationBar(), true);
@@ -61,10 +47,7 @@ void presentWrapped(UIViewController& presenter, std::shared_ptr<UIViewControlle
 }  // namespace
 
 std::optional<std::string> LXPlaceDetailsViewController::urlForDialTel(const std::string& number) {
-    if (number.empty()) {
-        return std::nullopt;
-    }
-    return "tel:" + escapeTelephoneNumber(number);
+    return ::urlForDialTel(number);
 }
 
 std::string LXPlaceDetailsViewController::stringForDirections() const {

@@ -538,6 +538,64 @@ ICONS.update({
 })
 
 
+# --- Sharing a place: the share targets of place details, white for tinting ---
+ICONS.update({
+    # A rounded square with the letter f cut out of it.
+    "facebook": minus(
+        rounded_rect(2, 2, 18, 18, 3.5),
+        union(rect(11, 8.5, 3, 11.5), rect(8.5, 10.8, 8, 2.5), rect(11, 6, 5.5, 2.5)),
+    ),
+    # A small bird: body, head, beak and tail.
+    "twitter": union(
+        ellipse(10, 13, 7, 4.5),
+        circle(15, 8.5, 3.6),
+        polygon((17.5, 7), (21, 7.8), (17.8, 9.6)),
+        polygon((4, 12), (1.5, 8), (6, 10.5)),
+    ),
+    # An envelope with its flap.
+    "email": union(
+        minus(rect(2, 5, 18, 12.5), rect(3.5, 6.5, 15, 9.5)),
+        line(3, 6, 11, 12.5, 1.5),
+        line(19, 6, 11, 12.5, 1.5),
+    ),
+    # A speech bubble with three dots.
+    "sms": minus(
+        union(ellipse(11, 10, 9, 6.5), polygon((5, 14), (3.5, 20), (10.5, 15.5))),
+        circle(7, 10, 1.3), circle(11, 10, 1.3), circle(15, 10, 1.3),
+    ),
+    # Two links of a chain.
+    "link": union(
+        minus(rounded_rect(2, 9, 11, 7, 3.5), rounded_rect(3.8, 10.8, 7.4, 3.4, 1.7)),
+        minus(rounded_rect(9, 6, 11, 7, 3.5), rounded_rect(10.8, 7.8, 7.4, 3.4, 1.7)),
+    ),
+    # A provider the app knows ships its logo, so the offer row never fetches it.
+    "staywell": LOGOS["staywell"],
+})
+
+
+# --- The map vendor's street-level still, served by the stand-ins ---
+# A street seen from the middle of the road, written once at 1x into
+# resources/standins/streetview/.
+
+ASPHALT = (90, 90, 95)
+PAVEMENT = (175, 170, 160)
+STONE = (214, 205, 186)
+
+STREET_STILL = Picture(
+    (320, 200),
+    (SKY, rect(0, 0, 320, 200)),
+    (PAVEMENT, polygon((0, 200), (0, 130), (320, 130), (320, 200))),
+    (ASPHALT, polygon((40, 200), (150, 118), (170, 118), (280, 200))),
+    (WHITE, union(polygon((157, 150), (163, 150), (164, 165), (156, 165)),
+                  polygon((158.5, 128), (161.5, 128), (162, 138), (158, 138)))),
+    (BRICK, polygon((0, 20), (120, 80), (120, 125), (0, 140))),
+    (STONE, polygon((320, 30), (200, 82), (200, 125), (320, 140))),
+    (WINDOW, union(*[rect(12 + 26 * i, 50 + 9 * i, 12, 18 - 2 * i) for i in range(4)],
+                   *[rect(292 - 24 * i, 60 + 8 * i, 11, 17 - 2 * i) for i in range(4)])),
+    (TREE, circle(215, 100, 14)),
+    (TRUNK, rect(213, 112, 4, 16)),
+)
+
 # The nearby-search tiles, one per place type and named after it: dark grey
 # pictures on 40 points, shown untinted in the middle of each tile.
 
@@ -702,6 +760,12 @@ def main():
             with open(os.path.join(logos, name + ".png"), "wb") as out:
                 out.write(png(side, rows))
         print("wrote %d provider logos to %s" % (len(LOGOS), logos))
+        stills = os.path.join(root, "resources", "standins", "streetview")
+        os.makedirs(stills, exist_ok=True)
+        size, rows = render(STREET_STILL, 1)
+        with open(os.path.join(stills, "still.png"), "wb") as out:
+            out.write(png(size, rows))
+        print("wrote the street-level still to %s" % stills)
 
 
 if __name__ == "__main__":

@@ -63,7 +63,96 @@ struct StandInServer::Impl {
         installPageRoutes();
         installHotelRoutes();
         installPhotoRoutes();
-        // Later stand-ins join here: "/redirect".
+        installStreetViewAndRedirectRoutes();
+    }
+
+    // --- The map vendor's street-level stills and the maker's redirect ---
+
+    void installStreetViewAndRedirectRoutes() {
+        routes.push_back({std::regex("/maps/api/streetview"), false,
+                          [this](const httplib::Request& req, const std::smatch&, httplib::Response& res) {
+                              if (!streetViewSignatureMatches(req.target)) {
+                                  res.status = 403;
+                                  res.set_content("signature", "text/plain");
+                                  return;
+                              }
+                              serveFile(options.resourceDir / "streetview" / "still.png", "image/png", res);
+                          }});
+        routes.push_back({std::regex("/redirect"), false,
+                          [](const httplib::Request& req, const std::smatch&, httplib::Response& res) {
+                              const std::string url = req.get_param_value("url");
+                              const std::string scheme = lowercase(url.substr(0, url.find(':')));
+                              if (url.empty() || (scheme != "http" && scheme != "https")) {
+                                  res.status = 400;
+                                  res.set_content("not a web address", "text/plain");
+                                  return;
+                              }
+                              res.status = 200;
+                              res.set_header("Cache-Control", "no-store");
+                              res.set_content(
+                                  "<html><head><title>Redirect</title></head><body><p>On to <a href=\"" +
+                                      escapedHTML(url) + "\">" + escapedHTML(url) + "</a></p></body></html>",
+                                  "text/html; charset=utf-8");
+                          }});
+    }
+
+    // The signature is the last parameter: URL-safe base64 of the HMAC-SHA-1,
+    // with one of the secrets, of the path and query before "&signature=".
+    bool streetViewSignatureMatches(const std::string& target) const {
+        const size_t name = target.rfind("&signature=");
+        if (name == std::string::npos || target.find('&', name + 1) != std::string::npos) {
+            return false;
+        }
+        const std::string given = target.substr(name + 11);
+        const std::string signedPart = target.substr(0, name);
+        for (const std::string& secret : options.streetViewSecrets) {
+            std::string standard = secret;
+            std::replace(standard.begin(), standard.end(), '-', '+');
+            std::replace(standard.begin(), standard.end(), '_', '/');
+            const std::optional<Bytes> key = base64Decode(standard);
+            if (!key || key->empty()) {
+                continue;
+            }
+            std::string expected = base64Encode(hmacSHA1(*key, signedPart));
+            std::replace(expected.begin(), expected.end(), '+', '-');
+            std::replace(expected.begin(), expected.end(), '/', '_');
+            if (expected.size() == given.size()) {
+                unsigned char differences = 0;
+                for (size_t i = 0; i < given.size(); ++i) {
+                    differences |= static_cast<unsigned char>(given[i] ^ expected[i]);
+                }
+                if (differences == 0) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    static std::string escapedHTML(const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            switch (c) {
+                case '&':
+                    out += "&amp;";
+                    break;
+                case '<':
+                    out += "&lt;";
+                    break;
+                case '>':
+                    out += "&gt;";
+                    break;
+                case '"':
+                    out += "&quot;";
+                    break;
+                case '\'':
+                    out += "&#39;";
+                    break;
+                default:
+                    out += c;
+            }
+        }
+        return out;
     }
 
     // --- Place photos ---
@@ -249,6 +338,11 @@ struct StandInServer::Impl {
         return std::nullopt;
     }
 
+    bool answersNonImage(const std::string& path) const {
+        std::lock_guard lock(mutex);
+        return nonImages.count(path) > 0 || nonImages.count(kAnyPath) > 0;
+    }
+
     void waitWhileHeld(const std::string& path) {
         std::unique_lock lock(mutex);
         if (stopping || (!holds.count(path) && !holds.count(kAnyPath))) {
@@ -292,6 +386,9 @@ struct StandInServer::Impl {
             res.set_content("login required", "text/plain");
         } else if (const std::optional<int> failure = failureFor(req.path)) {
             res.status = *failure;
+        } else if (answersNonImage(req.path)) {
+            res.status = 200;
+            res.set_content("<html><body>not an image</body></html>", "text/html; charset=utf-8");
         } else {
             waitWhileHeld(req.path);
             route->handler(req, match, res);
@@ -317,6 +414,7 @@ struct StandInServer::Impl {
     mutable std::condition_variable changed;
     std::deque<StandInRequest> log;
     std::map<std::string, int> failures;
+    std::set<std::string> nonImages;
     std::set<std::string> holds;
     size_t held = 0;
     uint64_t releaseGeneration = 0;
@@ -409,9 +507,15 @@ void StandInServer::failPath(const std::string& path, int status) {
     m_impl->failures[path] = status;
 }
 
+void StandInServer::answerNonImage(const std::string& path) {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->nonImages.insert(path);
+}
+
 void StandInServer::clearFailures() {
     std::lock_guard lock(m_impl->mutex);
     m_impl->failures.clear();
+    m_impl->nonImages.clear();
 }
 
 void StandInServer::holdPath(const std::string& path) {

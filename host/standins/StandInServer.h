@@ -4,8 +4,11 @@
 // "/javscriptapi2.html" and its scripts "/page/<name>.js" behind HTTP Basic
 // login; the hotel-affiliate service "/hotels/v1/match" (signed requests,
 // answered from the fixture hotels.json) with the providers' logos
-// "/hotels/logos/<name>.png"; and "/" under the well-known web server's name,
-// the page the rating prompt's network test asks for. It keeps a log of every
+// "/hotels/logos/<name>.png"; "/" under the well-known web server's name,
+// the page the rating prompt's network test asks for; the map vendor's
+// street-level stills "/maps/api/streetview" (signed requests only); and the
+// maker's "/redirect?url=…", answered with a page naming where it would lead
+// (nothing is fetched from outside). It keeps a log of every
 // request it received, and can be told to fail or to hold requests so that
 // tests meet broken and slow services.
 //
@@ -42,6 +45,9 @@ public:
         // The host name (as the Host header names it) under which "/" answers
         // as the well-known web server; empty: "/" is not served.
         std::string wellKnownHost;
+        // The URL-safe base64 secrets a street-level still's signature may be
+        // made with (one per edition). None refuses every still.
+        std::vector<std::string> streetViewSecrets;
     };
 
     // Fault controls take a path ("/javscriptapi2.html") or this, meaning every path.
@@ -69,6 +75,9 @@ public:
 
     // Requests for `path` that pass the login get `status` with an empty body.
     void failPath(const std::string& path, int status);
+    // Requests for `path` that pass the login get 200 with an HTML body, where
+    // an image is expected. clearFailures() ends these too.
+    void answerNonImage(const std::string& path);
     void clearFailures();
 
     // Requests for `path` that pass the login wait, unanswered, until release().

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -153,13 +154,68 @@ TEST_F(ServicesCommandsTest, TheServicesAreDrivenAndReadFromTheHost) {
     EXPECT_EQ(rating[0]["conditions"]["met"], false);
 }
 
+TEST_F(ServicesCommandsTest, ThePlaceIsSharedFromTheBubbleMenuThroughTheSheets) {
+    int code = runOnHost(
+        "defaults set \"Show How To Details\" true\nlaunch\nwait 1\n"
+        "edition sibling\nwait 1\nalert Done\nwait 1\n"
+        "ask search cafe\nwait 1\ntap-marker \"Tallow Bank Coffee House\"\nwait 1\n"
+        "tap-infowindow\nwait 1\ntap LXExpandedInfoWindowButton \"Share\"\nwait 1\n"
+        "tap LXExpandedInfoWindowButton \"Copy Link\"\nwait 1\ndump pasteboard\n"
+        "tap-infowindow\nwait 1\ntap LXExpandedInfoWindowButton \"Share\"\nwait 1\n"
+        "tap LXExpandedInfoWindowButton \"Twitter\"\nwait 1\ndump composer\n"
+        "compose-result failed\n");
+    ASSERT_EQ(code, 2) << "a social sheet has no failure";
+    EXPECT_NE(err.str().find("compose-result: a social sheet is only posted (sent) or cancelled"),
+              std::string::npos)
+        << err.str();
+    auto pasteboard = dumps("pasteboard");
+    ASSERT_EQ(pasteboard.size(), 1u);
+    const std::string link = pasteboard[0]["string"];
+    EXPECT_EQ(link.rfind("https://maps.google.com/maps?q=", 0), 0u) << link;
+    EXPECT_NE(link.find("%28Tallow%20Bank%20Coffee%20House%20"), std::string::npos) << link;
+    auto composer = dumps("composer");
+    ASSERT_EQ(composer.size(), 1u);
+    EXPECT_EQ(composer[0]["sheet"]["service"], "twitter");
+    EXPECT_EQ(composer[0]["sheet"]["urls"], nlohmann::json::array({link}));
+
+    out.str("");
+    err.str("");
+    LXResetProcessState();
+    // The same device: the sibling edition's help has been seen.
+    code = runOnHost(
+        "defaults set \"Show How To Details\" true\nlaunch\nwait 1\n"
+        "edition sibling\nwait 1\n"
+        "ask search cafe\nwait 1\ntap-marker \"Tallow Bank Coffee House\"\nwait 1\n"
+        "messages off\nsocial facebook off\n"
+        "tap-infowindow\nwait 1\ntap LXExpandedInfoWindowButton \"Share\"\nwait 1\n"
+        "tap LXExpandedInfoWindowButton \"Facebook\"\nalert OK\n"
+        "tap LXExpandedInfoWindowButton \"Message\"\nalert OK\n"
+        "messages on\ntap LXExpandedInfoWindowButton \"Message\"\nwait 1\n"
+        "compose-result sent\nwait 1\ndump composer\ndump alerts\n");
+    ASSERT_EQ(code, 0) << err.str();
+    composer = dumps("composer");
+    ASSERT_EQ(composer.size(), 1u);
+    EXPECT_EQ(composer[0]["social"]["facebook"], false);
+    ASSERT_EQ(composer[0]["messages"].size(), 1u);
+    EXPECT_EQ(composer[0]["message"], nullptr);
+    std::vector<std::string> messages;
+    const auto alerts = dumps("alerts");
+    ASSERT_EQ(alerts.size(), 1u);
+    for (const auto& alert : alerts[0]["history"]) {
+        messages.push_back(alert["message"]);
+    }
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "No Facebook account is set up on this device."),
+              messages.end());
+}
+
 TEST_F(ServicesCommandsTest, BadArgumentsGetClearMessages) {
     const struct {
         const char* script;
         const char* message;
     } cases[] = {
         {"contacts\n", "usage: contacts FILE"},
-        {"contacts /no/such/file.json\n", "contacts /no/such/file.json: open /no/such/file.json: No such file"},
+        {"contacts /no/such/file.json\n",
+         "contacts /no/such/file.json: open /no/such/file.json: No such file"},
         {"contacts-access maybe\n", "usage: contacts-access granted|denied|error|none"},
         {"mail-accounts maybe\n", "usage: mail-accounts on|off"},
         {"composer sent\n", "composer: no mail composer is showing"},
@@ -169,6 +225,10 @@ TEST_F(ServicesCommandsTest, BadArgumentsGetClearMessages) {
         {"ask hotel x y 51.5,-0.1\n", "ask hotel: the app is not running"},
         {"standin fail /x teapot\n", "standin fail: STATUS is an HTTP status"},
         {"standin wobble\n", "usage: standin fail PATH STATUS"},
+        {"social myspace on\n", "usage: social facebook|twitter on|off"},
+        {"messages maybe\n", "usage: messages on|off"},
+        {"compose-result posted\n", "usage: compose-result sent|cancelled|failed"},
+        {"compose-result sent\n", "compose-result: no composer or share sheet is showing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);

@@ -3,12 +3,19 @@
 #include <string>
 
 #include "app/LXShakeWindow.h"
+#include "core/companion/Ratewick.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXMarker.h"
 #include "map/LXExpandedInfoWindowButton.h"
 #include "map/LXInfoWindow.h"
+#include "platform/analytics/AnalyticsClient.h"
+#include "platform/messageui/MFMailComposeViewController.h"
+#include "platform/messageui/MFMessageComposeViewController.h"
+#include "platform/social/SLComposeViewController.h"
 #include "platform/styledtext/StyledTextContentView.h"
+#include "platform/uikit/AlertCenter.h"
 #include "platform/uikit/UIGestureEnvironment.h"
+#include "platform/uikit/UIPasteboard.h"
 #include "screens/LXSearchAutocompleteViewController.h"
 #include "tests/map/MapScreenTest.h"
 
@@ -83,4 +90,71 @@ TEST_F(InfoWindowMenuTest, TheBodyOpensTheMenuWhoseRowsRemoveThePinAndClearTheSe
     EXPECT_TRUE(overlays.searchMarkers().empty());
     EXPECT_TRUE(s.searchAutocompleteViewController()->searchAutocomplete().empty());
     EXPECT_TRUE(bubble().isHidden());
+}
+
+TEST_F(InfoWindowMenuTest, TheShareRowsOpenRealSheetsAndCollapseTheBubbleWhenTheyFinish) {
+    LXMapViewController& s = screen();
+    AnalyticsClient::sharedClient().startSession("key");
+    s.mapViewDidLongPressAtCoordinate(map(), kTrafalgarSquare);
+    answerStreetView(0, "SUCCESS", "pano");
+    loop().advance(1);
+    settle();
+    ASSERT_EQ(bubble().marker(), s.droppedMarker());
+    UINavigationController& root = *LXAppDelegate::shared()->navigationController();
+    auto openShareMenu = [&] {
+        bubble().disclosureTapped();
+        settle();
+        tapRow("Share");
+        ASSERT_TRUE(bubble().isExpanded());
+    };
+    auto sharedEvents = [] {
+        std::vector<std::string> shared;
+        for (const std::string& name : AnalyticsClient::sharedClient().eventNames()) {
+            if (name.rfind("Shared - ", 0) == 0) {
+                shared.push_back(name);
+            }
+        }
+        return shared;
+    };
+
+    // Without messaging the alert shows and the menu stays.
+    MFMessageComposeViewController::setCanSendText(false);
+    openShareMenu();
+    tapRow("Message");
+    ASSERT_TRUE(AlertCenter::frontmost());
+    EXPECT_EQ(AlertCenter::frontmost()->message, "This device can't send text messages.");
+    AlertCenter::press("OK");
+    EXPECT_TRUE(bubble().isExpanded());
+    EXPECT_FALSE(root.presentedViewController());
+
+    // A Facebook post: the sheet carries the link and the name; done collapses the bubble.
+    tapRow("Facebook");
+    auto* sheet = dynamic_cast<SLComposeViewController*>(root.presentedViewController());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->post().initialText, bubble().stringForShare());
+    EXPECT_EQ(sheet->post().urls, std::vector<std::string>{bubble().urlForShare()});
+    sheet->finish(SLComposeViewControllerResult::Done);
+    loop().advance(1);
+    settle();
+    EXPECT_FALSE(root.presentedViewController());
+    EXPECT_FALSE(bubble().isExpanded());
+
+    // A mail, cancelled: the composer goes, the bubble collapses.
+    openShareMenu();
+    tapRow("Email");
+    auto* mail = dynamic_cast<MFMailComposeViewController*>(root.presentedViewController());
+    ASSERT_TRUE(mail);
+    EXPECT_EQ(mail->message().body, bubble().stringForShareExt());
+    mail->finish(MFMailComposeResult::Cancelled);
+    loop().advance(1);
+    settle();
+    EXPECT_FALSE(root.presentedViewController());
+    EXPECT_FALSE(bubble().isExpanded());
+
+    openShareMenu();
+    tapRow("Copy Link");
+    EXPECT_EQ(UIPasteboard::generalPasteboard().string(), bubble().urlForShare());
+    EXPECT_FALSE(bubble().isExpanded());
+    EXPECT_EQ(sharedEvents(),
+              (std::vector<std::string>{"Shared - Facebook", "Shared - Mail", "Shared - Copy"}));
 }

@@ -15,6 +15,7 @@
 #include "map/LXMapViewDelegate.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/mapview/MapView.h"
+#include "platform/social/SLComposeViewController.h"
 #include "platform/styledtext/StyledTextContentView.h"
 #include "platform/uikit/AlertCenter.h"
 #include "platform/uikit/UIApplication.h"
@@ -478,8 +479,9 @@ TEST_F(InfoWindowTest, SiblingEditionMenuRowsByKind) {
     EXPECT_EQ(window->leftImageView().frame().size.width, 105);
 }
 
-TEST_F(InfoWindowTest, ShareTargetsWithoutASheetAlertAndCopyCollapses) {
+TEST_F(InfoWindowTest, AnUnavailableShareTargetAlertsAndCopyCollapses) {
     useSiblingEdition();
+    SLComposeViewController::setServiceAvailable(SLServiceTypeTwitter, false);
     auto pin = makeMarker(LXMarkerTypeDroppedPin, "", "Elm Road");
     expand(pin);
     window->layoutForShareView();
@@ -525,11 +527,11 @@ TEST_F(InfoWindowTest, ShareTextsAndLinks) {
     sydney->setTitle("Opera & House");
     window->loadMarker(sydney);
     EXPECT_EQ(window->urlForShare(),
-              "https://maps.google.com/maps?q=33.799999S+151.199997E+(Opera%20%26%20House)&z=0");
+              "https://maps.google.com/maps?q=33.799999S+151.199997E+%28Opera%20%26%20House%29&z=0");
     auto west = LXMarker::markerWithPosition({40.5, -74.25}, LXMarkerTypeDroppedPin);
     window->loadMarker(west);
     EXPECT_EQ(window->urlForShare(),
-              "https://maps.google.com/maps?q=40.500000N+74.250000W+(Dropped%20Pin)&z=0");
+              "https://maps.google.com/maps?q=40.500000N+74.250000W+%28Dropped%20Pin%29&z=0");
 }
 
 TEST_F(InfoWindowTest, DirectionsAlertOpensTheSystemMapsLink) {
@@ -607,5 +609,6 @@ TEST_F(InfoWindowTest, OnTheMapTheControlsReachTheMapScreenAndTheLinkTakesTheZoo
     onMap.streetViewTapped();
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"expand Kew", "expand Kew", "street view Kew"}));
     EXPECT_FALSE(onMap.isExpanded());
-    EXPECT_NE(onMap.urlForShare().find("+(Kew%20Richmond)&z=15"), std::string::npos) << onMap.urlForShare();
+    EXPECT_NE(onMap.urlForShare().find("+%28Kew%20Richmond%29&z=15"), std::string::npos)
+        << onMap.urlForShare();
 }

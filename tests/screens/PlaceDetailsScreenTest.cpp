@@ -22,6 +22,7 @@
 #include "screens/LXPlaceDetailsBookmarkRemoveView.h"
 #include "screens/LXPlaceDetailsHotelRow.h"
 #include "screens/LXPlaceDetailsLeftRightView.h"
+#include "screens/LXPlaceDetailsShareView.h"
 #include "screens/LXPlaceDetailsStreetViewPhotosView.h"
 #include "tests/screens/PlaceDetailsTestSupport.h"
 #include "tools/LXEditAlarmFenceViewController.h"
@@ -344,6 +345,24 @@ TEST_F(PlaceDetailsTest, AlarmTakesThePositionAtTheTap) {
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->coordinate().latitude, tapped.latitude);
     EXPECT_EQ(editor->coordinate().longitude, tapped.longitude);
+}
+
+// The map screen gives the details the real sharing row and offer panel: the
+// copy button puts the place's link on the pasteboard, and a hotel still
+// asking for its offers shows the panel's spinner.
+TEST_F(PlaceDetailsTest, TheMapScreenGivesTheRealSharingRowAndOfferPanel) {
+    auto hotel = place("K9", "The Hidden Magpie");
+    hotel->setIsHotel(true);
+    open(hotel);
+    EXPECT_EQ(rowTags(), (std::vector<int>{2, 3, 11, 14, 12, 13, 10, 9, 1}));
+    auto* share = dynamic_cast<LXPlaceDetailsShareView*>(details().rowWithTag(LXPlaceDetailsShareView::kTag));
+    ASSERT_TRUE(share);
+    share->clipboardButton().simulateTap();
+    settle();
+    const std::string link = UIPasteboard::generalPasteboard().string().value_or("");
+    EXPECT_NE(link.find("51.5405"), std::string::npos) << link;
+    EXPECT_NE(link.find("Hidden%20Magpie"), std::string::npos) << link;
+    EXPECT_TRUE(dynamic_cast<LXPlaceDetailsHotelRow*>(details().rowWithTag(LXPlaceDetailsHotelRow::kTag)));
 }
 
 // Add Bookmark goes through the naming screen beside the details, with the

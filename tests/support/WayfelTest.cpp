@@ -6,9 +6,11 @@
 #include "platform/location/LocationSimulator.h"
 #include "platform/log/Log.h"
 #include "platform/messageui/MFMailComposeViewController.h"
+#include "platform/messageui/MFMessageComposeViewController.h"
 #include "platform/net/HostMap.h"
 #include "platform/process/PlatformProcess.h"
 #include "platform/settings/Settings.h"
+#include "platform/social/SLComposeViewController.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/watch/WatchSimulator.h"
 
@@ -28,9 +30,11 @@ void WayfelTest::SetUp() {
     HostMap::shared().reset();   // part of the machine, so it survives relaunch()
     LocationSimulator::reset();  // the device's, so relaunch() only makes it re-read what it keeps
     WatchSimulator::reset();     // the device's watch
-    // The device's address book and mail accounts, which a relaunch keeps too.
+    // The device's address book, mail, messaging and social accounts, which a relaunch keeps too.
     ABAddressBook::resetSimulation();
     MFMailComposeViewController::resetSimulation();
+    MFMessageComposeViewController::resetSimulation();
+    SLComposeViewController::resetSimulation();
     resetSingletons();
 }
 

@@ -143,6 +143,7 @@ TEST_F(NSBundleTest, LooksUpTheBundledTables) {
     changeDevice([](DeviceProfile& d) { d.localeIdentifier = "de_DE"; });
     EXPECT_EQ(NSLocalizedString("APP_NAME_WAYFEL"), "Wayfel");
     EXPECT_EQ(NSLocalizedString("GENERIC_CANCEL"), "Abbrechen");
+    EXPECT_EQ(NSLocalizedString("APP_NAME_VELMORA"), "Velmora");
 }
 
 TEST_F(NSBundleTest, FallsBackFromLanguageToEnglishToTheKey) {
