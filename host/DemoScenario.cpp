@@ -188,17 +188,6 @@ dump details
 snapshot place-details-pin
 tap UIButton "×"
 wait 1
-echo == A hotel's details: the offers of the signed hotel service under its address, the sharing row below
-ask search "Tallow Bank House Hotel"
-wait 1
-tap-marker "Tallow Bank House Hotel"
-wait 1
-tap-infowindow right
-wait 3
-dump details
-snapshot place-details-hotel
-tap UIButton "×"
-wait 1
 rotate landscape
 wait 1
 snapshot map-pin-landscape
@@ -466,6 +455,17 @@ compose-result cancelled
 wait 1
 dump map
 edition main
+wait 1
+echo == A hotel's details: the offers of the signed hotel service under its address, the sharing row below
+ask search "Tallow Bank House Hotel"
+wait 1
+tap-marker "Tallow Bank House Hotel"
+wait 1
+tap-infowindow right
+wait 3
+dump details
+snapshot place-details-hotel
+tap UIButton "×"
 wait 1
 echo == Background and back; the clock is virtual
 background
