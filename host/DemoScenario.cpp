@@ -226,12 +226,41 @@ tap #44
 wait 1
 tap UIButton "×"
 wait 1
+echo == A hotel's details: the offers of the signed hotel service under its address, the sharing row below
+ask search "Tallow Bank House Hotel"
+wait 1
+tap-marker "Tallow Bank House Hotel"
+wait 1
+tap-infowindow right
+wait 3
+dump details
+snapshot place-details-hotel
+tap UIButton "×"
+wait 1
 echo == On an iPad, then back on the phone: the process ends and starts again there, same data folder
 device ipad
 wait 1
-longpress 51.5101 -0.1340
+longpress 51.5101 -0.1230
 wait 1
 snapshot map-pin-ipad
+echo == Search on an iPad: the field opens the search screen in a popover; typing lists the page's suggestions
+tap-item search
+wait 1
+type coff
+wait 1
+dump search
+snapshot search-suggestions-ipad
+echo (a suggestion with a place key is searched for by its key; one place closes the popover once it arrives)
+select-row 0 0
+wait 1
+dump search
+dump recents
+tap-item search
+wait 1
+key clear
+wait 1
+dump search
+snapshot search-recents-ipad
 device iphone
 wait 1
 echo == Nearby search: the map's nearby button opens a grid of place types; a tile searches what the map showed then
@@ -273,6 +302,32 @@ wait 1
 dump map
 snapshot bookmark-shown
 edition main
+wait 1
+echo == Search on a phone: the screen covers the map with its own field; return searches and closes it
+tap-item search
+wait 1
+type tea
+wait 1
+dump search
+snapshot search-phone
+key return
+wait 1
+dump search
+dump map
+echo (reopening shows the results until the user types)
+tap-item search
+wait 1
+snapshot search-results-phone
+tap UIButton "Done"
+wait 1
+echo == A contact's address becomes a search: its lines joined by commas
+contacts addressbook/demo-people.json
+tap-item contacts
+wait 1
+picker choose "Maren Holt" 0
+wait 1
+dump search
+tap UIButton "Done"
 wait 1
 echo == The more item opens the tools: the route recorder and the alarms are pushed in the sheet, help replaces it
 tap-item more

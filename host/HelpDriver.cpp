@@ -12,6 +12,7 @@
 #include "platform/uikit/UIGestureEnvironment.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIWindow.h"
+#include "screens/LXSearchTextField.h"
 #include "tools/LXHelpViewController.h"
 #include "tools/LXMajorFeatureTile.h"
 #include "tools/LXWhatsNewViewController.h"
@@ -135,31 +136,47 @@ std::optional<bool> HelpDriver::execute(const std::string& command, const std::s
 }
 
 bool HelpDriver::tapItem(const std::string& rest, std::string* error) {
-    if (rest != "more" && rest != "help" && rest != "directions" && rest != "bookmarks") {
-        *error = "usage: tap-item more|help|directions|bookmarks";
-        return false;
-    }
+    static const char* const kUsage = "usage: tap-item search|directions|location|traffic|contacts|bookmarks|help|more";
     LXAppDelegate* app = LXAppDelegate::shared();
     if (!UIApplication::sharedApplication().isLaunched() || app == nullptr || !app->viewController()) {
         *error = "tap-item: the app is not running (launch first)";
         return false;
     }
+    LXMapViewController& map = *app->viewController();
     // One item, two faces: the main edition's is "more", the sibling edition's "help".
     const bool mainEdition = LXProjectSettings::appModeIsEqual(0);
-    if (rest == "directions" && !mainEdition) {
-        *error = "tap-item directions: this edition has no directions item";
-        return false;
-    }
     if ((rest == "more" || rest == "help") && (rest == "more") != mainEdition) {
         *error = fmt::format("tap-item {}: this edition has no {} item (its item is \"{}\")", rest, rest,
                              mainEdition ? "more" : "help");
         return false;
     }
-    LXMapViewController& map = *app->viewController();
-    const std::shared_ptr<LXBarButtonItem>& item = rest == "directions"  ? map.directionsItem()
-                                                   : rest == "bookmarks" ? map.bookmarksItem()
-                                                                         : map.helpItem();
-    std::shared_ptr<UIButton> button = item ? item->customButton() : nullptr;
+    std::shared_ptr<UIView> button;
+    if (rest == "search") {
+        button = map.searchField();
+    } else {
+        std::shared_ptr<LXBarButtonItem> item;
+        if (rest == "directions") {
+            item = map.directionsItem();
+        } else if (rest == "location") {
+            item = map.locationItem();
+        } else if (rest == "traffic") {
+            item = map.trafficItem();
+        } else if (rest == "contacts") {
+            item = map.contactsItem();
+        } else if (rest == "bookmarks") {
+            item = map.bookmarksItem();
+        } else if (rest == "more" || rest == "help") {
+            item = map.helpItem();
+        } else {
+            *error = kUsage;
+            return false;
+        }
+        if (!item) {
+            *error = fmt::format("tap-item {}: this edition has no {} item", rest, rest);
+            return false;
+        }
+        button = item->customButton();
+    }
     UIWindow* window = button ? button->window() : nullptr;
     if (window == nullptr || button->isHidden()) {
         *error = fmt::format("tap-item {}: the item is not on screen", rest);

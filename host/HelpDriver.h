@@ -1,9 +1,9 @@
 #pragma once
 // The host's hands and eyes on help, what's new and the more-tools screen:
 // "tap-item more|help" taps the map screen's more item (main edition) or help
-// item (sibling edition) where a finger would ("tap-item directions" its
-// directions item, main edition; "tap-item bookmarks" its bookmarks item,
-// both editions); "dump help" and "dump
+// item (sibling edition) where a finger would ("tap-item search|directions|
+// location|traffic|contacts|bookmarks" the other items and the search field);
+// "dump help" and "dump
 // whatsnew" read the two screens while they are in the window, with what is
 // stored about them. Options and tiles are worked with the generic commands
 // (tap, switch, scroll). Main thread only.

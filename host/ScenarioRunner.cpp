@@ -141,6 +141,8 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
         doc = std::move(*services);
     } else if (auto help = m_help.dump(what)) {
         doc = std::move(*help);
+    } else if (auto search = m_search.dump(what)) {
+        doc = std::move(*search);
     } else if (auto nearby = m_nearby.dump(what)) {
         doc = std::move(*nearby);
     } else if (auto details = m_details.dump(what)) {
@@ -151,7 +153,7 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
             "\" (defaults, log, clock, settings, device, screen, alerts, notices, opened-urls, analytics, "
             "notifications, page-calls, bridge, bookmarks, map, location, regions, store, standin-requests, "
             "table, editor, statistics, panorama, watch, directions, strip, contacts, composer, rating, "
-            "webviewer, hotels, help, whatsnew, nearby, details, gallery)";
+            "webviewer, hotels, help, whatsnew, nearby, details, gallery, search, recents)";
         return false;
     }
     m_out << "dump " << what << ": " << jsonText(doc) << "\n";
@@ -339,6 +341,10 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
     }
     if (HelpDriver::handles(command)) {
         return m_help.execute(command, rest, error).value_or(false);
+    }
+    if (SearchDriver::handles(command)) {
+        std::vector<std::string> args = words(rest, 16, error);
+        return error->empty() && m_search.execute(command, args, error).value_or(false);
     }
     if (PlaceDetailsDriver::handles(command)) {
         return m_details.execute(command, rest, error).value_or(false);

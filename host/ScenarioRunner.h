@@ -18,6 +18,7 @@
 #include "host/NearbyDriver.h"
 #include "host/PlaceDetailsDriver.h"
 #include "host/ScreenDriver.h"
+#include "host/SearchDriver.h"
 #include "host/ServicesDriver.h"
 #include "host/StreetViewDriver.h"
 #include "host/SystemDriver.h"
@@ -74,4 +75,5 @@ private:
     WatchDriver m_watch;
     DirectionsDriver m_directions;
     ServicesDriver m_services;
+    SearchDriver m_search;
 };

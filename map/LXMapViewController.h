@@ -30,9 +30,12 @@
 #include "map/LXMapView.h"
 #include "map/LXMapViewDelegate.h"
 #include "map/LXStreetViewViewControllerDelegate.h"
+#include "platform/addressbook/ABPeoplePickerNavigationController.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/location/CLLocationCoordinate2D.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIViewController.h"
+#include "screens/LXSearchAutocompleteViewController.h"
 
 class LXBarButtonItem;
 class LXDirectionsOverlay;
@@ -44,12 +47,16 @@ class LXPlaceDetailsViewController;
 class LXSearchAutocompleteViewController;
 class LXSearchTextField;
 class UIBarButtonItem;
+class UIPopoverPresentationController;
 class UIToolbar;
 class UIPopoverPresentationController;
 
 class LXMapViewController : public UIViewController,
                             public LXMapViewDelegate,
                             public LXStreetViewViewControllerDelegate,
+                            public LXSearchAutocompleteViewControllerDelegate,
+                            public ABPeoplePickerNavigationControllerDelegate,
+                            public UINavigationControllerDelegate,
                             public LXMapScreen {
 public:
     static constexpr double kToolbarHeight = 44;
@@ -118,6 +125,35 @@ public:
     void updateDirectionsPopoverSizeAnimated(bool animated);
     // The main edition's more item: the more-tools screen as a form sheet.
     void moreTapped();
+    // The sibling edition's help item.
+    void forceShowHelp();
+    // The search screen in its popover (full screen where the traits are compact); nothing while it shows.
+    void presentSearchViewController();
+    // The directions screen changed what the search screen might list.
+    void reloadAutocomplete();
+    // The contacts item: the system's people picker; a chosen address becomes a text search.
+    void contactsTapped();
+
+    // --- The search screen's delegate ---
+    void navBarTextFieldStartedEditing() override;
+    std::shared_ptr<MapView> searchMapView() const override;
+    UIPopoverPresentationController* searchPopoverController() const override {
+        return m_searchPopoverController;
+    }
+    UIViewController* searchErrorPresenter() override { return this; }
+
+    // --- The people picker (its delegate and its navigation delegate) ---
+    void peoplePickerNavigationControllerDidCancel(ABPeoplePickerNavigationController& picker) override;
+    bool peoplePickerNavigationControllerShouldContinueAfterSelectingPerson(
+        ABPeoplePickerNavigationController& picker, const ABRecordRef& person) override;
+    bool peoplePickerNavigationControllerShouldContinueAfterSelectingPerson(
+        ABPeoplePickerNavigationController& picker, const ABRecordRef& person, ABPropertyID property,
+        ABMultiValueIdentifier identifier) override;
+    void peoplePickerNavigationControllerDidSelectPerson(ABPeoplePickerNavigationController& picker,
+                                                         const ABRecordRef& person, ABPropertyID property,
+                                                         ABMultiValueIdentifier identifier) override;
+    void willShowViewController(UINavigationController& navigationController,
+                                UIViewController& viewController, bool animated) override;
     const std::shared_ptr<LXMarker>& droppedMarker() const { return m_droppedMarker; }
     void removeDroppedMarker();
     void removeBookmarkMarker();
@@ -173,6 +209,14 @@ public:
     const std::shared_ptr<LXBarButtonItem>& contactsItem() const { return m_contactsItem; }
     const std::shared_ptr<LXBarButtonItem>& bookmarksItem() const { return m_bookmarksItem; }
     const std::shared_ptr<LXBarButtonItem>& helpItem() const { return m_helpItem; }
+    const std::shared_ptr<LXModalSearchNavigationController>& searchAutocompleteNavigationController() const {
+        return m_searchAutocompleteNavigationController;
+    }
+    // The popovers of the last directions screen and contact picker, while their containers live.
+    UIPopoverPresentationController* directionsPopoverController() const;
+    UIPopoverPresentationController* contactsPopoverController() const;
+    // The text a contact's address is searched for: one line, its line breaks turned into ", ".
+    static std::string searchTextForAddress(const std::string& address);
     void currentLocationMarkerTapped();
     bool currentLocationGeocodeIsRequired() const;
     std::optional<double> lastGeocodedCurrentLocationTimestamp() const {
@@ -224,6 +268,11 @@ private:
     void openStreetViewFromAnswer(const std::optional<nlohmann::json>& result,
                                   const std::optional<std::string>& error, NoPanorama rule);
     void presentFormSheet(std::shared_ptr<UIViewController> screen, CGSize size);
+    // Presents `container` as a popover under `item`, dismissing what is presented
+    // first, with the opaque colours; answers its popover presentation controller.
+    UIPopoverPresentationController* presentInPopover(
+        const std::shared_ptr<UINavigationController>& container,
+        const std::shared_ptr<UIBarButtonItem>& item);
     std::shared_ptr<LXMarker> currentLocationMarker() const;
     // Clears the selection when it is `marker`, then takes the marker off the map.
     void takeOffMap(const std::shared_ptr<LXMarker>& marker);
@@ -243,6 +292,11 @@ private:
     std::shared_ptr<LXBarButtonItem> m_locationItem;
     std::shared_ptr<LXBarButtonItem> m_contactsItem;
     std::shared_ptr<LXBarButtonItem> m_helpItem;
+    // The search container lives as long as this screen; the others' popovers
+    // are reached through their containers, which go when dismissed.
+    UIPopoverPresentationController* m_searchPopoverController = nullptr;
+    std::weak_ptr<UIViewController> m_directionsContainer;
+    std::weak_ptr<UIViewController> m_contactsContainer;
     std::shared_ptr<LXMarker> m_droppedMarker;
     std::shared_ptr<LXMarker> m_bookmarkMarker;
     std::weak_ptr<UIViewController> m_bookmarksContainer;

@@ -70,6 +70,7 @@ void LXMapViewController::addButtonsToNavigationBar() {
     m_trafficItem = imageItem("traffic", {22, 22});
     setItemAction(m_trafficItem, [this] { m_mapView->toggleTraffic(); });
     m_contactsItem = imageItem("contacts", {23, 23});
+    setItemAction(m_contactsItem, [this] { contactsTapped(); });
     m_bookmarksItem = imageItem("bookmarks", {22, 22});
     setItemAction(m_bookmarksItem, [this] { bookmarksTapped(); });
     if (mainEdition) {
@@ -77,11 +78,7 @@ void LXMapViewController::addButtonsToNavigationBar() {
         setItemAction(m_helpItem, [this] { moreTapped(); });
     } else {
         m_helpItem = imageItem("help_info", {22, 28});
-        setItemAction(m_helpItem, [] {
-            if (auto* app = LXAppDelegate::shared()) {
-                app->showHelp();
-            }
-        });
+        setItemAction(m_helpItem, [this] { forceShowHelp(); });
     }
     if (mainEdition) {
         item.setRightBarButtonItems(
@@ -91,13 +88,49 @@ void LXMapViewController::addButtonsToNavigationBar() {
     }
 }
 
+UIPopoverPresentationController* LXMapViewController::presentInPopover(
+    const std::shared_ptr<UINavigationController>& container, const std::shared_ptr<UIBarButtonItem>& item) {
+    configureColourSchemeWithTranslucency(container->navigationBar(), false);
+    container->setModalPresentationStyle(UIModalPresentationStyle::Popover);
+    ::presentViewController(*this, container, true, true, nullptr);
+    UIPopoverPresentationController* popover = container->popoverPresentationController();
+    if (popover) {
+        configureColourSchemeWithTranslucency(*popover, false);
+        UINavigationController* navigation = navigationController();
+        presentPopoverFromCustomBarButtonItem(*popover, item,
+                                              navigation ? &navigation->navigationBar() : nullptr,
+                                              m_mapView.get(), UIPopoverArrowDirectionUp, true);
+    }
+    return popover;
+}
+
+namespace {
+
+UIPopoverPresentationController* popoverOf(const std::weak_ptr<UIViewController>& container) {
+    auto alive = container.lock();
+    return alive ? alive->popoverPresentationController() : nullptr;
+}
+
+}  // namespace
+
+UIPopoverPresentationController* LXMapViewController::directionsPopoverController() const {
+    return popoverOf(m_directionsContainer);
+}
+
+UIPopoverPresentationController* LXMapViewController::contactsPopoverController() const {
+    return popoverOf(m_contactsContainer);
+}
+
 std::shared_ptr<LXDirectionsViewController> LXMapViewController::directionsTapped(const void*) {
     LXJavascriptBridge::sharedBridge().forceLoad();
     auto directions = LXDirectionsViewController::withDestinations(
         LXDirectionsManager::sharedManager().destinations(), sharedSelf());
     auto navigation = std::make_shared<LXModalNavigationController>(directions);
-    configureColourSchemeWithTranslucency(navigation->navigationBar(), false);
-    ::presentViewController(*this, navigation, true, true, nullptr);
+    // The sibling edition has no directions item (a routing hand-over still
+    // opens the screen): its popover points at the search field instead.
+    presentInPopover(navigation,
+                     m_directionsItem ? std::shared_ptr<UIBarButtonItem>(m_directionsItem) : m_searchItem);
+    m_directionsContainer = navigation;
     updateDirectionsPopoverSizeAnimated(false);
     return directions;
 }
@@ -116,11 +149,15 @@ void LXMapViewController::updateDirectionsPopoverSizeAnimated(bool) {
     if (!isPad()) {
         return;
     }
-    UIViewController* presented = presentedViewController();
-    if (presented && presented->modalPresentationStyle() == UIModalPresentationStyle::Popover) {
-        if (UIPopoverPresentationController* popover = presented->popoverPresentationController()) {
-            updatePopoverSize(*popover);
-        }
+    UIPopoverPresentationController* popover = directionsPopoverController();
+    if (popover && popover->presentedViewController()->presentingViewController() != nullptr) {
+        updatePopoverSize(*popover);
+    }
+}
+
+void LXMapViewController::forceShowHelp() {
+    if (auto* app = LXAppDelegate::shared()) {
+        app->showHelp();
     }
 }
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "core/ui/UINavigationBar_additions.h"
+#include "core/ui/UIPopoverPresentationController_LX_PopoverAdditions.h"
+#include "core/ui/UIViewController_additions.h"
 #include "map/LXMapViewController.h"
 #include "platform/log/Log.h"
 #include "platform/uikit/UIApplication.h"
@@ -11,6 +13,7 @@
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIPopoverPresentationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIView.h"
 #include "screens/LXModalSearchNavigationController.h"
@@ -90,11 +93,61 @@ double LXMapViewController::searchBarWidthForCurrentState() {
 }
 
 void LXMapViewController::createSearchViewController() {
-    m_searchAutocompleteViewController =
-        std::make_shared<LXSearchAutocompleteViewController>(this, m_searchField);
+    m_searchAutocompleteViewController = LXSearchAutocompleteViewController::withDelegate(
+        std::weak_ptr<LXSearchAutocompleteViewControllerDelegate>(sharedSelf()), m_searchField);
     m_searchAutocompleteNavigationController =
         std::make_shared<LXModalSearchNavigationController>(m_searchAutocompleteViewController);
     configureColourSchemeWithTranslucency(m_searchAutocompleteNavigationController->navigationBar(), false);
     m_searchAutocompleteNavigationController->setModalPresentationStyle(UIModalPresentationStyle::Popover);
     m_searchAutocompleteNavigationController->setModalTransitionStyle(UIModalTransitionStyle::CrossDissolve);
+}
+
+void LXMapViewController::navBarTextFieldStartedEditing() {
+    presentSearchViewController();
+}
+
+std::shared_ptr<MapView> LXMapViewController::searchMapView() const {
+    return m_mapView;
+}
+
+void LXMapViewController::presentSearchViewController() {
+    if (!m_searchAutocompleteNavigationController ||
+        presentedViewController() == m_searchAutocompleteNavigationController.get()) {
+        return;
+    }
+    UIPopoverPresentationController* popover =
+        m_searchAutocompleteNavigationController->popoverPresentationController();
+    m_searchPopoverController = popover;
+    if (popover) {
+        popover->setDelegate(
+            std::weak_ptr<UIPopoverPresentationControllerDelegate>(m_searchAutocompleteNavigationController));
+        configureColourSchemeWithTranslucency(*popover, false);
+    }
+    ::presentViewController(*this, m_searchAutocompleteNavigationController, true, true, nullptr);
+    if (popover) {
+        UINavigationController* navigation = navigationController();
+        presentPopoverFromCustomBarButtonItem(
+            *popover, m_searchItem, navigation ? &navigation->navigationBar() : nullptr, m_mapView.get(),
+            {m_searchField.get()}, UIPopoverArrowDirectionUp, true);
+        updatePopoverSize(*popover);
+    }
+    m_searchAutocompleteViewController->updateSearchAutocompleteViewController();
+    if (popover) {
+        updatePopoverSize(*popover);
+    }
+}
+
+void LXMapViewController::reloadAutocomplete() {
+    if (!m_searchAutocompleteViewController) {
+        return;
+    }
+    if (m_searchPopoverController && popoverIsVisble(*m_searchPopoverController)) {
+        m_searchAutocompleteViewController->reloadAutocompleteRelic();
+        return;
+    }
+    m_searchAutocompleteViewController->dismiss();
+    if (!m_searchAutocompleteViewController->searchAutocomplete().empty() ||
+        !m_searchAutocompleteViewController->recentsAutocomplete().empty()) {
+        presentSearchViewController();
+    }
 }

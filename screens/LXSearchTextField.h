@@ -1,12 +1,38 @@
 #pragma once
-// The search box of the map screen's navigation bar. So far a plain text
-// field; its editing hand-over to the search screen follows with that screen.
-// Main thread only.
+// The search box. Two work together: the map screen's field in its
+// navigation bar (the remote field) and the search screen's own field in
+// full-screen presentation (the local field); the search screen copies what
+// is typed into one into the other. A magnifier on the left, the clear button
+// always, the search return key.
+//
+// While locked as first responder the field refuses to give the status up
+// (a table or bar tapped meanwhile would otherwise take it);
+// forceResignFirstResponder unlocks it first. Main thread only.
 
 #include "platform/uikit/UITextField.h"
 
 class LXSearchTextField : public UITextField {
 public:
-    using UITextField::UITextField;
+    explicit LXSearchTextField(const CGRect& frame = CGRectZero);
+
     std::string className() const override { return "LXSearchTextField"; }
+
+    bool isLockedAsFirstResponder() const { return m_lockedAsFirstResponder; }
+    void setLockedAsFirstResponder(bool locked) { m_lockedAsFirstResponder = locked; }
+    bool canResignFirstResponder() const override { return !m_lockedAsFirstResponder; }
+    // Unlocks, then gives up first responder; answers what that answers.
+    bool forceResignFirstResponder();
+
+    CGRect leftViewRectForBounds(const CGRect& bounds) const override;
+    CGRect textRectForBounds(const CGRect& bounds) const override;
+    CGRect editingRectForBounds(const CGRect& bounds) const override;
+    CGRect clearButtonRectForBounds(const CGRect& bounds) const override;
+    // What the bar leaves around the field on its right: more on a dense phone screen.
+    UIEdgeInsets alignmentRectInsets() const;
+
+private:
+    // The platform's rectangle moved right and narrowed by the field's inset.
+    static CGRect insetTextRect(const CGRect& rect, const CGRect& bounds);
+
+    bool m_lockedAsFirstResponder = false;
 };

@@ -341,6 +341,8 @@ ICONS = {
         polygon((9, 2.5), (13, 2.5), (13, 11), (11, 9), (9, 11)),
     ),
     "more_dots": union(circle(4.5, 11, 2.2), circle(11, 11, 2.2), circle(17.5, 11, 2.2)),
+    # The magnifier at the left of the search fields (tinted black where shown).
+    "mini_search": Icon(13, (DARK, union(ring(5.2, 5.2, 3.9, 1.4), line(8.1, 8.1, 11.6, 11.6, 1.8)))),
     # Directions: the screen's transport modes, options and swap button are
     # drawn dark for its white form; the strip's side buttons are white on
     # its dark bar.

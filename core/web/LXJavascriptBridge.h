@@ -147,6 +147,10 @@ public:
     // The platform geocoder, not the page: works without the page and its network.
     std::string geocodeCoordinate(CLLocationCoordinate2D coordinate, LXBridgeCompletion completion);
 
+    // Forgets the completion of the latest request of a kind ("AUTOCOMPLETE_M_ID"…): its late answer is
+    // dropped.
+    void invalidateMostRecentRequestWithMethodIdentifier(const std::string& methodIdentifier);
+
     // --- The web view's navigations and failures ---
     bool webViewShouldStartLoadWithRequest(UIWebView& webView, const NSURLRequest& request,
                                            UIWebViewNavigationType navigationType) override;
@@ -190,7 +194,6 @@ private:
     };
 
     // --- The request tables ---
-    void invalidateMostRecentRequestWithMethodIdentifier(const std::string& methodIdentifier);
     void confirmAPILoadAndNetworkConnectivityThenRunBlock(LXBridgeRunBlock runBlock);
     std::string randomBlockCode();
     void registerBlockIdentifier(const std::string& blockCode, const std::string& methodIdentifier);

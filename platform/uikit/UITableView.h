@@ -202,6 +202,8 @@ public:
 
     // --- Loading ---
     void reloadData();
+    // Asks the data source for the index titles again (reloadData does too).
+    void reloadSectionIndexTitles() { reloadSectionIndex(); }
     void reloadRowsAtIndexPaths(const std::vector<NSIndexPath>& indexPaths,
                                 UITableViewRowAnimation animation);
     void reloadSections(const std::vector<long>& sections, UITableViewRowAnimation animation);

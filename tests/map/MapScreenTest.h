@@ -4,6 +4,7 @@
 // answers (street-level checks) and the platform geocoder's shipped places.
 // Main thread only.
 
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "core/settings/LXGeneratedSettings.h"
 #include "map/LXMapView.h"
 #include "map/LXMapViewController.h"
+#include "platform/device/DeviceProfile.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "tests/core/web/BridgeTestSupport.h"
 #include "tests/support/AppDefaults.h"
@@ -40,6 +42,20 @@ protected:
         return screen();
     }
     LXMapViewController& screen() { return *LXAppDelegate::shared()->viewController(); }
+    // A bundled device ("iphone", "iphone-plus", "ipad"…) for the next launch; `bundle` chooses the edition.
+    void useDevice(const std::string& name, const std::string& bundle = {}) {
+        std::string error;
+        auto device = DeviceProfile::load(name, &error);
+        ASSERT_TRUE(device) << error;
+        changeDevice([&](DeviceProfile& d) {
+            std::filesystem::path data = d.dataDir;
+            d = *device;
+            d.dataDir = data;
+            if (!bundle.empty()) {
+                d.bundleIdentifier = bundle;
+            }
+        });
+    }
     LXMapView& map() { return *screen().mapView(); }
     // Runs the run loop and the layout pass a frame would run.
     void settle() {

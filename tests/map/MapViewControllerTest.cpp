@@ -39,19 +39,6 @@ constexpr const char* kSiblingBundle = "com.Tamsworth.Corvane";
 
 class MapViewControllerTest : public MapScreenTest {
 protected:
-    void useDevice(const std::string& name, const std::string& bundle = {}) {
-        std::string error;
-        auto device = DeviceProfile::load(name, &error);
-        ASSERT_TRUE(device) << error;
-        changeDevice([&](DeviceProfile& d) {
-            std::filesystem::path data = d.dataDir;
-            d = *device;
-            d.dataDir = data;
-            if (!bundle.empty()) {
-                d.bundleIdentifier = bundle;
-            }
-        });
-    }
     UIWindow& window() { return *LXAppDelegate::shared()->window(); }
     UINavigationController& navigation() { return *LXAppDelegate::shared()->navigationController(); }
     CGPoint elementOrigin(int tag) { return map().elementWithKey(tag)->frame().origin; }

@@ -1,0 +1,106 @@
+// The recent searches and their file.
+
+#include "screens/LXRecentSearches.h"
+
+#include "platform/device/DeviceProfile.h"
+#include "platform/files/FileSystem.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/log/Log.h"
+
+namespace {
+
+constexpr const char* kTitleKey = "title";
+constexpr const char* kAsideSuffix = ".unreadable";
+
+bool isRecentSearch(const nlohmann::json& entry) {
+    if (!entry.is_object()) {
+        return false;
+    }
+    auto title = entry.find(kTitleKey);
+    return title != entry.end() && title->is_string();
+}
+
+}  // namespace
+
+LXRecentSearches::LXRecentSearches()
+    : LXRecentSearches(DeviceProfile::current().documentsDir() / kFileName) {}
+
+LXRecentSearches::LXRecentSearches(std::filesystem::path path) : m_path(std::move(path)) {
+    read();
+}
+
+void LXRecentSearches::read() {
+    m_list = nlohmann::json::array();
+    std::string error;
+    std::optional<nlohmann::json> root = PropertyList::readFile(m_path, &error);
+    if (!root) {
+        if (error != "missing") {
+            m_unreadableFileOnDisk = true;
+            LXLog("could not read {} ({}); starting with no recent searches", m_path.string(), error);
+        }
+        return;
+    }
+    if (!root->is_array()) {
+        m_unreadableFileOnDisk = true;
+        LXLog("{} does not hold a list; starting with no recent searches", m_path.string());
+        return;
+    }
+    size_t skipped = 0;
+    for (const auto& entry : *root) {
+        if (!isRecentSearch(entry)) {
+            ++skipped;
+            continue;
+        }
+        if (m_list.size() < kMaximumCount) {
+            m_list.push_back({{kTitleKey, entry[kTitleKey]}});
+        }
+    }
+    if (skipped > 0) {
+        LXLog("skipped {} entries of {} without a text title", skipped, m_path.string());
+    }
+}
+
+void LXRecentSearches::addSearch(const std::string& title) {
+    // Every entry with this title goes, so a file written by hand with
+    // duplicates heals on the next search.
+    nlohmann::json kept = nlohmann::json::array();
+    for (auto& entry : m_list) {
+        if (entry[kTitleKey] != title) {
+            kept.push_back(std::move(entry));
+        }
+    }
+    kept.insert(kept.begin(), nlohmann::json{{kTitleKey, title}});
+    while (kept.size() > kMaximumCount) {
+        kept.erase(kept.size() - 1);
+    }
+    m_list = std::move(kept);
+    write();
+}
+
+void LXRecentSearches::removeAtIndex(size_t index) {
+    if (index >= m_list.size()) {
+        return;
+    }
+    m_list.erase(index);
+    write();
+}
+
+void LXRecentSearches::write() {
+    if (m_unreadableFileOnDisk) {
+        std::filesystem::path aside;
+        FileStatus moved = FileSystem::current().moveAside(m_path, kAsideSuffix, &aside);
+        if (!moved && !moved.isMissing()) {
+            LXLog("not writing {}: it holds a file that could not be read nor moved aside ({})",
+                  m_path.string(), moved.message());
+            return;
+        }
+        if (moved) {
+            LXLog("moved the unreadable {} to {}", m_path.string(), aside.string());
+        }
+        m_unreadableFileOnDisk = false;
+    }
+    std::string error;
+    if (!PropertyList::writeFileAtomically(m_path, m_list, &error)) {
+        LXLog("could not write {} recent searches to {}: {}", m_list.size(), m_path.string(), error);
+    }
+}

@@ -1,0 +1,120 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "platform/device/DeviceProfile.h"
+#include "platform/foundation/PropertyList.h"
+#include "screens/LXRecentSearches.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WayfelTest.h"
+
+namespace {
+
+class RecentSearchesTest : public WayfelTest {
+protected:
+    std::filesystem::path file() const { return DeviceProfile::current().documentsDir() / "Recents"; }
+    static std::vector<std::string> titles(const LXRecentSearches& recents) {
+        std::vector<std::string> out;
+        for (const auto& entry : recents.list()) {
+            out.push_back(entry["title"]);
+        }
+        return out;
+    }
+    std::vector<std::string> titlesOnDisk() const {
+        std::string error;
+        auto root = PropertyList::readFile(file(), &error);
+        std::vector<std::string> out;
+        if (root && root->is_array()) {
+            for (const auto& entry : *root) {
+                out.push_back(entry.value("title", "?"));
+            }
+        }
+        return out;
+    }
+    std::vector<std::filesystem::path> filesBesideRecents() const {
+        std::vector<std::filesystem::path> out;
+        for (const auto& entry : std::filesystem::directory_iterator(file().parent_path())) {
+            out.push_back(entry.path().filename());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+TEST_F(RecentSearchesTest, NewestFirstWithoutDuplicatesAndAtMostTen) {
+    LXRecentSearches recents;
+    EXPECT_TRUE(recents.list().empty());
+    for (int i = 1; i <= 11; ++i) {
+        recents.addSearch(fmt::format("query {}", i));
+    }
+    std::vector<std::string> expected;
+    for (int i = 11; i >= 2; --i) {
+        expected.push_back(fmt::format("query {}", i));
+    }
+    EXPECT_EQ(titles(recents), expected);
+    EXPECT_EQ(titlesOnDisk(), expected);
+
+    // Searching again for a title in the list moves it to the top.
+    recents.addSearch("query 5");
+    const std::vector<std::string> moved = titles(recents);
+    EXPECT_EQ(moved.front(), "query 5");
+    EXPECT_EQ(std::count(moved.begin(), moved.end(), "query 5"), 1);
+    EXPECT_EQ(recents.list().size(), 10u);
+
+    recents.removeAtIndex(0);
+    recents.removeAtIndex(99);  // not there: nothing happens
+    EXPECT_EQ(titles(recents).front(), "query 11");
+    EXPECT_EQ(recents.list().size(), 9u);
+
+    // What was written reads back the same.
+    LXRecentSearches again;
+    EXPECT_EQ(titles(again), titles(recents));
+}
+
+TEST_F(RecentSearchesTest, AFileReadIsTrimmedToTenAndItsBadEntriesLeftOut) {
+    nlohmann::json root = nlohmann::json::array();
+    root.push_back({{"title", 12}});
+    root.push_back("loose text");
+    for (int i = 0; i < 14; ++i) {
+        root.push_back({{"title", fmt::format("t{}", i)}, {"extra", true}});
+    }
+    std::string error;
+    ASSERT_TRUE(PropertyList::writeFileAtomically(file(), root, &error)) << error;
+    LXRecentSearches recents;
+    ASSERT_EQ(recents.list().size(), 10u);
+    EXPECT_EQ(recents.list().front(), (nlohmann::json{{"title", "t0"}}));
+    EXPECT_EQ(recents.list().back(), (nlohmann::json{{"title", "t9"}}));
+}
+
+TEST_F(RecentSearchesTest, AMissingOrGarbageFileGivesNoneAndIsKeptUntilTheNextSave) {
+    struct Case {
+        const char* name;
+        const char* bytes;  // null: no file
+    };
+    const Case cases[] = {
+        {"missing", nullptr},
+        {"not a property list", "\x01\x02 garbage"},
+        {"a dictionary", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(file().parent_path());
+        std::filesystem::create_directories(file().parent_path());
+        if (c.bytes) {
+            writeBytes(file(), c.bytes);
+        }
+        LXRecentSearches recents;
+        EXPECT_TRUE(recents.list().empty());
+        if (c.bytes) {
+            // Reading leaves the file as it was.
+            EXPECT_EQ(readBytes(file()), c.bytes);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(file()));
+        }
+        recents.addSearch("Tallow Bank Row");
+        EXPECT_EQ(titlesOnDisk(), std::vector<std::string>{"Tallow Bank Row"});
+        // The unreadable file was moved aside, not written over.
+        EXPECT_EQ(filesBesideRecents().size(), c.bytes ? 2u : 1u);
+    }
+}
+
+}  // namespace
