@@ -511,17 +511,6 @@ wait 1
 dump map
 edition main
 wait 1
-echo == A hotel's details: the offers of the signed hotel service under its address, the sharing row below
-ask search "Tallow Bank House Hotel"
-wait 1
-tap-marker "Tallow Bank House Hotel"
-wait 1
-tap-infowindow right
-wait 3
-dump details
-snapshot place-details-hotel
-tap UIButton "×"
-wait 1
 echo == Background and back; the clock is virtual
 background
 wait 90
