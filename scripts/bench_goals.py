@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Runs the benches behind the speed goals and checks each one's figure.
 
-Every goal is a ratio of two benchmarks measured in the same run, so the
+Every timed goal is a ratio of two benchmarks measured in the same run, so the
 machine's speed cancels out. Each benchmark runs several times and the
-fastest run counts: a busy machine only ever slows a run down.
+fastest run counts: a busy machine only ever slows a run down. The memory
+goal is a counter the bench reports (bytes the heap grows by per recorded
+fix); there the largest of the runs counts.
 
     python3 scripts/bench_goals.py [build folder]   (default build/release)
 
@@ -42,6 +44,10 @@ def measure(build, binary, names):
             continue
         name = run["run_name"]
         best[name] = min(best.get(name, float("inf")), per_item(run))
+        for counter in COUNTERS:
+            if counter in run:
+                key = name + ":" + counter
+                best[key] = max(best.get(key, 0.0), run[counter])
     missing = [name for name in names if name not in best]
     if missing:
         raise RuntimeError(f"{binary}: no figure for {', '.join(missing)}")
@@ -50,6 +56,14 @@ def measure(build, binary, names):
 
 def ratio(numerator, denominator):
     return lambda costs: costs[numerator] / costs[denominator]
+
+
+def counter(benchmark, name):
+    return lambda costs: costs[benchmark + ":" + name]
+
+
+# Counters that benches report beside their times, read as figures of their own.
+COUNTERS = ["bytes_per_fix"]
 
 
 # (what, binary, benchmarks, figure, limit, unit)
@@ -70,6 +84,17 @@ GOALS = [
     ("GPX playback per fix, 100k-point track", "bench_gpxplayback",
      ["BM_GPXPlaybackPerFix/1000", "BM_GPXPlaybackPerFix/100000"],
      ratio("BM_GPXPlaybackPerFix/100000", "BM_GPXPlaybackPerFix/1000"), 1.5, "x a 1k-point track"),
+    ("memory per recorded fix", "bench_recorded_fix_memory",
+     ["BM_MemoryPerRecordedFix/iterations:1"],
+     counter("BM_MemoryPerRecordedFix/iterations:1", "bytes_per_fix"), 300, "bytes"),
+    ("a 10-fix batch through the recorder, route of 1k fixes", "bench_recorder",
+     ["BM_RecordBatch/1000/iterations:1000", "BM_RawSQLiteBatch/1000/iterations:1000"],
+     ratio("BM_RecordBatch/1000/iterations:1000", "BM_RawSQLiteBatch/1000/iterations:1000"), 2.0,
+     "x raw SQLite inserting the same rows in one transaction"),
+    ("a 10-fix batch through the recorder, route of 100k fixes", "bench_recorder",
+     ["BM_RecordBatch/100000/iterations:1000", "BM_RawSQLiteBatch/100000/iterations:1000"],
+     ratio("BM_RecordBatch/100000/iterations:1000", "BM_RawSQLiteBatch/100000/iterations:1000"), 2.0,
+     "x raw SQLite inserting the same rows in one transaction"),
     ("place details of 500 reviews and 200 photos, per review or photo", "bench_place_details",
      ["BM_PlaceDetailsLayout/50", "BM_PlaceDetailsLayout/500"],
      ratio("BM_PlaceDetailsLayout/500", "BM_PlaceDetailsLayout/50"), 1.5, "x 50 reviews and 20 photos"),

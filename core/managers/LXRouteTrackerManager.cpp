@@ -52,8 +52,9 @@ LXRouteTrackerManager::~LXRouteTrackerManager() {
 }
 
 std::string LXRouteTrackerManager::dateTextForTimestamp(double secondsSinceReferenceDate) {
-    return NSDateFormatter::localizedStringFromDate(NSDate::dateWithTimeIntervalSinceReferenceDate(secondsSinceReferenceDate),
-                                                    NSDateFormatterStyle::Short, NSDateFormatterStyle::Medium);
+    return NSDateFormatter::localizedStringFromDate(
+        NSDate::dateWithTimeIntervalSinceReferenceDate(secondsSinceReferenceDate),
+        NSDateFormatterStyle::Short, NSDateFormatterStyle::Medium);
 }
 
 // --- Recording ---
@@ -122,6 +123,15 @@ void LXRouteTrackerManager::newLocationsRecieved(const std::vector<CLLocation>& 
     }
     const uint64_t recording = m_recording.load();
     const double routeStart = m_currentRoute->timestamp();
+    // A hop to the queue's thread, and the store's hop back, cost more than
+    // filtering a usual batch: a small one runs on the queue from this thread
+    // when the queue is idle (in order after its earlier batches, never beside
+    // them), as a synchronous dispatch to an idle queue does.
+    if (locations.size() <= kFixesFilteredWithoutHop && m_backgroundProcessingQueue->runHereIfIdle([&] {
+            filterLocations(locations, recording, routeStart);
+        })) {
+        return;
+    }
     ++m_batchesInFlight;
     m_backgroundProcessingQueue->async([this, locations, recording, routeStart] {
         filterLocations(locations, recording, routeStart);

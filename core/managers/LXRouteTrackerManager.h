@@ -41,6 +41,10 @@ public:
     static constexpr int64_t kMaximumTolerance = 15;
     static constexpr int64_t kMinimumTolerance = 2;
     static constexpr int64_t kToleranceStep = 2;
+    // Filtering this many fixes costs less than waking the queue's thread
+    // for them: such a batch is filtered on the queue from the calling
+    // thread when the queue is idle (see newLocationsRecieved()).
+    static constexpr size_t kFixesFilteredWithoutHop = 64;
 
     static constexpr const char* kQueueLabel = "com.brenlow.wayfel.routetracker";
     static constexpr const char* kDidBeginTrackingNotification =

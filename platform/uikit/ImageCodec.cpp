@@ -1,5 +1,6 @@
 #include "platform/uikit/ImageCodec.h"
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
@@ -9,7 +10,6 @@
 // jpeglib.h needs size_t and FILE declared first.
 #include <jerror.h>
 #include <jpeglib.h>
-#include <png.h>
 #include <zlib.h>
 
 #include "platform/log/Log.h"
@@ -160,33 +160,186 @@ bool runJPEGDecode(JPEGJob& job, std::span<const uint8_t> bytes) {
 
 // --- PNG encoding ---
 
-// Everything the encoder changes lives here, outside the frame libpng's
-// error jump abandons, as for the JPEG decoder.
-struct PNGJob {
-    cairo_surface_t* surface = nullptr;
-    bool opaque = true;
-    std::vector<uint8_t> row;
-    std::vector<uint8_t> out;
-    bool outOfMemory = false;
+// Snapshots are written often and read rarely, and screens are mostly runs
+// of one colour and rows repeating the row above. So the encoder writes its
+// own deflate stream with the fixed codes: a row the same as the one above
+// goes out as the "up" filter's zeros in a few long copies, and in any other
+// row a pixel that repeats the pixel before it or the one above is copied
+// from there, all found by comparing cairo's pixels directly. Files come out
+// about half as large again as zlib's fastest level makes them, for a quarter
+// of the work; any PNG reader opens them.
+
+constexpr int kMinMatch = 3;
+constexpr int kMaxMatch = 258;
+constexpr int kMaxDistance = 32768;
+constexpr uint32_t kAdlerModulus = 65521;
+
+// The fixed literal/length and distance codes, bit-reversed for writing
+// least significant bit first, with the extra bits of each match length.
+struct DeflateTables {
+    uint16_t literalCode[288];
+    uint8_t literalBits[288];
+    uint16_t lengthSymbol[kMaxMatch + 1];
+    uint8_t lengthExtraBits[kMaxMatch + 1];
+    uint16_t lengthExtra[kMaxMatch + 1];
+
+    static uint16_t reversed(uint32_t code, int bits) {
+        uint32_t out = 0;
+        for (int i = 0; i < bits; ++i) {
+            out = (out << 1) | ((code >> i) & 1);
+        }
+        return static_cast<uint16_t>(out);
+    }
+
+    DeflateTables() {
+        for (int symbol = 0; symbol < 288; ++symbol) {
+            int bits;
+            uint32_t code;
+            if (symbol < 144) {
+                bits = 8, code = 0x30 + symbol;
+            } else if (symbol < 256) {
+                bits = 9, code = 0x190 + (symbol - 144);
+            } else if (symbol < 280) {
+                bits = 7, code = symbol - 256;
+            } else {
+                bits = 8, code = 0xC0 + (symbol - 280);
+            }
+            literalCode[symbol] = reversed(code, bits);
+            literalBits[symbol] = static_cast<uint8_t>(bits);
+        }
+        static constexpr uint16_t kBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                               15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                               67, 83, 99, 115, 131, 163, 195, 227, 258};
+        static constexpr uint8_t kExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                               2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+        for (int i = 0; i < 29; ++i) {
+            const int last = i == 28 ? kMaxMatch : kBase[i] + (1 << kExtra[i]) - 1;
+            for (int length = kBase[i]; length <= last && length <= kMaxMatch; ++length) {
+                lengthSymbol[length] = static_cast<uint16_t>(257 + i);
+                lengthExtraBits[length] = kExtra[i];
+                lengthExtra[length] = static_cast<uint16_t>(length - kBase[i]);
+            }
+        }
+    }
 };
 
-void onPNGWrite(png_structp png, png_bytep data, png_size_t length) {
-    auto* job = static_cast<PNGJob*>(png_get_io_ptr(png));
-    try {
-        job->out.insert(job->out.end(), data, data + length);
-    } catch (const std::bad_alloc&) {
-        job->outOfMemory = true;
-    }
-    if (job->outOfMemory) {
-        png_error(png, "no memory for the PNG");
-    }
+const DeflateTables& deflateTables() {
+    static const DeflateTables tables;
+    return tables;
 }
 
-[[noreturn]] void onPNGError(png_structp png, png_const_charp) {
-    png_longjmp(png, 1);
+class DeflateWriter {
+public:
+    explicit DeflateWriter(std::vector<uint8_t>& out) : m_out(out), m_tables(deflateTables()) {}
+
+    void put(uint32_t value, int bits) {
+        m_bits |= uint64_t{value} << m_count;
+        m_count += bits;
+        while (m_count >= 8) {
+            m_out.push_back(static_cast<uint8_t>(m_bits));
+            m_bits >>= 8;
+            m_count -= 8;
+        }
+    }
+
+    void literal(uint8_t byte) { put(m_tables.literalCode[byte], m_tables.literalBits[byte]); }
+
+    void literals(const uint8_t* bytes, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            literal(bytes[i]);
+        }
+    }
+
+    // `length` bytes copied from `distance` back, in pieces a match can be.
+    void copy(size_t length, uint32_t distance) {
+        const DistanceCode code = distanceCode(distance);
+        while (length >= kMinMatch) {
+            size_t piece = std::min<size_t>(length, kMaxMatch);
+            if (length - piece > 0 && length - piece < kMinMatch) {
+                piece -= kMinMatch;  // leave a piece long enough to be a match
+            }
+            const uint16_t symbol = m_tables.lengthSymbol[piece];
+            put(m_tables.literalCode[symbol], m_tables.literalBits[symbol]);
+            put(m_tables.lengthExtra[piece], m_tables.lengthExtraBits[piece]);
+            put(code.code, 5);
+            put(code.extra, code.extraBits);
+            length -= piece;
+        }
+    }
+
+    void finish() {
+        put(m_tables.literalCode[256], m_tables.literalBits[256]);
+        if (m_count > 0) {
+            put(0, 8 - m_count);
+        }
+    }
+
+private:
+    struct DistanceCode {
+        uint32_t code;
+        uint32_t extra;
+        int extraBits;
+    };
+
+    static DistanceCode distanceCode(uint32_t distance) {
+        // Codes 0-3 are the distances 1-4; each later pair doubles the span.
+        if (distance <= 4) {
+            return {DeflateTables::reversed(distance - 1, 5), 0, 0};
+        }
+        const int extraBits = std::bit_width(distance - 1) - 2;
+        const uint32_t half = ((distance - 1) >> extraBits) & 1;
+        const uint32_t symbol = 2 * static_cast<uint32_t>(extraBits) + 2 + half;
+        return {DeflateTables::reversed(symbol, 5), (distance - 1) & ((1u << extraBits) - 1), extraBits};
+    }
+
+    std::vector<uint8_t>& m_out;
+    const DeflateTables& m_tables;
+    uint64_t m_bits = 0;
+    int m_count = 0;
+};
+
+struct Adler32 {
+    uint32_t a = 1;
+    uint32_t b = 0;
+
+    void add(const uint8_t* bytes, size_t count) {
+        while (count > 0) {
+            // The largest run whose sums cannot overflow before the modulus is taken.
+            const size_t block = std::min<size_t>(count, 5552);
+            uint32_t s1 = a;
+            uint32_t s2 = b;
+            for (size_t i = 0; i < block; ++i) {
+                s1 += bytes[i];
+                s2 += s1;
+            }
+            a = s1 % kAdlerModulus;
+            b = s2 % kAdlerModulus;
+            bytes += block;
+            count -= block;
+        }
+    }
+
+    // `count` zero bytes: the first sum stays, the second gains it `count` times.
+    void addZeros(size_t count) { b = static_cast<uint32_t>((b + uint64_t{a} * count) % kAdlerModulus); }
+
+    uint32_t value() const { return (b << 16) | a; }
+};
+
+void appendBigEndian32(std::vector<uint8_t>& out, uint32_t value) {
+    out.push_back(static_cast<uint8_t>(value >> 24));
+    out.push_back(static_cast<uint8_t>(value >> 16));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+    out.push_back(static_cast<uint8_t>(value));
 }
 
-void onPNGWarning(png_structp, png_const_charp) {}
+void appendChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, size_t length) {
+    appendBigEndian32(out, static_cast<uint32_t>(length));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data, data + length);
+    const uLong crc = crc32(0L, out.data() + start, static_cast<uInt>(out.size() - start));
+    appendBigEndian32(out, static_cast<uint32_t>(crc));
+}
 
 // One row of the bitmap as the PNG holds it: RGB when opaque, else RGBA
 // without cairo's premultiplied alpha, worked out as cairo's own writer does.
@@ -230,34 +383,116 @@ void convertPNGRow(const uint8_t* source, int width, bool opaque, uint8_t* out) 
     }
 }
 
-// Snapshots are written often and read rarely: no row filter (libpng's
-// search among the five filters costs more than the deflating; screens
-// deflate well without one) and zlib's fastest level. The files come out a
-// little larger, several times faster than with libpng's defaults.
-bool runPNGEncode(PNGJob& job, png_structp png, png_infop info) {
-    if (setjmp(png_jmpbuf(png)) != 0) {
-        return false;
+uint32_t pixelAt(const uint8_t* row, int x) {
+    uint32_t pixel;
+    std::memcpy(&pixel, row + 4 * static_cast<ptrdiff_t>(x), sizeof pixel);
+    return pixel;
+}
+
+// Equal cairo pixels make equal PNG pixels, so runs are found on cairo's words.
+int runAgainst(const uint8_t* row, const uint8_t* reference, int x, int width) {
+    int end = x;
+    while (end < width && pixelAt(row, end) == pixelAt(reference, end)) {
+        ++end;
     }
-    const int width = cairo_image_surface_get_width(job.surface);
-    const int height = cairo_image_surface_get_height(job.surface);
-    const int stride = cairo_image_surface_get_stride(job.surface);
-    const uint8_t* data = cairo_image_surface_get_data(job.surface);
-    png_set_write_fn(png, &job, onPNGWrite, nullptr);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 job.opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_compression_level(png, Z_BEST_SPEED);
-    // A smaller hash and block buffer than zlib's default deflate screens
-    // with a third less work and files no larger.
-    png_set_compression_mem_level(png, 4);
-    png_write_info(png, info);
+    return end - x;
+}
+
+int runOfPrevious(const uint8_t* row, int x, int width) {
+    const uint32_t previous = pixelAt(row, x - 1);
+    int end = x;
+    while (end < width && pixelAt(row, end) == previous) {
+        ++end;
+    }
+    return end - x;
+}
+
+std::vector<uint8_t> writeOurPNG(cairo_surface_t* surface, bool opaque) {
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    const int channels = opaque ? 3 : 4;
+    const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(channels);
+    const size_t streamRow = rowBytes + 1;  // the filter byte first
+
+    std::vector<uint8_t> zlib;
+    zlib.reserve(rowBytes * static_cast<size_t>(height) / 8 + 1024);
+    zlib.push_back(0x78);  // deflate, 32 KiB window
+    zlib.push_back(0x01);  // no dictionary, check bits
+    DeflateWriter deflate(zlib);
+    deflate.put(1, 1);  // the last block
+    deflate.put(1, 2);  // fixed codes
+    Adler32 adler;
+    std::vector<uint8_t> row(rowBytes + 1);
+    int lastWritten = -1;  // the last row written with its pixels (filter none)
     for (int y = 0; y < height; ++y) {
-        convertPNGRow(data + static_cast<ptrdiff_t>(y) * stride, width, job.opaque, job.row.data());
-        png_write_row(png, job.row.data());
+        const uint8_t* pixels = data + static_cast<ptrdiff_t>(y) * stride;
+        const uint8_t* above = y > 0 ? pixels - stride : nullptr;
+        if (above != nullptr && std::memcmp(pixels, above, static_cast<size_t>(width) * 4) == 0) {
+            // The "up" filter: the difference from the row above, all zeros.
+            constexpr uint8_t kUp = 2;
+            deflate.literal(kUp);
+            deflate.literal(0);
+            if (rowBytes - 1 >= kMinMatch) {
+                deflate.copy(rowBytes - 1, 1);
+            } else {
+                for (size_t i = 1; i < rowBytes; ++i) {
+                    deflate.literal(0);
+                }
+            }
+            const uint8_t filter = kUp;
+            adler.add(&filter, 1);
+            adler.addZeros(rowBytes);
+            continue;
+        }
+        convertPNGRow(pixels, width, opaque, row.data());
+        deflate.literal(0);
+        const uint8_t filter = 0;
+        adler.add(&filter, 1);
+        adler.add(row.data(), rowBytes);
+        // The row above has the pixels of the last one written out in full.
+        const size_t upDistance = lastWritten >= 0 ? static_cast<size_t>(y - lastWritten) * streamRow : 0;
+        const bool canCopyUp = above != nullptr && lastWritten >= 0 && upDistance <= kMaxDistance;
+        int x = 0;
+        while (x < width) {
+            const int up = canCopyUp ? runAgainst(pixels, above, x, width) : 0;
+            const int left = x > 0 ? runOfPrevious(pixels, x, width) : 0;
+            if (up == 0 && left == 0) {
+                deflate.literals(row.data() + static_cast<ptrdiff_t>(x) * channels,
+                                 static_cast<size_t>(channels));
+                ++x;
+                continue;
+            }
+            const int run = std::max(up, left);
+            deflate.copy(static_cast<size_t>(run) * static_cast<size_t>(channels),
+                         up >= left ? static_cast<uint32_t>(upDistance) : static_cast<uint32_t>(channels));
+            x += run;
+        }
+        lastWritten = y;
     }
-    png_write_end(png, info);
-    return true;
+    deflate.finish();
+    appendBigEndian32(zlib, adler.value());
+
+    std::vector<uint8_t> out(std::begin(kPNGSignature), std::end(kPNGSignature));
+    out.reserve(zlib.size() + 64);
+    uint8_t header[13];
+    const auto setBigEndian32 = [](uint8_t* p, uint32_t value) {
+        p[0] = static_cast<uint8_t>(value >> 24);
+        p[1] = static_cast<uint8_t>(value >> 16);
+        p[2] = static_cast<uint8_t>(value >> 8);
+        p[3] = static_cast<uint8_t>(value);
+    };
+    setBigEndian32(header, static_cast<uint32_t>(width));
+    setBigEndian32(header + 4, static_cast<uint32_t>(height));
+    header[8] = 8;                // bits per channel
+    header[9] = opaque ? 2 : 6;   // RGB or RGBA
+    header[10] = header[11] = 0;  // deflate, the five filters
+    header[12] = 0;               // not interlaced
+    appendChunk(out, "IHDR", header, sizeof header);
+    appendChunk(out, "IDAT", zlib.data(), zlib.size());
+    appendChunk(out, "IEND", nullptr, 0);
+    return out;
 }
 
 // RGB24 always is; ARGB32 when every pixel's alpha is full (a PNG without alpha is smaller).
@@ -295,6 +530,22 @@ ImageCodec::Format ImageCodec::formatOfData(std::span<const uint8_t> bytes) {
         return Format::JPEG;
     }
     return Format::Unknown;
+}
+
+bool ImageCodec::sizeOfPNG(std::span<const uint8_t> bytes, int* width, int* height) {
+    constexpr size_t kHeaderEnd = 8 + 4 + 4 + 8;
+    if (formatOfData(bytes) != Format::PNG || bytes.size() < kHeaderEnd ||
+        std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) {
+        return false;
+    }
+    const uint32_t w = bigEndian32(bytes.data() + 16);
+    const uint32_t h = bigEndian32(bytes.data() + 20);
+    if (!dimensionsAllowed(w, h)) {
+        return false;
+    }
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
 }
 
 CairoSurface ImageCodec::decode(std::span<const uint8_t> bytes, std::string* error) {
@@ -362,7 +613,8 @@ std::vector<uint8_t> ImageCodec::encodePNG(cairo_surface_t* surface) {
     const bool ours = cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE &&
                       (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32 ||
                        cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24) &&
-                      cairo_image_surface_get_width(surface) > 0 && cairo_image_surface_get_height(surface) > 0;
+                      cairo_image_surface_get_width(surface) > 0 &&
+                      cairo_image_surface_get_height(surface) > 0;
     if (!ours) {
         // Other kinds of surface are rare here: cairo's own writer knows them all.
         std::vector<uint8_t> out;
@@ -372,17 +624,10 @@ std::vector<uint8_t> ImageCodec::encodePNG(cairo_surface_t* surface) {
         return out;
     }
     cairo_surface_flush(surface);
-    auto job = std::make_unique<PNGJob>();
-    job->surface = surface;
-    job->opaque = isOpaque(surface);
-    job->row.resize(static_cast<size_t>(cairo_image_surface_get_width(surface)) * (job->opaque ? 3 : 4) + 1);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPNGError, onPNGWarning);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    const bool written = info != nullptr && runPNGEncode(*job, png, info);
-    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-    if (!written) {
-        LXLog("could not encode a PNG{}", job->outOfMemory ? ": out of memory" : "");
+    try {
+        return writeOurPNG(surface, isOpaque(surface));
+    } catch (const std::bad_alloc&) {
+        LXLog("could not encode a PNG: out of memory");
         return {};
     }
-    return std::move(job->out);
 }

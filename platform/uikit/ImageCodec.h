@@ -17,12 +17,17 @@ public:
 
     static Format formatOfData(std::span<const uint8_t> bytes);
 
+    // The pixel size a PNG's header gives, read without decoding; false when
+    // the bytes do not start as a PNG or name a size decodePNG() refuses.
+    static bool sizeOfPNG(std::span<const uint8_t> bytes, int* width, int* height);
+
     // An ARGB32 bitmap of the PNG or JPEG in `bytes`.
     static CairoSurface decode(std::span<const uint8_t> bytes, std::string* error);
     static CairoSurface decodePNG(std::span<const uint8_t> bytes, std::string* error);
     static CairoSurface decodeJPEG(std::span<const uint8_t> bytes, std::string* error);
 
-    // Empty when it cannot be written. Written for speed (one row filter,
-    // zlib's fastest level): snapshots are taken far more often than read.
+    // Empty when it cannot be written. Written for speed (repeated rows and
+    // pixels copied, the fixed deflate codes): snapshots are taken far more
+    // often than read.
     static std::vector<uint8_t> encodePNG(cairo_surface_t* surface);
 };

@@ -13,6 +13,15 @@
 #include "platform/log/Log.h"
 #include "platform/uikit/ImageCodec.h"
 
+struct UIImage::PendingDecode {
+    std::once_flag once;
+    // Makes the bitmap, of exactly width x height pixels; dropped once it has.
+    std::function<CairoSurface()> make;
+    int width = 1;
+    int height = 1;
+    CairoSurface surface;
+};
+
 namespace {
 
 struct ImageCache {
@@ -28,6 +37,18 @@ ImageCache& imageCache() {
 
 double sanitisedScale(double scale) {
     return std::isfinite(scale) && scale > 0 ? scale : 1;
+}
+
+double scaleOfFile(const std::filesystem::path& path) {
+    const std::string stem = path.stem().string();
+    double scale = 1;
+    for (int candidate : {2, 3}) {
+        const std::string suffix = fmt::format("@{}x", candidate);
+        if (stem.size() > suffix.size() && stem.ends_with(suffix)) {
+            scale = candidate;
+        }
+    }
+    return scale;
 }
 
 // Pixels for a slice boundary: caps in points at the image's scale.
@@ -64,7 +85,8 @@ std::string lowercase(std::string text) {
     return text;
 }
 
-std::shared_ptr<UIImage> findImageNamed(const std::string& name, int screenScale) {
+// The file imageNamed() reads for `name`, or an empty path.
+std::filesystem::path findImageNamed(const std::string& name, int screenScale) {
     const std::filesystem::path folder = NSBundle::mainBundle().resourcePath() / "images";
     std::string stem = name;
     std::string extension = ".png";
@@ -84,10 +106,10 @@ std::shared_ptr<UIImage> findImageNamed(const std::string& name, int screenScale
             scale == 1 ? stem + extension : fmt::format("{}@{}x{}", stem, scale, extension);
         std::error_code ec;
         if (std::filesystem::is_regular_file(folder / file, ec)) {
-            return UIImage::imageWithContentsOfFile(folder / file);
+            return folder / file;
         }
     }
-    return nullptr;
+    return {};
 }
 
 }  // namespace
@@ -100,6 +122,69 @@ UIImage::UIImage(CairoSurface surface, double scale)
     }
 }
 
+UIImage::UIImage(std::shared_ptr<PendingDecode> pending, double scale)
+    : m_pending(std::move(pending)), m_scale(sanitisedScale(scale)) {}
+
+std::shared_ptr<UIImage> UIImage::imageWithContentsOfFileLazily(const std::filesystem::path& path) {
+    std::string read;
+    if (!FileSystem::current().readFile(path, &read)) {
+        return imageWithContentsOfFile(path);  // which logs why
+    }
+    auto bytes = std::make_shared<std::vector<uint8_t>>(read.begin(), read.end());
+    int width = 0;
+    int height = 0;
+    if (!ImageCodec::sizeOfPNG(*bytes, &width, &height)) {
+        // JPEGs, and whatever is broken enough to say so in its header, the usual way.
+        return imageWithData(*bytes, scaleOfFile(path));
+    }
+    return lazily(width, height, scaleOfFile(path), [path, bytes] {
+        std::string error;
+        CairoSurface surface = ImageCodec::decodePNG(*bytes, &error);
+        if (!surface) {
+            LXLog("could not read the image {}: {}", path.string(), error);
+        }
+        return surface;
+    });
+}
+
+std::shared_ptr<UIImage> UIImage::lazily(int pixelWidth, int pixelHeight, double scale,
+                                         std::function<CairoSurface()> make) {
+    auto pending = std::make_shared<PendingDecode>();
+    pending->width = pixelWidth;
+    pending->height = pixelHeight;
+    pending->make = std::move(make);
+    return std::shared_ptr<UIImage>(new UIImage(std::move(pending), scale));
+}
+
+std::shared_ptr<UIImage> UIImage::lazilyRendered(int pixelWidth, int pixelHeight, double scale,
+                                                 DrawingBlock draw) {
+    if (pixelWidth < 1 || pixelHeight < 1 || pixelWidth > UIGraphics::kMaxPixelDimension ||
+        pixelHeight > UIGraphics::kMaxPixelDimension) {
+        return render(pixelWidth, pixelHeight, scale, draw);  // which says why there is no image
+    }
+    return lazily(pixelWidth, pixelHeight, scale, [pixelWidth, pixelHeight, scale, draw = std::move(draw)] {
+        const std::shared_ptr<UIImage> image = render(pixelWidth, pixelHeight, scale, draw);
+        return image ? image->m_surface : nullptr;
+    });
+}
+
+cairo_surface_t* UIImage::cairoSurface() const {
+    if (!m_pending) {
+        return m_surface.get();
+    }
+    PendingDecode& pending = *m_pending;
+    std::call_once(pending.once, [&pending] {
+        pending.surface = pending.make();
+        pending.make = nullptr;
+        if (!pending.surface || cairo_image_surface_get_width(pending.surface.get()) != pending.width ||
+            cairo_image_surface_get_height(pending.surface.get()) != pending.height) {
+            // Promised at this size: transparent pixels rather than none.
+            pending.surface = UIGraphics::createBitmap(pending.width, pending.height);
+        }
+    });
+    return pending.surface.get();
+}
+
 std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name) {
     const int screenScale = std::clamp(static_cast<int>(std::lround(DeviceProfile::current().scale)), 1, 3);
     const std::string key =
@@ -110,7 +195,9 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name) {
     if (found != cache.images.end()) {
         return found->second;
     }
-    std::shared_ptr<UIImage> image = name.empty() ? nullptr : findImageNamed(name, screenScale);
+    const std::filesystem::path file =
+        name.empty() ? std::filesystem::path() : findImageNamed(name, screenScale);
+    std::shared_ptr<UIImage> image = file.empty() ? nullptr : imageWithContentsOfFileLazily(file);
     if (image) {
         image->m_name = name;  // before anyone else holds it: images never change once shared
     } else {
@@ -134,14 +221,7 @@ std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::filesystem:
         return nullptr;
     }
     const std::vector<uint8_t> bytes(read.begin(), read.end());
-    const std::string stem = path.stem().string();
-    double scale = 1;
-    for (int candidate : {2, 3}) {
-        const std::string suffix = fmt::format("@{}x", candidate);
-        if (stem.size() > suffix.size() && stem.ends_with(suffix)) {
-            scale = candidate;
-        }
-    }
+    const double scale = scaleOfFile(path);
     std::string error;
     CairoSurface surface = ImageCodec::decode(bytes, &error);
     if (!surface) {
@@ -184,19 +264,19 @@ CGSize UIImage::size() const {
 }
 
 int UIImage::pixelWidth() const {
-    return cairo_image_surface_get_width(m_surface.get());
+    return m_pending ? m_pending->width : cairo_image_surface_get_width(m_surface.get());
 }
 
 int UIImage::pixelHeight() const {
-    return cairo_image_surface_get_height(m_surface.get());
+    return m_pending ? m_pending->height : cairo_image_surface_get_height(m_surface.get());
 }
 
 UIImage::Pixel UIImage::pixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight()) {
         return {};
     }
-    const unsigned char* data = cairo_image_surface_get_data(m_surface.get());
-    const int stride = cairo_image_surface_get_stride(m_surface.get());
+    const unsigned char* data = cairo_image_surface_get_data(cairoSurface());
+    const int stride = cairo_image_surface_get_stride(cairoSurface());
     const uint32_t argb = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride)[x];
     const uint32_t alpha = argb >> 24;
     if (alpha == 0) {
@@ -210,7 +290,7 @@ UIImage::Pixel UIImage::pixelAt(int x, int y) const {
 }
 
 std::vector<uint8_t> UIImage::pngData() const {
-    return ImageCodec::encodePNG(m_surface.get());
+    return ImageCodec::encodePNG(cairoSurface());
 }
 
 std::shared_ptr<UIImage> UIImage::imageWithRenderingMode(UIImageRenderingMode mode) const {
@@ -270,8 +350,8 @@ void UIImage::forEachSlice(cairo_t* cr, const CGRect& rect,
             // A slice of its own, so filtering never pulls in pixels of the neighbouring slices.
             const bool whole = sourceWidth == width && sourceHeight == height;
             cairo_surface_t* slice =
-                whole ? cairo_surface_reference(m_surface.get())
-                      : cairo_surface_create_for_rectangle(m_surface.get(), sx[column], sy[row], sourceWidth,
+                whole ? cairo_surface_reference(cairoSurface())
+                      : cairo_surface_create_for_rectangle(cairoSurface(), sx[column], sy[row], sourceWidth,
                                                            sourceHeight);
             cairo_pattern_t* pattern = cairo_pattern_create_for_surface(slice);
             cairo_matrix_t matrix;
@@ -321,11 +401,13 @@ void UIImage::drawLinearGradientMaskedInRect(cairo_t* cr, const CGRect& rect, co
 
 std::shared_ptr<UIImage> UIImage::imageByDrawingGradientOverShape(const UIColor& topColor,
                                                                   const UIColor& bottomColor) const {
+    // Drawn when first needed: a button's highlighted look, say, may never be.
     const CGRect bounds = {{0, 0}, size()};
-    return render(pixelWidth(), pixelHeight(), m_scale, [&](cairo_t* cr) {
-        drawInRect(cr, bounds);
-        drawLinearGradientMaskedInRect(cr, bounds, topColor, bottomColor);
-    });
+    return lazilyRendered(pixelWidth(), pixelHeight(), m_scale,
+                          [source = *this, bounds, topColor, bottomColor](cairo_t* cr) {
+                              source.drawInRect(cr, bounds);
+                              source.drawLinearGradientMaskedInRect(cr, bounds, topColor, bottomColor);
+                          });
 }
 
 std::shared_ptr<UIImage> UIImage::resizedImage(CGSize target, bool aspectFit) const {
@@ -347,7 +429,7 @@ std::shared_ptr<UIImage> UIImage::resizedImage(CGSize target, bool aspectFit) co
     };
     const int width = pixels(fitted.width);
     const int height = pixels(fitted.height);
-    return render(width, height, m_scale, [&](cairo_t* cr) {
-        drawInRect(cr, {{0, 0}, {width / m_scale, height / m_scale}});
-    });
+    const CGRect bounds = {{0, 0}, {width / m_scale, height / m_scale}};
+    return lazilyRendered(width, height, m_scale,
+                          [source = *this, bounds](cairo_t* cr) { source.drawInRect(cr, bounds); });
 }

@@ -72,7 +72,8 @@ public:
     // The pixel at (x, y), top left (0, 0), with alpha undone; transparent black outside.
     Pixel pixelAt(int x, int y) const;
     std::vector<uint8_t> pngData() const;
-    cairo_surface_t* cairoSurface() const { return m_surface.get(); }
+    // Decodes the bitmap first when the image was read lazily (see imageNamed()).
+    cairo_surface_t* cairoSurface() const;
 
     // The name imageNamed() found the image under (kept by the copies that
     // only change the rendering mode or the cap insets); "" for any other image.
@@ -108,12 +109,29 @@ public:
     UIImage(CairoSurface surface, double scale);
 
 private:
+    struct PendingDecode;
+    UIImage(std::shared_ptr<PendingDecode> pending, double scale);
+    // A PNG read now and decoded when its pixels are first needed; other
+    // files (and PNGs whose header is broken) are decoded at once.
+    static std::shared_ptr<UIImage> imageWithContentsOfFileLazily(const std::filesystem::path& path);
+    // An image of the given size whose bitmap `make` gives when first read.
+    static std::shared_ptr<UIImage> lazily(int pixelWidth, int pixelHeight, double scale,
+                                           std::function<CairoSurface()> make);
+    // As render() at first read; nullptr now when no bitmap can be that size.
+    static std::shared_ptr<UIImage> lazilyRendered(int pixelWidth, int pixelHeight, double scale,
+                                                   DrawingBlock draw);
+
     // Calls `apply` once per slice (once when there are no cap insets) with
     // a pattern of the slice mapped onto its part of `rect`, clipped to it.
     void forEachSlice(cairo_t* cr, const CGRect& rect,
                       const std::function<void(cairo_pattern_t*)>& apply) const;
 
     CairoSurface m_surface;
+    // The bitmap of an image made lazily (a PNG resource, a resized or tinted
+    // copy), made on the first read of its pixels: most images a screen
+    // makes are not drawn until it is, some never. Shared by the copies that
+    // change only the rendering mode or the cap insets.
+    std::shared_ptr<PendingDecode> m_pending;
     double m_scale = 1;
     std::string m_name;
     UIImageRenderingMode m_renderingMode = UIImageRenderingMode::Automatic;

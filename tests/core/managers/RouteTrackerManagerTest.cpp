@@ -284,18 +284,27 @@ TEST_F(RouteTrackerManagerTest, BatchesOfAnEndedRecordingStoreNothing) {
     const auto route = recorder().currentRoute();
     deliver({fix(0, 0)});
 
-    // Whether the filter is still to reach this batch or is waiting for its
-    // hop to the main thread when the recording stops, nothing of it is stored.
-    recorder().newLocationsRecieved({fix(10, 20), fix(20, 40)});
+    // A small batch reaching an idle queue is filtered and stored at once.
+    recorder().newLocationsRecieved({fix(10, 20)});
+    EXPECT_EQ(storedSeconds(route), (std::vector<double>{0, 10}));
+
+    // A larger one goes to the queue's thread. Whether the filter is still to
+    // reach it or is waiting for its hop to the main thread when the
+    // recording stops, nothing of it is stored.
+    std::vector<CLLocation> batch;
+    for (size_t i = 1; i <= LXRouteTrackerManager::kFixesFilteredWithoutHop + 1; ++i) {
+        batch.push_back(fix(10 + 10 * static_cast<double>(i), 20 + 20 * static_cast<double>(i)));
+    }
+    recorder().newLocationsRecieved(batch);
     recorder().stopTracking();
     recorder().drainBackgroundProcessing();
     loop().runUntilIdle();
-    EXPECT_EQ(storedSeconds(route), (std::vector<double>{0}));
+    EXPECT_EQ(storedSeconds(route), (std::vector<double>{0, 10}));
 
     // Nor is anything handed over after the stop looked at.
-    recorder().newLocationsRecieved({fix(30, 60)});
+    recorder().newLocationsRecieved({fix(3000, 6000)});
     loop().runUntilIdle();
-    EXPECT_EQ(route->locationsCount(), 1u);
+    EXPECT_EQ(route->locationsCount(), 2u);
 }
 
 TEST_F(RouteTrackerManagerTest, TheRouteBeingRecordedCannotBeDeleted) {

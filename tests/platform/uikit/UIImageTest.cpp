@@ -109,8 +109,8 @@ TEST_F(UIImageTest, EncodedPNGReadsBackAsCairosOwnWriterWouldHaveIt) {
             for (uint32_t x = 0; x < 256; ++x) {
                 // Premultiplied: no colour exceeds its alpha.
                 const uint32_t alpha = format == CAIRO_FORMAT_RGB24 ? 255 : x;
-                const uint32_t pixel = (alpha << 24) | ((alpha * (y + 1) / 3) << 16) | ((alpha * 7 / 11) << 8) |
-                                       (alpha / (y + 1));
+                const uint32_t pixel = (alpha << 24) | ((alpha * (y + 1) / 3) << 16) |
+                                       ((alpha * 7 / 11) << 8) | (alpha / (y + 1));
                 std::memcpy(data + y * stride + 4 * x, &pixel, sizeof pixel);
             }
         }
@@ -143,6 +143,59 @@ TEST_F(UIImageTest, EncodedPNGReadsBackAsCairosOwnWriterWouldHaveIt) {
         EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(read.get()),
                               cairo_image_surface_get_data(expected.get()), static_cast<size_t>(stride) * 3),
                   0);
+    }
+}
+
+// Screens repeat rows and pixels: the writer copies them instead of writing
+// them again. Every kind of copy must read back as the same pixels, at widths
+// where a row is shorter than a copy can be and where the row above is
+// further back than a copy can reach.
+TEST_F(UIImageTest, EncodedPNGKeepsRepeatedRowsAndRuns) {
+    struct Case {
+        int width;
+        int height;
+    };
+    for (const Case c : {Case{1, 4}, Case{2, 3}, Case{300, 40}, Case{8192, 3}}) {
+        for (cairo_format_t format : {CAIRO_FORMAT_ARGB32, CAIRO_FORMAT_RGB24}) {
+            SCOPED_TRACE(fmt::format("{}x{} format {}", c.width, c.height, static_cast<int>(format)));
+            CairoSurface surface(cairo_image_surface_create(format, c.width, c.height),
+                                 cairo_surface_destroy);
+            uint8_t* data = cairo_image_surface_get_data(surface.get());
+            const int stride = cairo_image_surface_get_stride(surface.get());
+            for (int y = 0; y < c.height; ++y) {
+                for (int x = 0; x < c.width; ++x) {
+                    // Bands of rows repeat; across a row, runs of one colour
+                    // (longer than a copy can be) and pixels that match the row above.
+                    const uint32_t band = static_cast<uint32_t>(y / 3);
+                    const uint32_t run =
+                        static_cast<uint32_t>(x < 100 ? x / 7 : (x > 200 && x % 2 ? 0 : x / 90));
+                    const uint32_t alpha =
+                        format == CAIRO_FORMAT_RGB24 ? 255 : 128 + ((band + run) % 2) * 127;
+                    const uint32_t pixel = (alpha << 24) | ((alpha * (band % 5) / 4) << 16) |
+                                           ((alpha * (run % 9) / 8) << 8) | (alpha / 2);
+                    std::memcpy(data + y * stride + 4 * x, &pixel, sizeof pixel);
+                }
+            }
+            cairo_surface_mark_dirty(surface.get());
+            const std::vector<uint8_t> ours = ImageCodec::encodePNG(surface.get());
+            std::string error;
+            const CairoSurface read = ImageCodec::decodePNG(ours, &error);
+            ASSERT_TRUE(read) << error;
+            const int readStride = cairo_image_surface_get_stride(read.get());
+            for (int y = 0; y < c.height; ++y) {
+                for (int x = 0; x < c.width; ++x) {
+                    uint32_t expected;
+                    uint32_t actual;
+                    std::memcpy(&expected, data + y * stride + 4 * x, sizeof expected);
+                    std::memcpy(&actual, cairo_image_surface_get_data(read.get()) + y * readStride + 4 * x,
+                                sizeof actual);
+                    if (format == CAIRO_FORMAT_RGB24) {
+                        expected |= 0xff000000u;
+                    }
+                    ASSERT_EQ(actual, expected) << "at " << x << "," << y;
+                }
+            }
+        }
     }
 }
 
