@@ -19,6 +19,7 @@
 #include "platform/crypto/Crypto.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/log/Log.h"
+#include "platform/styledtext/StyledText.h"
 
 namespace {
 
@@ -91,7 +92,8 @@ struct StandInServer::Impl {
                               res.set_header("Cache-Control", "no-store");
                               res.set_content(
                                   "<html><head><title>Redirect</title></head><body><p>On to <a href=\"" +
-                                      escapedHTML(url) + "\">" + escapedHTML(url) + "</a></p></body></html>",
+                                      escapedForHTML(url) + "\">" + escapedForHTML(url) +
+                                      "</a></p></body></html>",
                                   "text/html; charset=utf-8");
                           }});
     }
@@ -127,32 +129,6 @@ struct StandInServer::Impl {
             }
         }
         return false;
-    }
-
-    static std::string escapedHTML(const std::string& text) {
-        std::string out;
-        for (char c : text) {
-            switch (c) {
-                case '&':
-                    out += "&amp;";
-                    break;
-                case '<':
-                    out += "&lt;";
-                    break;
-                case '>':
-                    out += "&gt;";
-                    break;
-                case '"':
-                    out += "&quot;";
-                    break;
-                case '\'':
-                    out += "&#39;";
-                    break;
-                default:
-                    out += c;
-            }
-        }
-        return out;
     }
 
     // --- Place photos ---
