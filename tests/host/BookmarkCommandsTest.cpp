@@ -6,45 +6,13 @@
 
 #include "app/LXProcess.h"
 #include "host/Host.h"
+#include "tests/host/HostScenarioTest.h"
 #include "tests/support/AppDefaults.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
 
-class BookmarkCommandsTest : public WayfelTest {
-protected:
-    std::ostringstream out;
-    std::ostringstream err;
-
-    void TearDown() override {
-        LXResetProcessState();
-        WayfelTest::TearDown();
-    }
-
-    int runOnHost(const std::string& script) {
-        auto file = dataDir() / "scenario.txt";
-        std::ofstream(file) << helpSeenCommands() << "launch\nwait 1\n" << script;
-        HostOptions options;
-        options.dataDir = dataDir().string();
-        options.scenario = file.string();
-        Host host(out, err);
-        std::string error;
-        EXPECT_TRUE(host.boot(options, &error)) << error;
-        return host.run(options);
-    }
-
-    nlohmann::json lastDump(const std::string& what) const {
-        std::istringstream lines(out.str());
-        std::string line, prefix = "dump " + what + ": ";
-        nlohmann::json found;
-        while (std::getline(lines, line)) {
-            if (line.rfind(prefix, 0) == 0) {
-                found = nlohmann::json::parse(line.substr(prefix.size()));
-            }
-        }
-        return found;
-    }
-};
+class BookmarkCommandsTest : public HostScenarioTest {};
 
 }  // namespace
 

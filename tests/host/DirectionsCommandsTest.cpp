@@ -6,46 +6,13 @@
 
 #include "app/LXProcess.h"
 #include "host/Host.h"
+#include "tests/host/HostScenarioTest.h"
 #include "tests/support/AppDefaults.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
 
-class DirectionsCommandsTest : public WayfelTest {
-protected:
-    std::ostringstream out;
-    std::ostringstream err;
-
-    void TearDown() override {
-        LXResetProcessState();
-        WayfelTest::TearDown();
-    }
-
-    // Runs the script on a booted host, with the stand-ins answering for the page.
-    int runOnHost(const std::string& script) {
-        auto file = dataDir() / "scenario.txt";
-        std::ofstream(file) << helpSeenCommands() << "launch\nwait 1\n" << script;
-        HostOptions options;
-        options.dataDir = dataDir().string();
-        options.scenario = file.string();
-        Host host(out, err);
-        std::string error;
-        EXPECT_TRUE(host.boot(options, &error)) << error;
-        return host.run(options);
-    }
-
-    std::vector<nlohmann::json> dumps(const std::string& what) const {
-        std::istringstream lines(out.str());
-        std::string line, prefix = "dump " + what + ": ";
-        std::vector<nlohmann::json> found;
-        while (std::getline(lines, line)) {
-            if (line.rfind(prefix, 0) == 0) {
-                found.push_back(nlohmann::json::parse(line.substr(prefix.size())));
-            }
-        }
-        return found;
-    }
-};
+class DirectionsCommandsTest : public HostScenarioTest {};
 
 TEST_F(DirectionsCommandsTest, TheFormTheStripAndTheHandOffAreWorkedByHand) {
     ASSERT_EQ(runOnHost("tap-item directions\nwait 1\n"
@@ -119,9 +86,10 @@ TEST_F(DirectionsCommandsTest, BadArgumentsSayHowToUseTheCommands) {
         out.str("");
         err.str("");
         LXResetProcessState();
-        EXPECT_EQ(runOnHost(std::string("ask directions \"Tallow Bank\" \"Kestrel Wharf\" DRIVING\nwait 2\n") +
-                            c.line + "\n"),
-                  2);
+        EXPECT_EQ(
+            runOnHost(std::string("ask directions \"Tallow Bank\" \"Kestrel Wharf\" DRIVING\nwait 2\n") +
+                      c.line + "\n"),
+            2);
         EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
     }
 }

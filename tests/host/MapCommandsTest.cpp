@@ -7,47 +7,14 @@
 #include "app/LXProcess.h"
 #include "host/Host.h"
 #include "host/ScenarioRunner.h"
-#include "tests/support/WayfelTest.h"
+#include "tests/host/HostScenarioTest.h"
 #include "tests/support/AppDefaults.h"
+#include "tests/support/WayfelTest.h"
 
 namespace {
 
-class MapCommandsTest : public WayfelTest {
+class MapCommandsTest : public HostScenarioTest {
 protected:
-    std::ostringstream out;
-    std::ostringstream err;
-
-    void TearDown() override {
-        LXResetProcessState();
-        WayfelTest::TearDown();
-    }
-
-    // Runs the script on a booted host, with the stand-ins answering for the page.
-    int runOnHost(const std::string& script) {
-        auto file = dataDir() / "scenario.txt";
-        std::ofstream(file) << helpSeenCommands() << "launch\nwait 1\n" << script;
-        HostOptions options;
-        options.dataDir = dataDir().string();
-        options.scenario = file.string();
-        Host host(out, err);
-        std::string error;
-        EXPECT_TRUE(host.boot(options, &error)) << error;
-        return host.run(options);
-    }
-
-    // Every "dump <what>" document, in order.
-    std::vector<nlohmann::json> dumps(const std::string& what) const {
-        std::istringstream lines(out.str());
-        std::string line, prefix = "dump " + what + ": ";
-        std::vector<nlohmann::json> found;
-        while (std::getline(lines, line)) {
-            if (line.rfind(prefix, 0) == 0) {
-                found.push_back(nlohmann::json::parse(line.substr(prefix.size())));
-            }
-        }
-        return found;
-    }
-
     static int selectedIndex(const nlohmann::json& map) {
         const auto& markers = map["markers"];
         for (size_t i = 0; i < markers.size(); ++i) {
@@ -82,16 +49,12 @@ TEST_F(MapCommandsTest, BadArgumentsAndAStoppedAppGetClearMessages) {
         // The first launch shows help over the map.
         {"launch\nwait 1\nlongpress 0 0\n", "test:3: longpress: 0,0 is not on screen"},
         {seen + "launch\nzoom 30\n", "test:4: usage: zoom Z"},
-        {seen + "launch\ntap-map 51.5 -0.12\n",
-         "test:4: tap-map: 51.5,-0.12 is off the visible map"},
-        {seen + "launch\ntap-marker 0\n",
-         "test:4: tap-marker: there is no marker 0 (the map has 0)"},
+        {seen + "launch\ntap-map 51.5 -0.12\n", "test:4: tap-map: 51.5,-0.12 is off the visible map"},
+        {seen + "launch\ntap-marker 0\n", "test:4: tap-marker: there is no marker 0 (the map has 0)"},
         {seen + "launch\ntap-marker \"Nowhere Cafe\"\n",
          "test:4: tap-marker: no marker is titled \"Nowhere Cafe\""},
-        {seen + "launch\ntap-infowindow\n",
-         "test:4: tap-infowindow: no info window is shown"},
-        {seen + "launch\ndrag-figure 100 9000\n",
-         "test:4: drag-figure: 100, 9000 is off the visible map"},
+        {seen + "launch\ntap-infowindow\n", "test:4: tap-infowindow: no info window is shown"},
+        {seen + "launch\ndrag-figure 100 9000\n", "test:4: drag-figure: 100, 9000 is off the visible map"},
     };
     for (const auto& c : cases) {
         out.str("");

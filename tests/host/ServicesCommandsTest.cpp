@@ -8,42 +8,13 @@
 #include "app/LXProcess.h"
 #include "host/Host.h"
 #include "platform/settings/Settings.h"
+#include "tests/host/HostScenarioTest.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
 
-class ServicesCommandsTest : public WayfelTest {
+class ServicesCommandsTest : public HostScenarioTest {
 protected:
-    std::ostringstream out;
-    std::ostringstream err;
-
-    void TearDown() override {
-        LXResetProcessState();
-        WayfelTest::TearDown();
-    }
-
-    int runOnHost(const std::string& script) {
-        auto file = dataDir() / "scenario.txt";
-        std::ofstream(file) << script;
-        HostOptions options;
-        options.dataDir = dataDir().string();
-        options.scenario = file.string();
-        Host host(out, err);
-        std::string error;
-        EXPECT_TRUE(host.boot(options, &error)) << error;
-        return host.run(options);
-    }
-    std::vector<nlohmann::json> dumps(const std::string& what) const {
-        std::istringstream lines(out.str());
-        std::string line, prefix = "dump " + what + ": ";
-        std::vector<nlohmann::json> found;
-        while (std::getline(lines, line)) {
-            if (line.rfind(prefix, 0) == 0) {
-                found.push_back(nlohmann::json::parse(line.substr(prefix.size())));
-            }
-        }
-        return found;
-    }
     std::vector<std::string> linesStarting(const std::string& prefix) const {
         std::istringstream lines(out.str());
         std::vector<std::string> found;
@@ -95,7 +66,7 @@ TEST_F(ServicesCommandsTest, TheServicesAreDrivenAndReadFromTheHost) {
         {"firstName": "Bo"}]})";
     std::ofstream(dataDir() / "page.html") << "<html><head><title>A Page</title></head></html>";
     const std::string page = "file://" + (dataDir() / "page.html").string();
-    int code = runOnHost(
+    int code = runScenario(
         "defaults set \"Show How To Details\" true\nlaunch\nwait 1\n"
         "contacts " +
         (dataDir() / "people.json").string() +
@@ -155,7 +126,7 @@ TEST_F(ServicesCommandsTest, TheServicesAreDrivenAndReadFromTheHost) {
 }
 
 TEST_F(ServicesCommandsTest, ThePlaceIsSharedFromTheBubbleMenuThroughTheSheets) {
-    int code = runOnHost(
+    int code = runScenario(
         "defaults set \"Show How To Details\" true\nlaunch\nwait 1\n"
         "edition sibling\nwait 1\nalert Done\nwait 1\n"
         "ask search cafe\nwait 1\ntap-marker \"Tallow Bank Coffee House\"\nwait 1\n"
@@ -182,7 +153,7 @@ TEST_F(ServicesCommandsTest, ThePlaceIsSharedFromTheBubbleMenuThroughTheSheets) 
     err.str("");
     LXResetProcessState();
     // The same device: the sibling edition's help has been seen.
-    code = runOnHost(
+    code = runScenario(
         "defaults set \"Show How To Details\" true\nlaunch\nwait 1\n"
         "edition sibling\nwait 1\n"
         "ask search cafe\nwait 1\ntap-marker \"Tallow Bank Coffee House\"\nwait 1\n"
@@ -234,7 +205,7 @@ TEST_F(ServicesCommandsTest, BadArgumentsGetClearMessages) {
         SCOPED_TRACE(c.script);
         err.str("");
         LXResetProcessState();
-        EXPECT_EQ(runOnHost(c.script), 2);
+        EXPECT_EQ(runScenario(c.script), 2);
         EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
     }
 }

@@ -6,46 +6,14 @@
 
 #include "app/LXProcess.h"
 #include "host/Host.h"
+#include "tests/host/HostScenarioTest.h"
 #include "tests/support/AppDefaults.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
 
-class ToolsCommandsTest : public WayfelTest {
+class ToolsCommandsTest : public HostScenarioTest {
 protected:
-    std::ostringstream out;
-    std::ostringstream err;
-
-    void TearDown() override {
-        LXResetProcessState();
-        WayfelTest::TearDown();
-    }
-
-    // Runs the script on a booted host, with the stand-ins answering for the page; the
-    // script's first line is the scenario's fifth, after help seen and the launch.
-    int runOnHost(const std::string& script) {
-        auto file = dataDir() / "scenario.txt";
-        std::ofstream(file) << helpSeenCommands() << "launch\nwait 1\n" << script;
-        HostOptions options;
-        options.dataDir = dataDir().string();
-        options.scenario = file.string();
-        Host host(out, err);
-        std::string error;
-        EXPECT_TRUE(host.boot(options, &error)) << error;
-        return host.run(options);
-    }
-
-    std::vector<nlohmann::json> dumps(const std::string& what) const {
-        std::istringstream lines(out.str());
-        std::string line, prefix = "dump " + what + ": ";
-        std::vector<nlohmann::json> found;
-        while (std::getline(lines, line)) {
-            if (line.rfind(prefix, 0) == 0) {
-                found.push_back(nlohmann::json::parse(line.substr(prefix.size())));
-            }
-        }
-        return found;
-    }
     // The texts of a dumped table's visible rows in a section.
     static std::vector<std::string> texts(const nlohmann::json& table, size_t section) {
         std::vector<std::string> found;
@@ -92,12 +60,13 @@ TEST_F(ToolsCommandsTest, TheGenericCommandsWorkTheAlarmList) {
 }
 
 TEST_F(ToolsCommandsTest, AnAlarmIsMadeThroughTheEditorsRowsAndMap) {
-    ASSERT_EQ(runOnHost("ask search cafe\nwait 1\nopen alarms\nwait 1\nselect-row 0 0\nwait 1\n"
-                        "tap UITextField \"Meet Ada\"\ntype The Savoy\n"
-                        "tap UITextField \"Shown when you arrive\"\ntype Time to meet Ada\n"
-                        "editor-map tap 51.50778 -0.12549\nwait 1\nslide UISlider 0.5\nswitch \"Single Use\" off\n"
-                        "dump editor\ntap UIButton \"Save\"\nwait 1\ndump table\ndump store\n"),
-              0)
+    ASSERT_EQ(
+        runOnHost("ask search cafe\nwait 1\nopen alarms\nwait 1\nselect-row 0 0\nwait 1\n"
+                  "tap UITextField \"Meet Ada\"\ntype The Savoy\n"
+                  "tap UITextField \"Shown when you arrive\"\ntype Time to meet Ada\n"
+                  "editor-map tap 51.50778 -0.12549\nwait 1\nslide UISlider 0.5\nswitch \"Single Use\" off\n"
+                  "dump editor\ntap UIButton \"Save\"\nwait 1\ndump table\ndump store\n"),
+        0)
         << err.str();
     auto editor = dumps("editor");
     ASSERT_EQ(editor.size(), 1u);
@@ -118,10 +87,11 @@ TEST_F(ToolsCommandsTest, AnAlarmIsMadeThroughTheEditorsRowsAndMap) {
 }
 
 TEST_F(ToolsCommandsTest, RecordingThroughTheListsShortcutThenItsStatistics) {
-    ASSERT_EQ(runOnHost("authorize always\nrecord start\n"
-                        "location 51.5 -0.1 speed=1\nwait 6\nlocation 51.5009 -0.1 speed=2\nwait 6\n"
-                        "record stop\nopen routes\nwait 1\ndump table\nselect-row 1 0\nwait 1\ndump statistics\n"),
-              0)
+    ASSERT_EQ(
+        runOnHost("authorize always\nrecord start\n"
+                  "location 51.5 -0.1 speed=1\nwait 6\nlocation 51.5009 -0.1 speed=2\nwait 6\n"
+                  "record stop\nopen routes\nwait 1\ndump table\nselect-row 1 0\nwait 1\ndump statistics\n"),
+        0)
         << err.str();
     auto table = dumps("table");
     ASSERT_EQ(table.size(), 1u);
@@ -145,13 +115,17 @@ TEST_F(ToolsCommandsTest, BadArgumentsAndMissingViewsGetClearMessages) {
         {"select-row 0 0\n", "scenario.txt:5: select-row: no table is on screen"},
         {"open alarms\nwait 1\nselect-row 2 0\n", "scenario.txt:7: select-row: the table has no row 2 0"},
         {"open alarms\nwait 1\nswipe-delete 0 0\n", "scenario.txt:7: swipe-delete: row 0 0 can't be deleted"},
-        {"open alarms\nwait 1\nswitch \"Nowhere\" on\n", "scenario.txt:7: switch: no visible view matches \"Nowhere\""},
-        {"open alarms\nwait 1\nslide UITableView 0.5\n", "scenario.txt:7: slide: no slider at or around UITableView"},
+        {"open alarms\nwait 1\nswitch \"Nowhere\" on\n",
+         "scenario.txt:7: switch: no visible view matches \"Nowhere\""},
+        {"open alarms\nwait 1\nslide UITableView 0.5\n",
+         "scenario.txt:7: slide: no slider at or around UITableView"},
         {"switch UISwitch maybe\n", "scenario.txt:5: usage: switch VIEW on|off"},
         {"scroll UITableView 0\n", "scenario.txt:5: usage: scroll VIEW DX DY"},
-        {"editor-map tap 51.5 -0.12\n", "scenario.txt:5: editor-map: no alarm editor with its map is on screen"},
-        {"alarm add 51.5 -0.12 100 \"\" Message\n", "scenario.txt:5: alarm: the editor would not save it "
-                                                    "(GEO_ALARMS_VALIDATION_ERROR_NO_TITLE)"},
+        {"editor-map tap 51.5 -0.12\n",
+         "scenario.txt:5: editor-map: no alarm editor with its map is on screen"},
+        {"alarm add 51.5 -0.12 100 \"\" Message\n",
+         "scenario.txt:5: alarm: the editor would not save it "
+         "(GEO_ALARMS_VALIDATION_ERROR_NO_TITLE)"},
         {"open maps\n", "scenario.txt:5: usage: open alarms|routes"},
         {"authorize denied\nrecord start\n",
          "scenario.txt:6: record: recording did not start (location use is not allowed; see dump alerts)"},
