@@ -12,41 +12,19 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include "app/LXAppDelegate.h"
-#include "app/LXApplicationMain.h"
 #include "app/LXProcess.h"
+#include "bench/BenchApp.h"
 #include "bench/BenchDevice.h"
 #include "core/managers/LXSearchManager.h"
-#include "core/settings/LXGeneratedSettings.h"
 #include "core/ui/NSString_LX_URLEncoding.h"
-#include "core/web/LXBridgeScripts.h"
-#include "core/web/LXBridgeWebView.h"
 #include "core/web/LXJavascriptBridge.h"
 #include "map/LXMapView.h"
 #include "map/LXMapViewController.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/foundation/NSUserDefaults.h"
-#include "platform/settings/Settings.h"
 #include "platform/uikit/UIView.h"
 #include "screens/LXSearchAutocompleteViewController.h"
 
 namespace {
-
-// The hosted page, ready at once; the bench plays its replies.
-class ReadyPage : public LXBridgeWebView {
-public:
-    void loadRequest(const NSURLRequest& request) override { m_request = request; }
-    void stopLoading() override {}
-    bool isLoading() const override { return false; }
-    std::optional<NSURLRequest> request() const override { return m_request; }
-    std::string stringByEvaluatingJavaScriptFromString(const std::string& script) override {
-        return script == LXBridgeScripts::kReadinessProbe ? "[object Object]" : "";
-    }
-    std::shared_ptr<UIView> view() const override { return nullptr; }
-
-private:
-    std::optional<NSURLRequest> m_request;
-};
 
 // `count` places spread over central London, shaped as the page writes them.
 std::string payload(int count) {
@@ -67,25 +45,9 @@ void BM_SearchReplyToMapAndList(benchmark::State& state) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    for (const auto& [key, value] : LXGeneratedSettings()) {
-        Settings::shared().set(key, value);
-    }
-    Settings::shared().set("hosts.page", "https://pages.wayfel.example");
-    Settings::shared().set("hosts.pageDomain", "wayfel.example");
-    Settings::shared().set("page.password", "bench-password");
-    LXJavascriptBridge::TestSeams seams;
-    seams.makeWebView = [](std::weak_ptr<UIWebViewDelegate>) { return std::make_shared<ReadyPage>(); };
-    seams.openConnection = [](const NSURLRequest&, std::weak_ptr<NSURLConnectionDelegate>) {
-        return std::shared_ptr<NSURLConnection>();
-    };
-    LXJavascriptBridge::setTestSeams(std::move(seams));
-    NSUserDefaults::standardUserDefaults().setBool(true, "Show How To Details");
-    LXApplicationMain(nlohmann::json::object(), false);
+    LXMapViewController& map = launchAppOnReadyPage();
     RunLoop& loop = RunLoop::main();
-    loop.runUntilIdle();
     LXJavascriptBridge& bridge = LXJavascriptBridge::sharedBridge();
-    bridge.shouldStartLoadWithRequest(NSURLRequest::requestWithURL("wayfel+://load_complete"));
-    LXMapViewController& map = *LXAppDelegate::shared()->viewController();
     auto search = map.searchAutocompleteViewController();
 
     const int count = static_cast<int>(state.range(0));
