@@ -22,6 +22,7 @@
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSStringReplacing.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationBar.h"
@@ -59,15 +60,6 @@ std::optional<std::string> textField(const nlohmann::json* details, const char* 
 
 bool hasField(const nlohmann::json* details, const char* key) {
     return details && details->is_object() && details->contains(key) && !(*details)[key].is_null();
-}
-
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-    size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-    return text;
 }
 
 }  // namespace
@@ -396,8 +388,9 @@ void LXPlaceDetailsViewController::fillRows(
                                                           : marker.title());
     }
     if (auto* address = dynamic_cast<LXPlaceDetailsLeftRightView*>(rowWithTag(kAddressTag))) {
-        const std::string text = marker.address() ? replaceAll(*marker.address(), ", ", ",\n")
-                                                  : NSLocalizedString("PLACE_DETAILS_ADDRESS_UNKNOWN");
+        const std::string text = marker.address()
+                                     ? stringByReplacingOccurrencesOfString(*marker.address(), ", ", ",\n")
+                                     : NSLocalizedString("PLACE_DETAILS_ADDRESS_UNKNOWN");
         address->setLeftTitle(NSLocalizedString("PLACE_DETAILS_HEADING_ADDRESS"), text, nullptr);
     }
     if (auto* phone = dynamic_cast<LXPlaceDetailsLeftRightView*>(rowWithTag(kTelephoneTag))) {

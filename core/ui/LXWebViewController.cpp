@@ -10,6 +10,7 @@
 #include "core/web/LXBridgeReplyParser.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/NSStringReplacing.h"
 #include "platform/log/Log.h"
 #include "platform/settings/Settings.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
@@ -82,15 +83,6 @@ bool isVendorHost(const std::string& host) {
         start = dot + 1;
     }
     return labels <= 2;
-}
-
-std::string replacedAll(std::string text, std::string_view from, std::string_view to) {
-    size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-    return text;
 }
 
 }  // namespace
@@ -182,7 +174,8 @@ LXWebViewController::LinkOutcome LXWebViewController::linkFilterDecision(const s
         return outcome;
     }
     const std::string vendor = vendorHost();
-    if (replacedAll(url, "https", "http").rfind("http://" + vendor + "/maps/place/", 0) == 0) {
+    if (stringByReplacingOccurrencesOfString(url, "https", "http")
+            .rfind("http://" + vendor + "/maps/place/", 0) == 0) {
         return outcome;  // place pages load in the viewer
     }
     if (url.find("q=") != std::string::npos) {
