@@ -9,6 +9,7 @@
 #include "core/managers/LXDirectionsManager.h"
 #include "core/managers/LXDirectionsRecord.h"
 #include "host/HostArguments.h"
+#include "host/VisibleViews.h"
 #include "map/LXDirectionsOverlay.h"
 #include "map/LXMapViewController.h"
 #include "map/UIButton_directions.h"
@@ -38,21 +39,6 @@ UIWindow* runningWindow(const std::string& command, std::string* error) {
         *error = command + ": the app is not running (launch first)";
     }
     return window;
-}
-
-// The first visible view of type T in the subtree, front to back.
-template <class T>
-T* frontmost(UIView& view) {
-    if (view.isHidden() || view.alpha() < 0.01) {
-        return nullptr;
-    }
-    const auto& subviews = view.subviews();
-    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
-        if (T* found = frontmost<T>(**it)) {
-            return found;
-        }
-    }
-    return dynamic_cast<T*>(&view);
 }
 
 // The first controller of type T in the window: through presentations and every navigation stack.
@@ -167,7 +153,8 @@ nlohmann::json directionsJSON(LXDirectionsViewController& screen) {
         }
     } else {
         for (const auto& [title, coordinate] : screen.bookmarkMatches()) {
-            rows.push_back({{"kind", "bookmark"}, {"text", title}, {"detail", nullptr}, {"chosen", coordinate}});
+            rows.push_back(
+                {{"kind", "bookmark"}, {"text", title}, {"detail", nullptr}, {"chosen", coordinate}});
         }
         for (const auto& [name, address] : screen.contactMatches()) {
             rows.push_back({{"kind", "contact"}, {"text", name}, {"detail", address}, {"chosen", address}});
@@ -294,8 +281,8 @@ bool DirectionsDriver::handles(const std::string& command) {
            command == "store-page";
 }
 
-std::optional<bool> DirectionsDriver::execute(const std::string& command, const std::vector<std::string>& args,
-                                              std::string* error) {
+std::optional<bool> DirectionsDriver::execute(const std::string& command,
+                                              const std::vector<std::string>& args, std::string* error) {
     bool ok = false;
     if (command == "strip") {
         ok = strip(args, error);
@@ -425,10 +412,12 @@ bool DirectionsDriver::segment(const std::vector<std::string>& args, std::string
         *error = fmt::format("segment: the control has no segment {}", *index);
         return false;
     }
-    const CGPoint middle = control->convertPointToView({CGRectGetMidX(section), CGRectGetMidY(section)}, window);
+    const CGPoint middle =
+        control->convertPointToView({CGRectGetMidX(section), CGRectGetMidY(section)}, window);
     UIView* hit = window->hitTest(middle, nullptr);
     if (!hit || !(hit == control || hit->isDescendantOfView(control))) {
-        *error = fmt::format("segment: the control is {}", hit ? "under " + hit->className() : "off the screen");
+        *error =
+            fmt::format("segment: the control is {}", hit ? "under " + hit->className() : "off the screen");
         return false;
     }
     if (UITouchDelivery delivery = UIGestureEnvironment::tap(*window, middle); !delivery) {
@@ -457,7 +446,8 @@ bool DirectionsDriver::pickDate(const std::vector<std::string>& args, std::strin
     const CGPoint middle = picker->convertPointToView({CGRectGetMidX(bounds), CGRectGetMidY(bounds)}, window);
     UIView* hit = window->hitTest(middle, nullptr);
     if (!hit || !(hit == picker || hit->isDescendantOfView(picker))) {
-        *error = fmt::format("pick-date: the picker is {}", hit ? "under " + hit->className() : "off the screen");
+        *error =
+            fmt::format("pick-date: the picker is {}", hit ? "under " + hit->className() : "off the screen");
         return false;
     }
     picker->simulatePick(*date);
@@ -510,7 +500,8 @@ std::optional<nlohmann::json> DirectionsDriver::dump(const std::string& what) {
         return doc;
     }
     if (what == "strip") {
-        LXAppDelegate* app = UIApplication::sharedApplication().isLaunched() ? LXAppDelegate::shared() : nullptr;
+        LXAppDelegate* app =
+            UIApplication::sharedApplication().isLaunched() ? LXAppDelegate::shared() : nullptr;
         LXDirectionsOverlay* strip =
             app && app->viewController() ? app->viewController()->directionsOverlay().get() : nullptr;
         if (!strip) {

@@ -8,6 +8,7 @@
 
 #include "host/AppDriver.h"
 #include "host/HostArguments.h"
+#include "host/VisibleViews.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UILabel.h"
@@ -19,36 +20,6 @@
 #include "platform/uikit/UIWindow.h"
 
 namespace {
-
-// The first visible view of type T in the subtree, front to back.
-template <class T>
-T* frontmost(UIView& view) {
-    if (view.isHidden() || view.alpha() < 0.01) {
-        return nullptr;
-    }
-    const auto& subviews = view.subviews();
-    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
-        if (T* found = frontmost<T>(**it)) {
-            return found;
-        }
-    }
-    return dynamic_cast<T*>(&view);
-}
-
-// Every visible view of type T in the subtree, front to back.
-template <class T>
-void collectVisible(UIView& view, std::vector<T*>& out) {
-    if (view.isHidden() || view.alpha() < 0.01) {
-        return;
-    }
-    const auto& subviews = view.subviews();
-    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
-        collectVisible<T>(**it, out);
-    }
-    if (T* found = dynamic_cast<T*>(&view)) {
-        out.push_back(found);
-    }
-}
 
 // `view` itself when it is a T, else the nearest T around it: inside it, then
 // inside each ancestor in turn. Where one ancestor holds several (the option
@@ -186,7 +157,8 @@ nlohmann::json rowJSON(UITableView& table, const NSIndexPath& path, UITableViewC
     }
     row["editable"] = editable;
     if (auto* field = frontmost<UITextField>(content)) {
-        row["field"] = {{"text", field->text()}, {"placeholder", field->placeholder()}, {"editing", field->isEditing()}};
+        row["field"] = {
+            {"text", field->text()}, {"placeholder", field->placeholder()}, {"editing", field->isEditing()}};
     }
     if (auto* slider = frontmost<UISlider>(content)) {
         row["slider"] = slider->value();
@@ -207,11 +179,12 @@ UIViewController* controllerOf(UIView* view) {
 }  // namespace
 
 bool ScreenDriver::handles(const std::string& command) {
-    return command == "select-row" || command == "swipe-delete" || command == "switch" || command == "slide" ||
-           command == "scroll";
+    return command == "select-row" || command == "swipe-delete" || command == "switch" ||
+           command == "slide" || command == "scroll";
 }
 
-std::optional<bool> ScreenDriver::execute(const std::string& command, const std::string& rest, std::string* error) {
+std::optional<bool> ScreenDriver::execute(const std::string& command, const std::string& rest,
+                                          std::string* error) {
     bool ok = false;
     if (command == "select-row" || command == "swipe-delete") {
         ok = row(command, rest, error);
@@ -236,8 +209,8 @@ bool ScreenDriver::row(const std::string& command, const std::string& rest, std:
     words >> first >> second;
     auto section = finiteNumber(first);
     auto row = finiteNumber(second);
-    if ((words >> extra) || !section || !row || *section < 0 || *row < 0 || *section != std::floor(*section) ||
-        *row != std::floor(*row) || *section > 1e9 || *row > 1e9) {
+    if ((words >> extra) || !section || !row || *section < 0 || *row < 0 ||
+        *section != std::floor(*section) || *row != std::floor(*row) || *section > 1e9 || *row > 1e9) {
         *error = "usage: " + command + " SECTION ROW";
         return false;
     }
@@ -323,7 +296,8 @@ bool ScreenDriver::scroll(const std::string& rest, std::string* error) {
     std::string query;
     std::vector<std::string> tail;
     std::optional<double> dx, dy;
-    if (!splitTail(rest, 2, &query, &tail) || !(dx = finiteNumber(tail[0])) || !(dy = finiteNumber(tail[1]))) {
+    if (!splitTail(rest, 2, &query, &tail) || !(dx = finiteNumber(tail[0])) ||
+        !(dy = finiteNumber(tail[1]))) {
         *error = "usage: scroll VIEW DX DY";
         return false;
     }
