@@ -30,16 +30,6 @@ using json = nlohmann::json;
 
 class DirectionsOverlayTest : public MapScreenTest {
 protected:
-    void useDevice(const std::string& name) {
-        std::string error;
-        auto device = DeviceProfile::load(name, &error);
-        ASSERT_TRUE(device) << error;
-        changeDevice([&](DeviceProfile& d) {
-            std::filesystem::path data = d.dataDir;
-            d = *device;
-            d.dataDir = data;
-        });
-    }
     LXDirectionsOverlay& strip() { return *screen().directionsOverlay(); }
     LXDirectionsManager& manager() { return LXDirectionsManager::sharedManager(); }
     UIWindow& window() { return *LXAppDelegate::shared()->window(); }

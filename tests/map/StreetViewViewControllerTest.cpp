@@ -64,16 +64,6 @@ protected:
         auto notice = currentNotice(controller);
         return notice ? notice->title() : "";
     }
-    void useDevice(const std::string& name) {
-        std::string error;
-        auto device = DeviceProfile::load(name, &error);
-        ASSERT_TRUE(device) << error;
-        changeDevice([&](DeviceProfile& d) {
-            std::filesystem::path data = d.dataDir;
-            d = *device;
-            d.dataDir = data;
-        });
-    }
 
     std::shared_ptr<LXStreetViewViewController> m_streetView;
 };
