@@ -39,6 +39,24 @@ NSHTTPURLResponse responseFrom(const CurlTransport::Result& result, const std::s
     return response;
 }
 
+// What the transport is asked to do for `request`: the request as written,
+// with our timeout and redirect limits and the host map's address overrides.
+// Compression pays across a network; on this machine it only costs both ends
+// time, so servers reached over loopback are not offered it.
+CurlTransport::Request wireRequest(const NSURLRequest& request) {
+    CurlTransport::Request wire;
+    wire.url = request.url;
+    wire.method = request.httpMethod.empty() ? "GET" : request.httpMethod;
+    wire.headers.assign(request.headers.begin(), request.headers.end());
+    wire.body = request.body;
+    wire.timeout = request.timeoutInterval > 0 ? request.timeoutInterval : kDefaultTimeout;
+    wire.maxRedirects = kMaxRedirects;
+    wire.connectTo = HostMap::shared().connectToEntries();
+    std::optional<CurlTransport::URLParts> parts = CurlTransport::parseURL(request.url, nullptr);
+    wire.acceptCompressed = !(parts && HostMap::shared().reachesLoopback(parts->host, parts->port));
+    return wire;
+}
+
 }  // namespace
 
 NSURLConnection::NSURLConnection(Private, NSURLRequest request, Completion completion,
@@ -80,15 +98,7 @@ NSURLConnection::SynchronousResult NSURLConnection::sendSynchronousRequest(const
         outcome.error = NSURLErrorMake(errorCode, request.url);
         return outcome;
     }
-    CurlTransport::Request wire;
-    wire.url = request.url;
-    wire.method = request.httpMethod.empty() ? "GET" : request.httpMethod;
-    wire.headers.assign(request.headers.begin(), request.headers.end());
-    wire.body = request.body;
-    wire.timeout = request.timeoutInterval > 0 ? request.timeoutInterval : kDefaultTimeout;
-    wire.maxRedirects = kMaxRedirects;
-    wire.connectTo = HostMap::shared().connectToEntries();
-    CurlTransport::Result result = CurlTransport::shared().perform(std::move(wire));
+    CurlTransport::Result result = CurlTransport::shared().perform(wireRequest(request));
     if (result.curlCode != 0) {
         long code = CurlTransport::urlErrorCode(result.curlCode);
         LXLog("loading {} failed: {} (error {})", forLog(request.url), result.curlError, code);
@@ -154,20 +164,10 @@ void NSURLConnection::begin() {
 
 void NSURLConnection::startTransfer(const NSURLRequest& request, std::optional<NSURLCredential> login) {
     m_currentRequest = request;
-    CurlTransport::Request wire;
-    wire.url = request.url;
-    wire.method = request.httpMethod.empty() ? "GET" : request.httpMethod;
-    wire.headers.assign(request.headers.begin(), request.headers.end());
-    wire.body = request.body;
-    wire.timeout = request.timeoutInterval > 0 ? request.timeoutInterval : kDefaultTimeout;
-    wire.maxRedirects = kMaxRedirects;
+    CurlTransport::Request wire = wireRequest(request);
     if (login) {
         wire.basicLogin = std::make_pair(login->user, login->password);
     }
-    wire.connectTo = HostMap::shared().connectToEntries();
-    // Compression pays across a network; on this machine it only costs both ends time.
-    std::optional<CurlTransport::URLParts> parts = CurlTransport::parseURL(request.url, nullptr);
-    wire.acceptCompressed = !(parts && HostMap::shared().reachesLoopback(parts->host, parts->port));
     // The transport holds the connection until its result has been handed back.
     m_transfer = CurlTransport::shared().start(
         std::move(wire),
