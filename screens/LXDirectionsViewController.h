@@ -203,6 +203,8 @@ private:
 
     // --- Matching and the list while typing (_Autocomplete.cpp) ---
     void autocompleteForTextField(UITextField& field);
+    // autocompleteForTextField after `delay`, unless the screen or the field is gone by then.
+    void autocompleteForTextFieldAfter(UITextField& field, double delay);
     void updateBookmarkMatchesWithInput(const std::string& input);
     void updateContactMatchesWithInput(const std::string& input);
     void clearAutocomplete();

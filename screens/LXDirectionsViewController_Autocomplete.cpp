@@ -185,11 +185,12 @@ void LXDirectionsViewController::reloadAutocomplete() {
 
 // --- The fields ---
 
-bool LXDirectionsViewController::textFieldShouldBeginEditing(UITextField* textField) {
+void LXDirectionsViewController::autocompleteForTextFieldAfter(UITextField& textField, double delay) {
+    // Neither the screen nor the field is kept alive by the wait.
     std::weak_ptr<UIViewController> weak = weak_from_this();
-    std::weak_ptr<UIView> field = textField->weak_from_this();
+    std::weak_ptr<UIView> field = textField.weak_from_this();
     RunLoop::main().postAfter(
-        kBeginEditingAutocompleteDelay,
+        delay,
         [weak, field] {
             auto alive = weak.lock();
             auto view = field.lock();
@@ -199,6 +200,10 @@ bool LXDirectionsViewController::textFieldShouldBeginEditing(UITextField* textFi
             }
         },
         this);
+}
+
+bool LXDirectionsViewController::textFieldShouldBeginEditing(UITextField* textField) {
+    autocompleteForTextFieldAfter(*textField, kBeginEditingAutocompleteDelay);
     return true;
 }
 
@@ -211,20 +216,8 @@ bool LXDirectionsViewController::shouldChangeCharactersInRange(UITextField* text
     }
     m_directionsStepsMode = false;
     setLoadingRoute(false);
-    std::weak_ptr<UIViewController> weak = weak_from_this();
-    std::weak_ptr<UIView> field = textField->weak_from_this();
     // Each change asks on its own; the bridge drops the answers a newer request supersedes.
-    RunLoop::main().postAfter(
-        kAutocompleteDelay,
-        [weak, field] {
-            auto alive = weak.lock();
-            auto view = field.lock();
-            if (alive && view) {
-                static_cast<LXDirectionsViewController&>(*alive).autocompleteForTextField(
-                    static_cast<UITextField&>(*view));
-            }
-        },
-        this);
+    autocompleteForTextFieldAfter(*textField, kAutocompleteDelay);
     return true;
 }
 
