@@ -85,15 +85,16 @@ double threadCPUSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// The process's resident memory as the kernel counts it; 0 when it can't be read.
+// The process's resident memory as the kernel counts it; 0 when it can't be
+// read. Read twice a run, so the file stays open: a read from its start is a
+// fresh count.
 int64_t residentBytes() {
-    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    static const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return 0;
     }
     char text[128];
-    const ssize_t length = ::read(fd, text, sizeof text);
-    ::close(fd);
+    const ssize_t length = ::pread(fd, text, sizeof text, 0);
     // "<size> <resident> ...", in pages.
     const char* end = text + std::max<ssize_t>(length, 0);
     const char* at = std::find(static_cast<const char*>(text), end, ' ');
