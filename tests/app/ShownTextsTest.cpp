@@ -2,7 +2,7 @@
 // missing-glyph box, in every face its fonts draw with: the string tables,
 // the texts written in its code (the bar buttons' glyphs, the route texts'
 // HTML, alerts), and what the stand-ins answer with (the hosted page and its
-// fixture, hotels, the address book, the geocoder).
+// fixture, hotels, the pages they serve, the address book, the geocoder).
 
 #include <algorithm>
 #include <cctype>
@@ -239,7 +239,7 @@ std::vector<fs::path> filesUnder(const fs::path& folder, const std::set<std::str
 
 std::vector<ShownText> textsTheAppCanShow() {
     std::vector<ShownText> texts;
-    for (const char* folder : {"app", "core", "map", "screens", "tools", "platform"}) {
+    for (const char* folder : {"app", "core", "map", "screens", "tools", "platform", "host/standins"}) {
         for (const fs::path& file : filesUnder(kSourceRoot / folder, {".cpp", ".h"})) {
             std::vector<ShownText> found = cppTexts(file);
             texts.insert(texts.end(), found.begin(), found.end());
