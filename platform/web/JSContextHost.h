@@ -3,7 +3,8 @@
 // DOM that headless pages use: `window` (the global object), `document`
 // (title, URL, readyState, event listeners), `location` (href and its parts,
 // assign, replace), setTimeout/setInterval and their clears on the main run
-// loop, and `console` into the log. A host is made for every page and dropped
+// loop, `console` into the log, and a Date whose "now" is the main run loop's
+// clock (virtual under tests and scenarios), never the machine's. A host is made for every page and dropped
 // with it; dropping it cancels its timers and releases the context.
 //
 // Every run of the page's JavaScript (a script, a timer, an event, an
@@ -16,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -67,6 +69,9 @@ private:
 
     static JSContextHost* from(JSContextRef ctx);
     void logException(const std::string& where, JSValueRef exception);
+    // Runs a script that gives a function and calls it with `arguments`:
+    // its result, or null (the exception logged under `name`).
+    JSValueRef callPrelude(const char* name, const char* source, std::initializer_list<JSValueRef> arguments);
     void navigate(JSContextRef ctx, JSValueRef value, JSValueRef* exception);
     JSValueRef addTimer(JSContextRef ctx, size_t argumentCount, const JSValueRef arguments[], bool repeats,
                         JSValueRef* exception);
