@@ -9,12 +9,12 @@
 #include "core/web/NSString_LX_Coordinates.h"
 #include "host/HostArguments.h"
 #include "map/LXMapViewController.h"
-#include "map/LXStreetViewViewController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIGestureEnvironment.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWindow.h"
+#include "screens/LXStreetViewViewController.h"
 
 namespace {
 

@@ -89,7 +89,7 @@ std::shared_ptr<LXBookmarkNameViewController> presentNaming(LXMapViewController&
 }  // namespace
 
 TEST_F(BookmarkScreensTest, TheListIgnoresCaseInItsOrderAndSizesItsPopoverByRows) {
-    LXMapLocationViewController empty(0, &screen());
+    LXMapLocationViewController empty(0, {});
     EXPECT_EQ(empty.preferredContentSize(), (CGSize{320, 176}));
     EXPECT_EQ(empty.title(), "Bookmarks");
 

@@ -98,7 +98,8 @@ protected:
 
 // A screen laid out at `width` without presenting it.
 std::shared_ptr<LXRadarSearchViewController> layOut(double width) {
-    auto nearby = std::make_shared<LXRadarSearchViewController>(nullptr, MapVisibleRegion{});
+    auto nearby = std::make_shared<LXRadarSearchViewController>(
+        std::weak_ptr<LXRadarSearchViewControllerDelegate>(), MapVisibleRegion{});
     nearby->view()->setFrame(CGRectMake(0, 0, width, 500));
     nearby->viewDidLayoutSubviews();
     return nearby;

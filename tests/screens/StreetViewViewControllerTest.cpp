@@ -3,7 +3,6 @@
 #include "app/LXShakeWindow.h"
 #include "core/ui/OrvikNoticeView.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
-#include "map/LXStreetViewViewController.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/mapview/PanoramaService.h"
 #include "platform/uikit/UIGestureEnvironment.h"
@@ -11,6 +10,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIViewTreeDump.h"
 #include "platform/uikit/UIWindow.h"
+#include "screens/LXStreetViewViewController.h"
 #include "tests/map/MapScreenTest.h"
 #include "tests/support/TestFiles.h"
 
