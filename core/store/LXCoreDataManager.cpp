@@ -1,13 +1,14 @@
 #include "core/store/LXCoreDataManager.h"
 
 #include <filesystem>
-#include <system_error>
 
 #include "core/store/LXAlarmFence.h"
 #include "core/store/LXRouteTrackerLocation.h"
 #include "core/store/LXRouteTrackerRoute.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/files/FileSystem.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/log/Log.h"
 
 namespace {
@@ -23,6 +24,8 @@ const char* codeName(StoreErrorCode code) {
     switch (code) {
         case StoreErrorCode::CannotOpen:
             return "CannotOpen";
+        case StoreErrorCode::Damaged:
+            return "Damaged";
         case StoreErrorCode::NewerThanModel:
             return "NewerThanModel";
         case StoreErrorCode::UnknownSchema:
@@ -108,14 +111,52 @@ std::shared_ptr<NSPersistentStoreCoordinator> LXCoreDataManager::persistentStore
         return m_coordinator;
     }
     const std::filesystem::path documents = applicationDocumentsDirectory();
-    std::error_code ec;
-    std::filesystem::create_directories(documents, ec);
+    const std::filesystem::path file = documents / kStoreFileName;
+    FileSystem::current().createFolders(documents);  // a real problem shows when the store opens
     m_coordinator = std::make_shared<NSPersistentStoreCoordinator>(managedObjectModel());
-    m_openError = m_coordinator->addPersistentStore(documents / kStoreFileName);
-    if (m_openError) {
-        LXLog("Unresolved error {}, {{code = {}}}", m_openError->message, codeName(m_openError->code));
+    const auto open = [&] {
+        m_openError = m_coordinator->addPersistentStore(file);
+        if (m_openError) {
+            LXLog("Unresolved error {}, {{code = {}}}", m_openError->message, codeName(m_openError->code));
+        }
+    };
+    open();
+    if (m_openError && m_openError->code == StoreErrorCode::Damaged && setAsideDamagedStore(file)) {
+        LXLog("the damaged store was moved to {}; starting a new one", m_damagedStoreAside.string());
+        open();
+        if (!m_openError) {
+            NSNotificationCenter::defaultCenter().postNotificationName(kDidSetAsideDamagedStoreNotification);
+        }
     }
     return m_coordinator;
+}
+
+bool LXCoreDataManager::setAsideDamagedStore(const std::filesystem::path& file) {
+    FileSystem& files = FileSystem::current();
+    std::filesystem::path aside;
+    FileStatus moved = files.moveAside(file, kDamagedSuffix, &aside);
+    if (!moved) {
+        LXLog("the damaged store stays where it is: {}", moved.message());
+        return false;
+    }
+    // Left behind, its log would be read into the new store.
+    for (const char* part : {"-wal", "-shm"}) {
+        const std::filesystem::path from = file.string() + part;
+        if (!files.exists(from)) {
+            continue;
+        }
+        FileStatus kept = files.renameNoReplace(from, aside.string() + part);
+        if (!kept) {
+            kept = files.moveAside(from, kDamagedSuffix);
+        }
+        if (!kept) {
+            LXLog("the damaged store's {} could not be moved aside ({}); no new store is started", part,
+                  kept.message());
+            return false;
+        }
+    }
+    m_damagedStoreAside = aside;
+    return true;
 }
 
 std::string LXCoreDataManager::applicationDocumentsDirectory() const {
