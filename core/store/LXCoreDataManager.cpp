@@ -139,21 +139,25 @@ bool LXCoreDataManager::setAsideDamagedStore(const std::filesystem::path& file) 
         LXLog("the damaged store stays where it is: {}", moved.message());
         return false;
     }
-    // Left behind, its log would be read into the new store.
-    for (const char* part : {"-wal", "-shm"}) {
-        const std::filesystem::path from = file.string() + part;
-        if (!files.exists(from)) {
-            continue;
-        }
-        FileStatus kept = files.renameNoReplace(from, aside.string() + part);
+    // The log holds committed pages: left behind, it would be read into the
+    // new store. It goes with the file, or the file comes back.
+    const std::filesystem::path log = file.string() + "-wal";
+    if (files.exists(log)) {
+        FileStatus kept = files.renameNoReplace(log, aside.string() + "-wal");
         if (!kept) {
-            kept = files.moveAside(from, kDamagedSuffix);
+            kept = files.moveAside(log, kDamagedSuffix);
         }
         if (!kept) {
-            LXLog("the damaged store's {} could not be moved aside ({}); no new store is started", part,
+            files.renameNoReplace(aside, file);
+            LXLog("the damaged store's log could not be moved aside ({}); the store stays where it is",
                   kept.message());
             return false;
         }
+    }
+    // The index only mirrors the log: it goes with it, or goes.
+    const std::filesystem::path index = file.string() + "-shm";
+    if (files.exists(index) && !files.renameNoReplace(index, aside.string() + "-shm")) {
+        files.remove(index);
     }
     m_damagedStoreAside = aside;
     return true;

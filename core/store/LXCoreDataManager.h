@@ -64,8 +64,9 @@ public:
     void checkThreadSafety(const char* function) const;
 
 private:
-    // Moves the store file and its -wal and -shm aside; false (logged) when
-    // they could not all go, and no new store may start beside what is left.
+    // Moves the store file and its -wal and -shm aside; false (logged, and
+    // the file back in its place) when its log could not go with it: a new
+    // store must never start beside the old one's log.
     bool setAsideDamagedStore(const std::filesystem::path& file);
 
     std::shared_ptr<NSManagedObjectModel> m_model;
