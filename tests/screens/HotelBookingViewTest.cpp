@@ -5,6 +5,7 @@
 
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/AlertCenter.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIApplication.h"
@@ -12,7 +13,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "screens/LXPlaceDetailsHotelBookingView.h"
-#include "tests/map/MapScreenTest.h"
+#include "tests/support/ScreenTest.h"
 
 namespace {
 
@@ -33,11 +34,10 @@ const std::vector<LXHotelAffiliateMetadata> kOffers = {
     offer("staywell", "http://staywell.example/hotel/tallow"),
 };
 
-class HotelBookingViewTest : public MapScreenTest {
+class HotelBookingViewTest : public ScreenTest {
 protected:
     void SetUp() override {
-        MapScreenTest::SetUp();
-        launch();
+        ScreenTest::SetUp();
         container = std::make_shared<UIView>(CGRectMake(0, 0, 320, 400));
         panel = LXPlaceDetailsHotelBookingView::initWithSuperView(*container);
         panel->setLogoLoader([this](UIImageView&, const std::string& url) { loadedLogos.push_back(url); });
@@ -170,7 +170,6 @@ TEST_F(HotelBookingViewTest, TheWarningCanBeDeclinedAndOnceAcceptedIsNotShownAga
 
     // Also after a restart of the app: the answer is kept in the defaults.
     relaunch();
-    launch();
     container = std::make_shared<UIView>(CGRectMake(0, 0, 320, 400));
     panel = LXPlaceDetailsHotelBookingView::initWithSuperView(*container);
     panel->configureWithHotelAffiliateMetadata(kOffers);

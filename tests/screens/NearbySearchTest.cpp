@@ -18,35 +18,41 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIViewTreeDump.h"
-#include "screens/LXMapLocationViewController.h"
 #include "screens/LXRadarSearchViewController.h"
 #include "screens/LXSearchAutocompleteViewController.h"
-#include "tests/map/MapScreenTest.h"
+#include "core/ui/UIViewController_additions.h"
+#include "tests/screens/ScreensTestSupport.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
 
 constexpr CLLocationCoordinate2D kCharingCross{51.5080, -0.1247};
 
-class NearbySearchTest : public MapScreenTest {
+class NearbySearchTest : public ScreensTest {
 protected:
     void SetUp() override {
-        MapScreenTest::SetUp();
-        launch();
+        ScreensTest::SetUp();
         pageReady();
         map().animateToLocation(kCharingCross);
+        giveOwnerASearchScreen();
         settle();
     }
 
-    UINavigationController& navigation() { return *LXAppDelegate::shared()->navigationController(); }
-    // The nearby screen the map screen presents, or null.
+    MapView& map() { return *mapScreen().map; }
+    // The nearby screen the owner presents, or null.
     LXRadarSearchViewController* presentedNearby() {
         auto* container = dynamic_cast<UINavigationController*>(navigation().presentedViewController());
         return container ? dynamic_cast<LXRadarSearchViewController*>(container->topViewController())
                          : nullptr;
     }
+    // As the map's nearby-search button opens it: a 320 x 500 form sheet over the owner,
+    // for the region the map shows.
     LXRadarSearchViewController& openNearby() {
-        map().didTapRadarButton();
+        auto container = std::make_shared<UINavigationController>(std::make_shared<LXRadarSearchViewController>(
+            std::weak_ptr<LXRadarSearchViewControllerDelegate>(sharedOwner()), map().projection().visibleRegion()));
+        container->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);
+        setSizeForModalPresentation(*container, {320, 500});
+        presentViewController(owner(), container, true, true, nullptr);
         loop().advance(1);
         settle();
         LXRadarSearchViewController* nearby = presentedNearby();
@@ -212,7 +218,7 @@ TEST_F(NearbySearchTest, ATileSearchesTheRegionKeptAtOpeningAndShowsTheFirstResu
     ASSERT_EQ(overlays.searchMarkers().size(), 2u);
     EXPECT_EQ(map().selectedMarker(), overlays.searchMarkerAtIndex(0));
     EXPECT_EQ(LXLocationManager::sharedManager().currentLocationTrackingMode(), 0);
-    EXPECT_EQ(screen().searchAutocompleteViewController()->searchAutocomplete(), places());
+    EXPECT_EQ(owner().search->searchAutocomplete(), places());
 }
 
 TEST_F(NearbySearchTest, NoResultsCloseTheScreenClearTheOldOnesAndSelectNothing) {
@@ -249,8 +255,8 @@ TEST_F(NearbySearchTest, FailuresShowANoticeAndTheScreenStays) {
     EXPECT_EQ(presentedNearby(), &nearby);
 }
 
-// The user closed the nearby screen and opened the bookmark list before the
-// reply came: the results still reach the map, the list stays open.
+// The user closed the nearby screen and opened another screen before the
+// reply came: the results still reach the map, the other screen stays open.
 TEST_F(NearbySearchTest, ALateReplyDismissesOnlyWhileTheScreenIsPresented) {
     std::weak_ptr<UIViewController> weak;
     {
@@ -261,14 +267,14 @@ TEST_F(NearbySearchTest, ALateReplyDismissesOnlyWhileTheScreenIsPresented) {
         loop().advance(1);
         settle();
     }
-    screen().bookmarksTapped();
+    auto list = std::make_shared<UINavigationController>(std::make_shared<UIViewController>());
+    presentViewController(owner(), list, true, true, nullptr);
     loop().advance(1);
     settle();
-    UIViewController* list = navigation().presentedViewController();
-    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(navigation().presentedViewController(), list.get());
 
     answerLatestNearby(places());
-    EXPECT_EQ(navigation().presentedViewController(), list);
+    EXPECT_EQ(navigation().presentedViewController(), list.get());
     EXPECT_EQ(LXMapOverlayManager::sharedManager().searchMarkers().size(), 2u);
     EXPECT_EQ(map().selectedMarker(), LXMapOverlayManager::sharedManager().searchMarkerAtIndex(0));
 }

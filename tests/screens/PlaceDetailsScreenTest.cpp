@@ -351,41 +351,40 @@ TEST_F(PlaceDetailsTest, AlarmTakesThePositionAtTheTap) {
     EXPECT_EQ(editor->coordinate().longitude, tapped.longitude);
 }
 
-// The map screen gives the details the real sharing row and offer panel: the
-// copy button puts the place's link on the pasteboard, and a hotel still
-// asking for its offers shows the panel's spinner.
-TEST_F(PlaceDetailsTest, TheMapScreenGivesTheRealSharingRowAndOfferPanel) {
-    auto hotel = place("K9", "The Hidden Magpie");
-    hotel->setIsHotel(true);
-    open(hotel);
-    EXPECT_EQ(rowTags(), (std::vector<int>{2, 3, 11, 14, 12, 13, 10, 9, 1}));
-    auto* share = dynamic_cast<LXPlaceDetailsShareView*>(details().rowWithTag(LXPlaceDetailsShareView::kTag));
-    ASSERT_TRUE(share);
-    share->clipboardButton().simulateTap();
-    settle();
-    const std::string link = UIPasteboard::generalPasteboard().string().value_or("");
-    EXPECT_NE(link.find("51.5405"), std::string::npos) << link;
-    EXPECT_NE(link.find("Hidden%20Magpie"), std::string::npos) << link;
-    EXPECT_TRUE(dynamic_cast<LXPlaceDetailsHotelRow*>(details().rowWithTag(LXPlaceDetailsHotelRow::kTag)));
-}
-
-// Add Bookmark goes through the naming screen beside the details, with the
-// place's address proposed; nothing is stored until the user adds it.
-TEST_F(PlaceDetailsTest, AddBookmarkPushesTheNamingScreen) {
-    auto pin = place("", "pin", LXMarkerTypeDroppedPin);
-    pin->setAddress("12 Tallow Bank Row");
-    open(pin);
-    details().addBookmarkTapped();
-    loop().advance(1);
-    settle();
-    UINavigationController* navigation = details().navigationController();
-    ASSERT_TRUE(navigation);
-    auto naming =
-        std::dynamic_pointer_cast<LXBookmarkNameViewController>(navigation->viewControllers().back());
-    ASSERT_TRUE(naming);
-    EXPECT_EQ(naming->textField()->text(), "12 Tallow Bank Row");
-    EXPECT_EQ(naming->latLng(), stringWithCLLocationCoordinate(pin->position()));
-    EXPECT_FALSE(LXBookmarkManager::sharedManager().bookmarks().count("12 Tallow Bank Row"));
+// What the rows and the close item ask of the screen that owns the details.
+TEST_F(PlaceDetailsTest, RowActionsAskTheOwner) {
+    using Action = void (LXPlaceDetailsViewController::*)();
+    struct Case {
+        const char* name;
+        LXMarkerType type;
+        Action action;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"close", LXMarkerTypeDroppedPin, &LXPlaceDetailsViewController::closeTapped, {"hideDetailView"}},
+        {"from", LXMarkerTypeDroppedPin, &LXPlaceDetailsViewController::fromTapped,
+         {"directionsFrom 47 Cobbler Row, London NW1"}},
+        {"to", LXMarkerTypeSearchResult, &LXPlaceDetailsViewController::toTapped,
+         {"directionsTo 47 Cobbler Row, London NW1"}},
+        {"remove a dropped pin", LXMarkerTypeDroppedPin, &LXPlaceDetailsViewController::removePinTapped,
+         {"removeDroppedMarker", "hideDetailView"}},
+        {"remove a bookmark's pin", LXMarkerTypeBookmark, &LXPlaceDetailsViewController::removePinTapped,
+         {"removeBookmarkMarker", "hideDetailView"}},
+        {"remove the bookmark", LXMarkerTypeBookmark, &LXPlaceDetailsViewController::removeBookmarkTapped,
+         {"removeBookmarkMarker", "hideDetailView"}},
+        {"clear the search", LXMarkerTypeSearchResult, &LXPlaceDetailsViewController::clearSearchTapped,
+         {"hideDetailView"}},
+    };
+    LXSearchAutocompleteViewController& search = giveOwnerASearchScreen();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        search.setSearchAutocomplete(json::array({{{"title", "A"}, {"position", "51.5,-0.1"}}}));
+        open(place("", "pin", c.type));
+        owner().calls.clear();
+        (details().*c.action)();
+        EXPECT_EQ(owner().calls, c.calls);
+        EXPECT_EQ(search.searchAutocomplete().empty(), c.action == &LXPlaceDetailsViewController::clearSearchTapped);
+    }
 }
 
 TEST_F(PlaceDetailsTest, StepsThroughSearchResults) {
@@ -404,8 +403,10 @@ TEST_F(PlaceDetailsTest, StepsThroughSearchResults) {
     EXPECT_FALSE(previous->isEnabled());
     EXPECT_FALSE(previous->isHidden());
 
+    // The next result is shown as if the user had tapped it: the map screen brings its details.
     details().loadNextResult();
     finishTransitions();
-    EXPECT_EQ(details().marker(), overlays.searchMarkerAtIndex(1));
+    ASSERT_FALSE(mapScreen().calls.empty());
+    EXPECT_EQ(mapScreen().calls.back(), "tap B");
     EXPECT_EQ(details().numberOfStepsThroughResultsCompleted(), 1);
 }

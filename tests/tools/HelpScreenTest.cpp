@@ -70,7 +70,7 @@ TEST_F(HelpScreenTest, TheOptionsShowAndWriteTheStoredSettingsAtOnce) {
 
     // Both are on the disk already: a new process reads them back, and help shows them.
     relaunch();
-    installApp(nullptr);
+    restartApp();
     LXHelpViewController& again = openHelp();
     EXPECT_TRUE(again.shakeToggle()->isOn());
     EXPECT_TRUE(again.imperialToggle()->isOn());
@@ -84,7 +84,7 @@ TEST_F(HelpScreenTest, TheScrollIndicatorsFlashUntilTheUserScrollsPastTwentyPoin
     for (const Case c : {Case{20, true}, Case{21, false}}) {
         SCOPED_TRACE(c.offset);
         endProcess();
-        installApp(nullptr);
+        restartApp();
         LXHelpViewController& help = openHelp();
         UIScrollView& scroll = help.scrollView();
         const int atAppearance = scroll.flashScrollIndicatorsCount();
@@ -163,7 +163,7 @@ TEST_F(HelpScreenTest, TheButtonsCloseHelpFirstAndThenHandOver) {
         SCOPED_TRACE(c.tile);
         endProcess();
         markHelpSeen();
-        installApp(nullptr);
+        restartApp();
         LXHelpViewController& help = openHelp();
         const std::vector<LXGridTile*> tiles = help.buttonTiles();
         ASSERT_EQ(tiles.size(), 3u);

@@ -73,18 +73,6 @@ protected:
         ASSERT_TRUE(UIGestureEnvironment::tap(window(), centre));
         settle();
     }
-    // A bundled device ("iphone", "ipad"…) from now on, with the app's window made for it.
-    void useDevice(const std::string& name) {
-        std::string error;
-        auto device = DeviceProfile::load(name, &error);
-        ASSERT_TRUE(device) << error;
-        changeDevice([&](DeviceProfile& d) {
-            const std::string bundle = d.bundleIdentifier;
-            d = *device;
-            d.bundleIdentifier = bundle;
-        });
-        installApp(nullptr);
-    }
     static void expectLayoutMatches(UIView& view, const std::string& golden) {
         expectMatchesGolden(dumpViewTree(view, {.skipHidden = true}), testData() / golden);
     }

@@ -1,0 +1,56 @@
+// The directions screen over the map screen that opened it, as the window
+// shows both: while it lists matches and once it lists routes.
+
+#include <memory>
+
+#include "app/LXAppDelegate.h"
+#include "platform/uikit/UITextField.h"
+#include "tests/map/MapScreenTest.h"
+#include "tests/screens/DirectionsTestSupport.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+class DirectionsScreenLayoutTest : public DirectionsTestOn<MapScreenTest> {
+protected:
+    void openApp() override { launch(); }
+
+    UIWindow& window() { return *LXAppDelegate::shared()->window(); }
+    UITextField& field(LXDirectionsViewController& directions, size_t index) {
+        return *directions.textFields().at(index);
+    }
+    // Opens the directions screen as the map screen's directions item does, and lets it arrive.
+    std::shared_ptr<LXDirectionsViewController> openDirections() {
+        auto directions = screen().directionsTapped(nullptr);
+        finishTransitions();
+        return directions;
+    }
+};
+
+}  // namespace
+
+TEST_F(DirectionsScreenLayoutTest, LayoutWithMatchesAndWithRoutesMatchesItsGolden) {
+    LXBookmarkManager::sharedManager().addBookmarkWithTitle("Tallow Bank office", "51.513000,-0.124000");
+    manager().setDestinations({"", "Kestrel Wharf"});
+    auto directions = openDirections();
+    UITextField& from = field(*directions, 0);
+    from.becomeFirstResponder();
+    from.insertText("Tal");
+    finishTransitions();
+    answerLatest("DIRECTIONS_AUTOCOMPLETE_M_ID", json::array({{{"title", "Tallow Bank"}}}));
+    finishTransitions();
+    expectMatchesGolden(dumpViewTree(window(), {.skipHidden = true}), testData() / "directions-matches.txt");
+
+    directions->close();
+    finishTransitions();
+    json transit = route("Heron Line", 2);
+    transit["transitModeString"] = "Walk \xEF\xBC\x9E Heron Line";
+    transit["departureTime"] = "9:00am";
+    transit["arrivalTime"] = "9:25am";
+    transit["transitCompanies"] = {{{"name", "Capital Metro"}, {"url", "http://metro.example/"}}};
+    showRoutes(json::array({transit, route("Strand", 2)}));
+    manager().selectRouteAtIndex(0);
+    directions = openDirections();
+    expectMatchesGolden(dumpViewTree(window(), {.skipHidden = true}), testData() / "directions-routes.txt");
+}
