@@ -164,4 +164,10 @@ TEST_F(RouteListTest, StoppingFromTheListCountsTwoSignificantEvents) {
     EXPECT_EQ(toggleText(), NSLocalizedString("ROUTE_RECORDER_START_RECORDING"));
 }
 
+TEST_F(RouteListTest, AStoreThatCannotBeReadGivesNoRoutesAndOneLogLine) {
+    spoilStore();
+    EXPECT_TRUE(LXRouteTrackerViewController::orderedRoutes().empty());
+    EXPECT_TRUE(loggedFrom("LXRouteTrackerViewController::orderedRoutes", "Error : ")) << Log::lines().back();
+}
+
 }  // namespace
