@@ -47,7 +47,7 @@ LXPlaceDetailsSingleHotelAffiliateView::LXPlaceDetailsSingleHotelAffiliateView(
     m_imageView = std::make_shared<UIImageView>();
     std::shared_ptr<UIImage> bundled;
     if (imageName && isResourceImageName(*imageName)) {
-        bundled = UIImage::imageNamed(*imageName);
+        bundled = UIImage::imageNamedIfPresent(*imageName);
     }
     if (bundled) {
         m_imageView->setImage(bundled);
