@@ -325,8 +325,7 @@ TEST_F(NavigationControllerTest, TheTopViewFollowsTheBarsTranslucencyAndTheOneLe
             }
         }
     };
-    auto under = std::make_shared<Styler>("A", log);
-    a = under;
+    a = std::make_shared<Styler>("A", log);
     show();
     const CGRect full{{0, 0}, {375, 667}};
     const CGRect belowBar{{0, 64}, {375, 603}};
