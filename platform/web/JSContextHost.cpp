@@ -57,6 +57,33 @@ constexpr const char* kEventPrelude = R"JS((function (win, doc) {
     };
 }))JS";
 
+// The page's clock is the device's: Date (its constructor without
+// arguments, called as a function, and Date.now) reads the main run loop's
+// clock, as the app's own dates do, so a page's "now" moves with tests and
+// scenarios and never with the machine's wall clock.
+constexpr const char* kClockPrelude = R"JS((function (win, clock) {
+    var SystemDate = win.Date;
+    var PageDate = new Proxy(SystemDate, {
+        construct: function (target, args, newTarget) {
+            return Reflect.construct(target, args.length > 0 ? args : [clock()], newTarget);
+        },
+        apply: function () {
+            return SystemDate.prototype.toString.call(new SystemDate(clock()));
+        }
+    });
+    Object.defineProperty(SystemDate, "now",
+                          { value: function now() { return clock(); }, writable: true, configurable: true });
+    Object.defineProperty(SystemDate.prototype, "constructor",
+                          { value: PageDate, writable: true, configurable: true });
+    Object.defineProperty(win, "Date", { value: PageDate, writable: true, configurable: true });
+}))JS";
+
+// Milliseconds since 1970 on the main run loop's clock, whole as Date.now gives them.
+JSValueRef runLoopMilliseconds(JSContextRef ctx, JSObjectRef, JSObjectRef, size_t, const JSValueRef[],
+                               JSValueRef*) {
+    return JSValueMakeNumber(ctx, std::floor(RunLoop::main().now() * 1000));
+}
+
 // Every page of the process runs in one virtual machine, kept to the end: a
 // machine per page would cost its start-up on every load, and tearing one down
 // runs JavaScriptCore's own shutdown paths for nothing.
@@ -186,21 +213,33 @@ JSContextHost::JSContextHost(std::string pageURL, NavigationHandler onNavigation
     JSObjectSetProperty(m_context, globalObject, JSStringPtr("console").get(), console,
                         kJSPropertyAttributeDontEnum, nullptr);
 
+    JSValueRef fire = callPrelude("page events", kEventPrelude, {globalObject, m_document});
+    if (fire && JSValueIsObject(m_context, fire)) {
+        m_fireEvent = JSValueToObject(m_context, fire, nullptr);
+        JSValueProtect(m_context, m_fireEvent);
+    }
+    JSStringPtr clockName("clock");
+    callPrelude(
+        "page clock", kClockPrelude,
+        {globalObject, JSObjectMakeFunctionWithCallback(m_context, clockName.get(), runLoopMilliseconds)});
+}
+
+JSValueRef JSContextHost::callPrelude(const char* name, const char* source,
+                                      std::initializer_list<JSValueRef> arguments) {
     JSValueRef exception = nullptr;
     JSValueRef prelude =
-        JSEvaluateScript(m_context, JSStringPtr(kEventPrelude).get(), nullptr, nullptr, 1, &exception);
+        JSEvaluateScript(m_context, JSStringPtr(source).get(), nullptr, nullptr, 1, &exception);
+    JSValueRef result = nullptr;
     if (!exception && prelude && JSValueIsObject(m_context, prelude)) {
-        JSObjectRef maker = JSValueToObject(m_context, prelude, nullptr);
-        JSValueRef arguments[] = {globalObject, m_document};
-        JSValueRef fire = JSObjectCallAsFunction(m_context, maker, nullptr, 2, arguments, &exception);
-        if (!exception && fire && JSValueIsObject(m_context, fire)) {
-            m_fireEvent = JSValueToObject(m_context, fire, nullptr);
-            JSValueProtect(m_context, m_fireEvent);
-        }
+        const std::vector<JSValueRef> values(arguments);
+        result = JSObjectCallAsFunction(m_context, JSValueToObject(m_context, prelude, nullptr), nullptr,
+                                        values.size(), values.data(), &exception);
     }
     if (exception) {
-        logException("page events", exception);
+        logException(name, exception);
+        return nullptr;
     }
+    return result;
 }
 
 JSContextHost::~JSContextHost() {

@@ -3,11 +3,13 @@
 // DOM that headless pages use: `window` (the global object), `document`
 // (title, URL, readyState, event listeners), `location` (href and its parts,
 // assign, replace), setTimeout/setInterval and their clears on the main run
-// loop, and `console` into the log. A host is made for every page and dropped
+// loop, `console` into the log, and a Date whose "now" is the main run loop's
+// clock (virtual under tests and scenarios), never the machine's. A host is made for every page and dropped
 // with it; dropping it cancels its timers and releases the context.
 // Main thread only.
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,6 +43,9 @@ private:
 
     static JSContextHost* from(JSContextRef ctx);
     void logException(const std::string& where, JSValueRef exception);
+    // Runs a script that gives a function and calls it with `arguments`:
+    // its result, or null (the exception logged under `name`).
+    JSValueRef callPrelude(const char* name, const char* source, std::initializer_list<JSValueRef> arguments);
     void navigate(JSContextRef ctx, JSValueRef value, JSValueRef* exception);
     JSValueRef addTimer(JSContextRef ctx, size_t argumentCount, const JSValueRef arguments[], bool repeats,
                         JSValueRef* exception);

@@ -197,6 +197,27 @@ TEST_F(UIWebViewTest, TimersRunOnTheVirtualClock) {
     EXPECT_EQ(eval("spins"), "7");
 }
 
+TEST_F(UIWebViewTest, ThePageTellsTimeByTheVirtualClock) {
+    loadPage("<script>var loaded = Date.now();</script>");
+    EXPECT_EQ(eval("String(loaded)"), "1433160000000");  // 2015-06-01T12:00:00Z, the loop's start
+    loop().advance(90.5);
+    const std::pair<const char*, const char*> cases[] = {
+        {"String(Date.now())", "1433160090500"},
+        {"new Date().toISOString()", "2015-06-01T12:01:30.500Z"},
+        {"new Date(Date()).getTime() === Math.floor(Date.now() / 1000) * 1000", "true"},
+        // Dates with arguments, subclasses and the rest of Date are the language's own.
+        {"new Date(0).toISOString()", "1970-01-01T00:00:00.000Z"},
+        {"String(Date.UTC(2015, 5, 1))", "1433116800000"},
+        {"new Date() instanceof Date && new Date().constructor === Date", "true"},
+        {"(class extends Date {}).prototype instanceof Date && new (class extends Date {})().getTime() === "
+         "Date.now()",
+         "true"},
+    };
+    for (const auto& [script, expected] : cases) {
+        EXPECT_EQ(eval(script), expected) << script;
+    }
+}
+
 TEST_F(UIWebViewTest, TimersEndWithTheirPage) {
     loadPage(R"(<script>
         setTimeout(function () { console.log("old page timer"); }, 1000);
@@ -365,7 +386,8 @@ TEST_F(UIWebViewTest, ALinkTapIsAskedAsLinkClickedAndLoadsOnlyWhenAllowed) {
     m_delegate->allow = [](const std::string& url) { return url.find("refuse") == std::string::npos; };
 
     EXPECT_FALSE(m_view->simulateLinkTap("refuse.html"));
-    EXPECT_EQ(m_delegate->events, Events{"should http://127.0.0.1:9/dir/refuse.html"}) << "resolved against the page";
+    EXPECT_EQ(m_delegate->events, Events{"should http://127.0.0.1:9/dir/refuse.html"})
+        << "resolved against the page";
     EXPECT_EQ(m_delegate->types, std::vector<UIWebViewNavigationType>{UIWebViewNavigationType::LinkClicked});
     EXPECT_FALSE(m_view->isLoading());
     EXPECT_EQ(eval("document.title"), "Start") << "a refused link leaves the page";
