@@ -1,3 +1,4 @@
+#include <limits>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -267,7 +268,8 @@ TEST_F(RatewickTest, EachAnswerIsKeptAndReported) {
         ASSERT_TRUE(AlertCenter::frontmost());
         ASSERT_TRUE(AlertCenter::press(static_cast<size_t>(c.button)));
         loop().advance(1);
-        EXPECT_EQ(defaults().objectForKey(c.key).has_value() && defaults().doubleForKey(c.key) != 0, c.keySet);
+        EXPECT_EQ(defaults().objectForKey(c.key).has_value() && defaults().doubleForKey(c.key) != 0,
+                  c.keySet);
         std::vector<std::string> expected{"display"};
         if (c.call) {
             expected.push_back(c.call);
@@ -278,7 +280,8 @@ TEST_F(RatewickTest, EachAnswerIsKeptAndReported) {
         EXPECT_EQ(composer != nullptr, c.composerShown);
         EXPECT_EQ(notificationShown(*mapScreen), c.noticeShown);
         if (composer) {
-            EXPECT_EQ(composer->message().toRecipients, std::vector<std::string>{"support+edition0@example.invalid"});
+            EXPECT_EQ(composer->message().toRecipients,
+                      std::vector<std::string>{"support+edition0@example.invalid"});
             EXPECT_EQ(composer->message().subject, "Wayfel Support (build 4.1.0.1)");
             EXPECT_EQ(composer->modalPresentationStyle(), UIModalPresentationStyle::FormSheet);
             composer->finish(MFMailComposeResult::Sent);
@@ -363,6 +366,22 @@ TEST_F(RatewickTest, CountsFromManyThreadsAreNeverLost) {
     Ratewick::waitUntilIdle();
     EXPECT_EQ(count(Ratewick::kSignificantEventCount), 2 * kPerThread);
     EXPECT_EQ(count(Ratewick::kUseCount), 2 * kPerThread);
+}
+
+// Stored counts may stand anywhere, the top of the range included: counting stops there.
+TEST_F(RatewickTest, CountsStopAtTheTopOfTheirRange) {
+    configureAsAtLaunch();
+    constexpr int64_t kTop = std::numeric_limits<int64_t>::max();
+    for (int64_t stored : {kTop - 1, kTop}) {
+        SCOPED_TRACE(stored);
+        seasoned(0, stored);
+        defaults().setInteger(stored, Ratewick::kSignificantEventCount);
+        Ratewick::appEnteredForeground(false);
+        Ratewick::userDidSignificantEvent(false);
+        Ratewick::waitUntilIdle();
+        EXPECT_EQ(count(Ratewick::kUseCount), kTop);
+        EXPECT_EQ(count(Ratewick::kSignificantEventCount), kTop);
+    }
 }
 
 }  // namespace
