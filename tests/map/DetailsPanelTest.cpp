@@ -1,6 +1,7 @@
 // The place-details panel as the map screen makes and shows it: the real
-// sharing row and offer panel, the naming screen beside the details, and the
-// next search result's details as the user steps through them.
+// sharing row and offer panel, the naming screen beside the details, the
+// next search result's details as the user steps through them, and the
+// screens pushed from the details below their bar.
 
 #include <memory>
 #include <string>
@@ -13,15 +14,20 @@
 #include "core/managers/LXMarker.h"
 #include "core/web/NSString_LX_Coordinates.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIWindow.h"
 #include "screens/LXBookmarkNameViewController.h"
 #include "screens/LXPlaceDetailsHotelRow.h"
 #include "screens/LXPlaceDetailsShareView.h"
 #include "screens/LXPlaceDetailsViewController.h"
 #include "tests/map/MapScreenTest.h"
 #include "tests/screens/PlaceDetailsTestSupport.h"
+#include "tools/LXEditAlarmFenceViewController.h"
+#include "tools/LXRouteTrackerViewController.h"
 
 namespace {
 
@@ -104,4 +110,55 @@ TEST_F(DetailsPanelTest, TheNextResultsDetailsFollowTheStep) {
     finishTransitions();
     EXPECT_EQ(details().marker(), overlays.searchMarkerAtIndex(1));
     EXPECT_EQ(details().numberOfStepsThroughResultsCompleted(), 1);
+}
+
+// The alarm editor and the route list turn the details' translucent bar
+// opaque (the details, laid out once more as the list comes in, turn it back):
+// either way the first row (the alarm's title, "Start Recording") is below
+// the bar and takes a finger, on a phone and beside the map on a pad.
+TEST_F(DetailsPanelTest, ScreensPushedFromTheDetailsStartBelowTheirOpaqueBar) {
+    struct Case {
+        const char* name;
+        void (LXPlaceDetailsViewController::*action)();
+    };
+    const Case cases[] = {{"alarm", &LXPlaceDetailsViewController::alarmsTapped},
+                          {"recorder", &LXPlaceDetailsViewController::trackingTapped}};
+    for (const char* device : {"iphone", "ipad"}) {
+        LXResetProcessState();
+        useDevice(device);
+        launch();
+        pageReady();
+        settle();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(device) + " " + c.name);
+            open(place("", "pin", LXMarkerTypeDroppedPin));
+            ASSERT_TRUE(details().navigationController());
+            UINavigationController& navigation = *details().navigationController();
+            EXPECT_TRUE(navigation.navigationBar().isTranslucent());
+            (details().*c.action)();
+            loop().advance(1);
+            settle();
+            UIViewController* top = navigation.topViewController();
+            ASSERT_NE(top, &details());
+            UITableView* table = nullptr;
+            if (auto* editor = dynamic_cast<LXEditAlarmFenceViewController*>(top)) {
+                table = editor->tableView();
+            } else if (auto* list = dynamic_cast<LXRouteTrackerViewController*>(top)) {
+                table = list->tableView();
+            }
+            ASSERT_TRUE(table);
+            auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+            ASSERT_TRUE(cell);
+            UIView& root = *LXAppDelegate::shared()->window();
+            const CGRect bar =
+                navigation.navigationBar().convertRectToView(navigation.navigationBar().bounds(), &root);
+            const CGRect row = cell->convertRectToView(cell->bounds(), &root);
+            EXPECT_GE(row.origin.y, CGRectGetMaxY(bar));
+            UIView* hit = root.hitTest({CGRectGetMidX(row), CGRectGetMidY(row)}, nullptr);
+            EXPECT_TRUE(hit && hit->isDescendantOfView(cell.get())) << (hit ? hit->className() : "nothing");
+            navigation.popToRootViewControllerAnimated(false);
+            finishTransitions();
+            EXPECT_TRUE(navigation.navigationBar().isTranslucent());
+        }
+    }
 }

@@ -1,9 +1,13 @@
-// The directions screen over the map screen that opened it, as the window
-// shows both: while it lists matches and once it lists routes.
+// The directions screen in the map screen's presentation: the window while
+// it lists matches and once it lists routes, and the iPad's popover sized
+// to the form and its list.
 
 #include <memory>
 
 #include "app/LXAppDelegate.h"
+#include "core/ui/UIScreen_additions.h"
+#include "platform/uikit/UIPopoverPresentationController.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITextField.h"
 #include "tests/map/MapScreenTest.h"
 #include "tests/screens/DirectionsTestSupport.h"
@@ -53,4 +57,27 @@ TEST_F(DirectionsScreenLayoutTest, LayoutWithMatchesAndWithRoutesMatchesItsGolde
     manager().selectRouteAtIndex(0);
     directions = openDirections();
     expectMatchesGolden(dumpViewTree(window(), {.skipHidden = true}), testData() / "directions-routes.txt");
+}
+
+// In its popover on an iPad the list starts under the second separator, below
+// the To field, and the popover is as tall as the form and the list's rows.
+TEST_F(DirectionsScreenLayoutTest, OnAnIPadTheListStartsBelowTheFormAndSizesThePopover) {
+    LXResetProcessState();
+    useDevice("ipad");
+    launch();
+    pageReady();
+    settle();
+    manager().setDestinations({"Tallow Bank", "Kestrel Wharf"});
+    auto directions = openDirections();
+    loop().advance(1);
+    settle();
+    ASSERT_FALSE(directions->scrollContainer());
+    const double separatorBottom =
+        CGRectGetMaxY(field(*directions, 1).frame()) + 10 + pixelWidthInPoints(UIScreen::mainScreen());
+    const CGRect list = directions->directionsTableView()->frame();
+    EXPECT_EQ(list.origin.y, separatorBottom);
+    EXPECT_GE(list.size.height, 0);
+    EXPECT_EQ(directions->preferredContentSize(), (CGSize{320, separatorBottom + 44}));
+    ASSERT_TRUE(screen().directionsPopoverController());
+    EXPECT_EQ(screen().directionsPopoverController()->contentSize(), (CGSize{320, separatorBottom + 44}));
 }
