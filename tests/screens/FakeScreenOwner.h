@@ -2,9 +2,11 @@
 // The map screen's part for the screens' tests: the root of the main stack,
 // which presents the screens and answers each screen's delegate, keeping a
 // list of what it was asked. Its strip is the services' fake map screen's
-// (so the directions manager and the directions screen steer the same one),
-// and its search screen is whatever the test gives. Main thread only.
+// (so the directions manager and the directions screen steer the same one);
+// its search screen, the search screen's popover and what it does when its
+// search field starts editing are whatever the test gives. Main thread only.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +32,9 @@ public:
     std::string className() const override { return "FakeScreenOwner"; }
 
     // --- The bookmark list ---
-    void showBookmarkWithTitle(const std::string& title) override { calls.push_back("showBookmark " + title); }
+    void showBookmarkWithTitle(const std::string& title) override {
+        calls.push_back("showBookmark " + title);
+    }
 
     // --- Directions ---
     void updateDirectionsPopoverSizeAnimated(bool) override { ++popoverResizes; }
@@ -51,9 +55,14 @@ public:
     }
 
     // --- The search screen ---
-    void navBarTextFieldStartedEditing() override { calls.push_back("searchFieldStartedEditing"); }
+    void navBarTextFieldStartedEditing() override {
+        calls.push_back("searchFieldStartedEditing");
+        if (onSearchFieldStartedEditing) {
+            onSearchFieldStartedEditing();
+        }
+    }
     std::shared_ptr<MapView> searchMapView() const override { return map; }
-    UIPopoverPresentationController* searchPopoverController() const override { return nullptr; }
+    UIPopoverPresentationController* searchPopoverController() const override { return searchPopover; }
     UIViewController* searchErrorPresenter() override { return this; }
 
     // --- Street level ---
@@ -64,6 +73,8 @@ public:
     std::shared_ptr<LXDirectionsStrip> strip;
     std::shared_ptr<MapView> map;
     std::shared_ptr<LXSearchAutocompleteViewController> search;
+    UIPopoverPresentationController* searchPopover = nullptr;
+    std::function<void()> onSearchFieldStartedEditing;
     int popoverResizes = 0;
     std::vector<std::string> calls;
 };
