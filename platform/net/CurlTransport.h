@@ -38,6 +38,10 @@ public:
         std::vector<std::string> connectTo;  // "host:port:target:targetPort"
         // Offer the encodings curl can undo (gzip, brotli...); off for servers on this machine.
         bool acceptCompressed = true;
+        // When set, asked on the engine's thread before every connection
+        // (redirects too) with its numeric address; false refuses it, and the
+        // transfer fails as if the host could not be reached.
+        std::function<bool(const std::string& address)> admitsAddress;
     };
     struct Result {
         int curlCode = 0;  // CURLcode; 0 is success

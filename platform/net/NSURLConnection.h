@@ -27,7 +27,10 @@
 // - ReturnCacheDataDontLoad: a stored response or NSURLErrorResourceUnavailable.
 // Successful (200) answers are stored unless marked "no-store".
 // Mapped host names (HostMap) are connected to their loopback targets; servers
-// on this machine are not offered compressed answers.
+// on this machine are not offered compressed answers. In HostMap's
+// loopback-only mode a load whose host would leave the machine fails at once
+// with NSURLErrorCannotConnectToHost, as does one redirected off it. Loads
+// that HeldLoads picks wait unsent until it lets them go.
 //
 // Main thread only (but see the blocking form below). The connection keeps
 // itself alive until it has ended.
@@ -84,6 +87,7 @@ public:
 
 private:
     void begin();
+    void hold();
     void startTransfer(const NSURLRequest& request, std::optional<NSURLCredential> login);
     void transferEnded(CurlTransport::Result result);
     void challenge(const CurlTransport::Result& result, NSHTTPURLResponse response, const std::string& realm);
@@ -99,4 +103,5 @@ private:
     CurlTransport::TransferId m_transfer = 0;
     long m_loginAttempts = 0;
     bool m_finished = false;
+    bool m_held = false;  // by HeldLoads
 };
