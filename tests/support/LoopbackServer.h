@@ -66,7 +66,6 @@ public:
         }
         return m_port;
     }
-    bool isRunning() const { return m_server.is_running(); }
     void stop() {
         release();
         if (m_thread.joinable()) {
