@@ -469,7 +469,7 @@ void LXDirectionsViewController::swapToAndFrom() {
 void LXDirectionsViewController::updateTextFields() {
     const auto& destinations = LXDirectionsManager::sharedManager().destinations();
     if (destinations.size() < 2) {
-        LXLog("{} [Line {}] ERROR!!!", __func__, __LINE__);
+        LXLog("ERROR!!!");
     }
     for (size_t i = 0; i < m_textFields.size() && i < destinations.size(); ++i) {
         m_textFields[i]->setText(destinations[i]);

@@ -298,13 +298,15 @@ void LXRadarSearchViewController::buttonTapped(UIButton& button) {
             if (alive && alive->isPresentedByDelegate()) {
                 alive->dismiss();
             }
-            LXSearchManager::sharedManager().loadSearchResponse(*result);
+            // The search screen lists what the map shows, row i being marker i.
+            nlohmann::json places = LXSearchManager::usablePlaces(result);
+            LXSearchManager::sharedManager().loadSearchResponse(places);
             LXMapOverlayManager& overlays = LXMapOverlayManager::sharedManager();
             if (std::shared_ptr<MapView> mapView = overlays.mapView()) {
                 mapView->setSelectedMarker(overlays.searchMarkerAtIndex(0));
             }
             if (map && map->searchAutocompleteViewController()) {
-                map->searchAutocompleteViewController()->setSearchAutocomplete(*result);
+                map->searchAutocompleteViewController()->setSearchAutocomplete(std::move(places));
             }
         });
     setLoadingButton(&button);

@@ -17,6 +17,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/intl/ISO8601.h"
 #include "platform/log/Log.h"
+#include "platform/net/CurlTransport.h"
 #include "platform/net/NSURLConnection.h"
 #include "platform/reachability/Reachability.h"
 #include "platform/settings/Settings.h"
@@ -320,22 +321,22 @@ bool Ratewick::connectedToNetwork() {
     if (!((reachable && !needsConnection) || transient)) {
         return false;
     }
-    // The flags only say a route exists: a well-known server's answer says it
-    // leads somewhere. This runs on the counting queue, never the main thread.
+    // The well-known server is asked, but its answer is not waited for: the
+    // flags decide, once the request could be started. Connections start on
+    // the main thread; this runs on the counting queue.
     NSURLRequest request = NSURLRequest::requestWithURL(
         Settings::shared().valueOr("hosts.networkTest", kDefaultNetworkTestServer));
     request.cachePolicy = NSURLRequestCachePolicy::ReloadIgnoringLocalCacheData;
     request.timeoutInterval = kNetworkTestTimeout;
-    NSURLConnection::SynchronousResult outcome = NSURLConnection::sendSynchronousRequest(request);
-    if (outcome.error || !outcome.response) {
-        LXLog("the network test found no way out");
+    if (!CurlTransport::parseURL(request.url, nullptr)) {
+        LXLog("the network test's address is not an http or https address");
         return false;
     }
-    int status = outcome.response->statusCode;
-    if (status < 200 || status >= 400) {
-        LXLog("the network test's server answered with status {}", status);
-        return false;
-    }
+    DispatchQueue::main().async([request] {
+        NSURLConnection::sendAsynchronousRequest(
+            request, [](const std::optional<NSHTTPURLResponse>&, const std::string&,
+                        const std::optional<NSError>&) {});
+    });
     return true;
 }
 

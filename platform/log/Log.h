@@ -6,6 +6,7 @@
 // log. When the machine has no system log socket, the log finds that out once
 // and stops sending to it. Callable from any thread.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,12 +16,28 @@
 namespace wayfel_log {
 enum class Level { Debug, Notice };
 void write(const char* prettyFunction, int line, std::string message, Level level = Level::Notice);
+
+// The log writes the function and line itself: a message that starts by
+// giving them again would show them twice, so it does not compile.
+template <size_t N>
+consteval const char (&ownMessage(const char (&format)[N]))[N] {
+    const std::string_view text(format, N - 1);
+    for (std::string_view restated : {"{} [Line", "%s [Line", "[Line"}) {
+        if (text.starts_with(restated)) {
+            throw "the log writes the function and line itself";
+        }
+    }
+    return format;
+}
 }  // namespace wayfel_log
 
 // LXLog("could not read {}", path): fmt-style placeholders, arguments are data.
-#define LXLog(...) ::wayfel_log::write(__PRETTY_FUNCTION__, __LINE__, ::fmt::format(__VA_ARGS__))
-#define LXLogDebug(...)                                                          \
-    ::wayfel_log::write(__PRETTY_FUNCTION__, __LINE__, ::fmt::format(__VA_ARGS__), \
+#define LXLog(message, ...)                            \
+    ::wayfel_log::write(__PRETTY_FUNCTION__, __LINE__, \
+                        ::fmt::format(::wayfel_log::ownMessage(message) __VA_OPT__(, ) __VA_ARGS__))
+#define LXLogDebug(message, ...)                                                                     \
+    ::wayfel_log::write(__PRETTY_FUNCTION__, __LINE__,                                               \
+                        ::fmt::format(::wayfel_log::ownMessage(message) __VA_OPT__(, ) __VA_ARGS__), \
                         ::wayfel_log::Level::Debug)
 
 class Log {

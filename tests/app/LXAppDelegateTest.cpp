@@ -31,9 +31,9 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "screens/LXDirectionsViewController.h"
+#include "tests/support/AppDefaults.h"
 #include "tests/support/WayfelTest.h"
 #include "tools/LXHelpViewController.h"
-#include "tests/support/AppDefaults.h"
 
 namespace {
 
@@ -208,6 +208,21 @@ TEST_F(LXAppDelegateTest, BecomingActiveRestartsUpdatesAndTakesBackgroundUseAway
     EXPECT_EQ(logIndex("updateDesiredAccuracy", from), -1);
     loop().advance(0.1);
     EXPECT_GE(logIndex("updateDesiredAccuracy", from), 0);
+}
+
+// An alarm's region asks for permission; the answer comes with the app
+// becoming active again, which starts location updates for what follows (a
+// recording relies on them).
+TEST_F(LXAppDelegateTest, AnsweringThePermissionPromptStartsLocationUpdates) {
+    launch();
+    LXLocationManager& location = LXLocationManager::sharedManager();
+    ASSERT_FALSE(location.isMonitoring());
+    location.startMontitoringRegion(CLCircularRegion({51.5, -0.12}, 100, "alarm"));
+    loop().runUntilIdle();
+    EXPECT_EQ(CLLocationManager::authorizationStatus(), CLAuthorizationStatus::AuthorizedAlways);
+    EXPECT_EQ(UIApplication::sharedApplication().applicationState(), UIApplicationState::Active);
+    EXPECT_TRUE(location.isMonitoring());
+    EXPECT_TRUE(location.appleLocationManager().isUpdatingLocation());
 }
 
 TEST_F(LXAppDelegateTest, TopViewControllerFollowsThePresentedChainIntoNavigationControllers) {

@@ -6,6 +6,7 @@
 #include "platform/addressbook/ABAddressBook.h"
 #include "platform/addressbook/ABPeoplePickerNavigationController.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIPopoverPresentationController.h"
 #include "platform/uikit/UIToolbar.h"
@@ -97,6 +98,38 @@ TEST_F(BarItemsTest, EachEditionHasItsItemsInEveryLayout) {
         EXPECT_EQ(names(screen().toolbar()->items()), c.toolbar);
         EXPECT_EQ(screen().searchField()->returnKeyType(), UIReturnKeySearch);
         EXPECT_EQ(screen().searchField()->clearButtonMode(), UITextFieldViewModeAlways);
+    }
+}
+
+TEST_F(BarItemsTest, TheMoreItemsImageSitsAPointLowerThanTheHelpItems) {
+    const struct {
+        const char* bundle;
+        UIEdgeInsets insets;
+    } cases[] = {
+        {"", UIEdgeInsetsMake(1, 0, -1, 0)},
+        {kSiblingBundle, UIEdgeInsetsZero},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bundle);
+        open("iphone", c.bundle);
+        ASSERT_TRUE(screen().helpItem() && screen().helpItem()->customButton());
+        EXPECT_EQ(screen().helpItem()->customButton()->imageEdgeInsets(), c.insets);
+    }
+}
+
+// The bar lines the field up by its alignment rectangle: its frame reaches
+// past the bar's margin by the field's right inset.
+TEST_F(BarItemsTest, TheBarPlacesTheSearchFieldByItsAlignmentInsets) {
+    for (const char* device : {"ipad", "iphone", "iphone-plus"}) {
+        SCOPED_TRACE(device);
+        open(device);
+        ASSERT_TRUE(LXAppDelegate::shared()->window()->rotate(UIInterfaceOrientation::LandscapeLeft, false));
+        settle();
+        LXSearchTextField& field = *screen().searchField();
+        ASSERT_TRUE(field.superview());
+        const double gap = field.superview()->bounds().size.width - CGRectGetMaxX(field.frame());
+        EXPECT_EQ(gap, UINavigationBar::itemMargin() - field.alignmentRectInsets().right);
+        EXPECT_GE(gap, 0);
     }
 }
 

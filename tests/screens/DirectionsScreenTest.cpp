@@ -23,6 +23,7 @@
 #include "platform/uikit/UINavigationItem.h"
 #include "screens/LXDirectionsOptionsViewController.h"
 #include "tests/screens/DirectionsTestSupport.h"
+#include "tests/support/LogLines.h"
 
 namespace {
 
@@ -385,6 +386,14 @@ TEST_F(DirectionsScreenTest, AClosedScreenIsLeftAloneByWorkItScheduled) {
     EXPECT_TRUE(weak.expired());
     EXPECT_FALSE(bridge().mostRecentBlockCode("DIRECTIONS_AUTOCOMPLETE_M_ID"))
         << "no suggestions are asked for a screen that has gone";
+}
+
+TEST_F(DirectionsScreenTest, SwappingWithOneDestinationLogsItOnce) {
+    manager().setDestinations({"Tallow Bank"});
+    auto directions = openDirections();
+    directions->swapButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_TRUE(loggedFrom("LXDirectionsViewController::updateTextFields", "ERROR!!!"));
+    EXPECT_EQ(field(*directions, 0).text(), "Tallow Bank");
 }
 
 TEST_F(DirectionsScreenTest, LayoutWithMatchesAndWithRoutesMatchesItsGolden) {

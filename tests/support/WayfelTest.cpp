@@ -14,6 +14,7 @@
 #include "platform/process/PlatformProcess.h"
 #include "platform/settings/Settings.h"
 #include "platform/social/SLComposeViewController.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/watch/WatchSimulator.h"
 #include "tests/support/RefusingPort.h"
@@ -50,6 +51,7 @@ void WayfelTest::SetUp() {
     m_dataDir = made;
     Log::setSyslogEnabled(false);
     Log::clear();
+    UIImage::forgetMissingImageNames();
     DeviceProfile device;
     device.dataDir = m_dataDir;
     DeviceProfile::setCurrent(device);
@@ -74,6 +76,11 @@ void WayfelTest::SetUp() {
 }
 
 void WayfelTest::TearDown() {
+    // An image the code names must be among the app's resources: a miss would only show as a default look.
+    for (const std::string& name : UIImage::missingImageNames()) {
+        ADD_FAILURE() << "no image named \"" << name << "\" among the app's images";
+    }
+    UIImage::forgetMissingImageNames();
     resetSingletons();
     for (const std::string& refused : HostMap::shared().takeRefusals()) {
         ADD_FAILURE() << "the test tried to reach " << refused

@@ -25,6 +25,7 @@
 #include "platform/uikit/UIViewTreeDump.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/map/MapScreenTest.h"
+#include "tests/support/LogLines.h"
 #include "tests/support/TestFiles.h"
 
 struct FixSpec {
@@ -57,6 +58,13 @@ protected:
     void pushOnMainStack(std::shared_ptr<UIViewController> controller) {
         navigation().pushViewController(std::move(controller), false);
         settle();
+    }
+    // The store file is replaced by one that is not a database; the stack opens it again on next use.
+    void spoilStore() {
+        LXCoreDataManager::resetSharedManager();
+        writeBytes(std::filesystem::path(LXCoreDataManager::sharedManager().applicationDocumentsDirectory()) /
+                       LXCoreDataManager::kStoreFileName,
+                   "not a database at all" + std::string(2000, '\0'));
     }
     // Lets pushes, pops and dismissals (animated ones too) finish.
     void finishTransitions() {
