@@ -14,6 +14,7 @@
 #include "core/ui/UIFont_additions.h"
 #include "core/ui/UIImage_TintableImage.h"
 #include "core/ui/UINavigationBar_additions.h"
+#include "core/ui/UIViewController_additions.h"
 #include "core/ui/UIView_additions.h"
 #include "core/web/LXJavascriptBridge.h"
 #include "map/LXMapViewController.h"
@@ -358,6 +359,7 @@ int LXRadarSearchViewController::loadingTileIndex() const {
 
 void LXRadarSearchViewController::dismiss() {
     if (auto map = m_delegate.lock()) {
-        map->dismissViewControllerAnimated(true);
+        // Results that come while the screen still arrives close it once it is in.
+        dismissPresentedViewControllerWhenSettled(*map, true);
     }
 }

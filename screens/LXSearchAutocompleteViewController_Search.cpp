@@ -6,6 +6,7 @@
 #include "core/location/LXLocationManager.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXSearchManager.h"
+#include "core/ui/UIViewController_additions.h"
 #include "core/web/LXJavascriptBridge.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -347,7 +348,8 @@ void LXSearchAutocompleteViewController::dismiss() {
     UINavigationController* container = navigationController();
     UIViewController* presenter = presentingViewController();
     if (presenter && container && presenter->presentedViewController() == container) {
-        presenter->dismissViewControllerAnimated(true);
+        // A search answered while the screen still comes in closes it once it is in.
+        dismissPresentedViewControllerWhenSettled(*presenter, true);
     }
     if (m_remoteTextField) {
         m_remoteTextField->resignFirstResponder();

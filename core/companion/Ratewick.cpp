@@ -1,6 +1,7 @@
 #include "core/companion/Ratewick.h"
 
 #include <atomic>
+#include <limits>
 #include <mutex>
 
 #include "core/ui/LXAppServices.h"
@@ -62,6 +63,11 @@ double now() {
 
 NSUserDefaults& defaults() {
     return NSUserDefaults::standardUserDefaults();
+}
+
+// Counts stop at the top of their range: a stored count may stand anywhere, its end included.
+int64_t saturatingIncrement(int64_t count) {
+    return count == std::numeric_limits<int64_t>::max() ? count : count + 1;
 }
 
 std::string bundleVersion() {
@@ -242,7 +248,7 @@ void Ratewick::incrementUseCount() {
         if (d.doubleForKey(kFirstUseDate) == 0) {
             d.setDouble(now(), kFirstUseDate);
         }
-        int64_t uses = d.integerForKey(kUseCount) + 1;
+        int64_t uses = saturatingIncrement(d.integerForKey(kUseCount));
         d.setInteger(uses, kUseCount);
         if (c.debug) {
             LXLog("RATEWICK Use count: {}", uses);
@@ -279,7 +285,7 @@ void Ratewick::incrementSignificantEventCount() {
         if (d.doubleForKey(kFirstUseDate) == 0) {
             d.setDouble(now(), kFirstUseDate);
         }
-        int64_t events = d.integerForKey(kSignificantEventCount) + 1;
+        int64_t events = saturatingIncrement(d.integerForKey(kSignificantEventCount));
         d.setInteger(events, kSignificantEventCount);
         if (c.debug) {
             LXLog("RATEWICK Significant event count: {}", events);
@@ -463,8 +469,9 @@ void Ratewick::emailSupportPage() {
     if (!MFMailComposeViewController::canSendMail()) {
         // The notice goes on the map screen, the root of the main stack.
         if (navigation && !navigation->viewControllers().empty()) {
-            presentErrorWithTitle(*navigation->viewControllers().front(),
-                                  NSLocalizedString("ERROR_NOTICE_TEXT_EMAIL_ACCOUNT_REQUIRED_TO_SEND_FEEDBACK"));
+            presentErrorWithTitle(
+                *navigation->viewControllers().front(),
+                NSLocalizedString("ERROR_NOTICE_TEXT_EMAIL_ACCOUNT_REQUIRED_TO_SEND_FEEDBACK"));
         }
         return;
     }
@@ -476,8 +483,8 @@ void Ratewick::emailSupportPage() {
     const Configuration c = configuration();
     auto composer = std::make_shared<MFMailComposeViewController>();
     composer->setToRecipients({c.supportEmail});
-    composer->setSubject(
-        stringWithFormat(NSLocalizedString("SUPPORT_EMAIL_SUBJECT_FORMAT"), {appNameForTexts(c), bundleVersion()}));
+    composer->setSubject(stringWithFormat(NSLocalizedString("SUPPORT_EMAIL_SUBJECT_FORMAT"),
+                                          {appNameForTexts(c), bundleVersion()}));
     composer->setMailComposeDelegate(weak_from_this());
     composer->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);
     composer->setModalTransitionStyle(UIModalTransitionStyle::CoverVertical);

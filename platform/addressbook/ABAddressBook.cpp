@@ -8,6 +8,7 @@
 #include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/files/FileSystem.h"
+#include "platform/json/JSONNesting.h"
 #include "platform/log/Log.h"
 
 namespace {
@@ -311,7 +312,7 @@ bool ABAddressBook::loadPeopleFromFile(const std::filesystem::path& path, std::s
         }
         return false;
     }
-    nlohmann::json json = nlohmann::json::parse(bytes, nullptr, false);
+    nlohmann::json json = parseBoundedJSON(bytes);
     if (json.is_discarded()) {
         if (error) {
             *error = path.string() + " is not JSON";

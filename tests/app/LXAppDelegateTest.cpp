@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "screens/LXDirectionsViewController.h"
 #include "tests/support/AppDefaults.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WayfelTest.h"
 #include "tools/LXHelpViewController.h"
 
@@ -326,6 +328,36 @@ TEST_F(LXAppDelegateTest, FirstLaunchShowsHelpOnceTheMapAppears) {
     EXPECT_TRUE(help->isFirstLaunch());
     auto names = AnalyticsClient::sharedClient().eventNames();
     EXPECT_NE(std::find(names.begin(), names.end(), "Info Screen Shown"), names.end());
+}
+
+// Files nested far too deeply for any reader, as a damaged or hostile disk
+// may hold, don't stop the launch (or every launch after it): the
+// preferences are moved aside, the recent searches kept until their next save.
+TEST_F(LXAppDelegateTest, LaunchesOverPreferencesAndRecentSearchesNestedTooDeeply) {
+    auto nested = [](const std::string& open) {
+        std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+        for (int i = 0; i < 200000; ++i) {
+            xml += open;
+        }
+        return xml;
+    };
+    const std::string preferences = nested("<dict ><key>k</key>");
+    const std::string recents = nested("<array >");
+    const std::filesystem::path preferencesFile = NSUserDefaults::standardUserDefaults().filePath();
+    const std::filesystem::path recentsFile = DeviceProfile::current().documentsDir() / "Recents";
+    NSUserDefaults::resetStandardUserDefaults();
+    std::filesystem::create_directories(recentsFile.parent_path());
+    writeBytes(preferencesFile, preferences);
+    writeBytes(recentsFile, recents);
+
+    launch();
+    EXPECT_TRUE(LXAppDelegate::shared()->navigationController());
+    EXPECT_TRUE(readBytes(recentsFile) == recents);
+    size_t keptAside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(preferencesFile.parent_path())) {
+        keptAside += entry.path() != preferencesFile && readBytes(entry.path()) == preferences;
+    }
+    EXPECT_EQ(keptAside, 1u);
 }
 
 TEST_F(LXAppDelegateTest, SiblingEditionShowsAHelpAlertInsteadOfTheScreen) {

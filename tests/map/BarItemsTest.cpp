@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "core/managers/LXDirectionsManager.h"
+#include "core/managers/LXSearchManager.h"
 #include "core/ui/LXBarButtonItem.h"
+#include "core/ui/NSString_LX_URLEncoding.h"
 #include "core/ui/UIPopoverPresentationController_LX_PopoverAdditions.h"
+#include "core/web/LXJavascriptBridge.h"
 #include "platform/addressbook/ABAddressBook.h"
 #include "platform/addressbook/ABPeoplePickerNavigationController.h"
 #include "platform/uikit/UIButton.h"
@@ -186,6 +189,39 @@ TEST_F(BarItemsTest, AChosenContactAddressBecomesAOneLineSearch) {
         EXPECT_EQ(screen().searchAutocompleteNavigationController()->presentedStyle(), c.searchStyle);
     }
     EXPECT_EQ(LXMapViewController::searchTextForAddress("a\nb\n\nc"), "a, b, , c");
+}
+
+// The page may answer a contact's search while the search screen is still
+// coming in: one place still closes the screen once it is in, and the place
+// is on the map.
+TEST_F(BarItemsTest, AContactSearchAnsweredWhileTheScreenComesInStillClosesIt) {
+    ASSERT_TRUE(ABAddressBook::setPeopleFromJSON(
+        nlohmann::json::parse(R"({"people": [{"firstName": "Ada", "addresses": [{"street": "1 Row"}]}]})"),
+        nullptr));
+    for (const char* device : {"ipad", "iphone"}) {
+        SCOPED_TRACE(device);
+        open(device);
+        tap(screen().contactsItem());
+        ASSERT_TRUE(picker() && picker()->choosePerson(0));
+        finishTransitions();
+        ASSERT_TRUE(picker()->chooseAddress(0));
+        // The picker's dismissal, then the search screen's presentation begins.
+        loop().advance(UIViewController::kTransitionDuration + 0.05);
+        settle();
+        auto container = screen().searchAutocompleteNavigationController();
+        ASSERT_EQ(screen().presentedViewController(), container.get());
+        ASSERT_TRUE(container->isBeingPresented());
+        auto code = bridge().mostRecentBlockCode(kSearchMethodIdentifier);
+        ASSERT_TRUE(code);
+        answer(*code, "SUCCESS",
+               urlEncodeUsingEncoding(
+                   R"([{"title": "1 Row", "description": "London", "position": "51.510000,-0.120000"}])"));
+        settle();
+        finishTransitions();
+        EXPECT_EQ(screen().presentedViewController(), nullptr);
+        ASSERT_TRUE(LXSearchManager::sharedManager().searchResults());
+        EXPECT_EQ(LXSearchManager::sharedManager().searchResults()->size(), 1u);
+    }
 }
 
 TEST_F(BarItemsTest, AContactWhoseAddressIsGoneSearchesForNothing) {

@@ -8,6 +8,7 @@
 
 #include "core/managers/LXContactsManager.h"
 #include "core/ui/OrvikNoticeView.h"
+#include "core/ui/UIScreen_additions.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
 #include "platform/addressbook/ABAddressBook.h"
 #include "platform/analytics/AnalyticsClient.h"
@@ -21,6 +22,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIPopoverPresentationController.h"
 #include "screens/LXDirectionsOptionsViewController.h"
 #include "tests/screens/DirectionsTestSupport.h"
 #include "tests/support/LogLines.h"
@@ -368,6 +370,29 @@ TEST_F(DirectionsScreenTest, AHandedOverRequestKeepsItsSpinnerAndAQuickAnswerSti
     finishTransitions();
     EXPECT_EQ(LXAppDelegate::shared()->navigationController()->presentedViewController(), nullptr);
     EXPECT_TRUE(strip().isVisible());
+}
+
+// In its popover on an iPad the list starts under the second separator, below
+// the To field, and the popover is as tall as the form and the list's rows.
+TEST_F(DirectionsScreenTest, OnAnIPadTheListStartsBelowTheFormAndSizesThePopover) {
+    LXResetProcessState();
+    useDevice("ipad");
+    launch();
+    pageReady();
+    settle();
+    manager().setDestinations({"Tallow Bank", "Kestrel Wharf"});
+    auto directions = openDirections();
+    loop().advance(1);
+    settle();
+    ASSERT_FALSE(directions->scrollContainer());
+    const double separatorBottom =
+        CGRectGetMaxY(field(*directions, 1).frame()) + 10 + pixelWidthInPoints(UIScreen::mainScreen());
+    const CGRect list = directions->directionsTableView()->frame();
+    EXPECT_EQ(list.origin.y, separatorBottom);
+    EXPECT_GE(list.size.height, 0);
+    EXPECT_EQ(directions->preferredContentSize(), (CGSize{320, separatorBottom + 44}));
+    ASSERT_TRUE(screen().directionsPopoverController());
+    EXPECT_EQ(screen().directionsPopoverController()->contentSize(), (CGSize{320, separatorBottom + 44}));
 }
 
 TEST_F(DirectionsScreenTest, AClosedScreenIsLeftAloneByWorkItScheduled) {

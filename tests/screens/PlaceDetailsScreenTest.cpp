@@ -19,8 +19,11 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewPainter.h"
 #include "screens/LXAlarmsTrackingView.h"
 #include "screens/LXBookmarkNameViewController.h"
@@ -34,6 +37,7 @@
 #include "screens/LXPlaceDetailsStreetViewPhotosView.h"
 #include "tests/screens/PlaceDetailsTestSupport.h"
 #include "tools/LXEditAlarmFenceViewController.h"
+#include "tools/LXRouteTrackerViewController.h"
 
 namespace {
 
@@ -418,6 +422,57 @@ TEST_F(PlaceDetailsTest, AlarmTakesThePositionAtTheTap) {
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->coordinate().latitude, tapped.latitude);
     EXPECT_EQ(editor->coordinate().longitude, tapped.longitude);
+}
+
+// The alarm editor and the route list turn the details' translucent bar
+// opaque (the details, laid out once more as the list comes in, turn it back):
+// either way the first row (the alarm's title, "Start Recording") is below
+// the bar and takes a finger, on a phone and beside the map on a pad.
+TEST_F(PlaceDetailsTest, ScreensPushedFromTheDetailsStartBelowTheirOpaqueBar) {
+    struct Case {
+        const char* name;
+        void (LXPlaceDetailsViewController::*action)();
+    };
+    const Case cases[] = {{"alarm", &LXPlaceDetailsViewController::alarmsTapped},
+                          {"recorder", &LXPlaceDetailsViewController::trackingTapped}};
+    for (const char* device : {"iphone", "ipad"}) {
+        LXResetProcessState();
+        useDevice(device);
+        launch();
+        pageReady();
+        settle();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(device) + " " + c.name);
+            open(place("", "pin", LXMarkerTypeDroppedPin));
+            ASSERT_TRUE(details().navigationController());
+            UINavigationController& navigation = *details().navigationController();
+            EXPECT_TRUE(navigation.navigationBar().isTranslucent());
+            (details().*c.action)();
+            loop().advance(1);
+            settle();
+            UIViewController* top = navigation.topViewController();
+            ASSERT_NE(top, &details());
+            UITableView* table = nullptr;
+            if (auto* editor = dynamic_cast<LXEditAlarmFenceViewController*>(top)) {
+                table = editor->tableView();
+            } else if (auto* list = dynamic_cast<LXRouteTrackerViewController*>(top)) {
+                table = list->tableView();
+            }
+            ASSERT_TRUE(table);
+            auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+            ASSERT_TRUE(cell);
+            UIView& root = *LXAppDelegate::shared()->window();
+            const CGRect bar =
+                navigation.navigationBar().convertRectToView(navigation.navigationBar().bounds(), &root);
+            const CGRect row = cell->convertRectToView(cell->bounds(), &root);
+            EXPECT_GE(row.origin.y, CGRectGetMaxY(bar));
+            UIView* hit = root.hitTest({CGRectGetMidX(row), CGRectGetMidY(row)}, nullptr);
+            EXPECT_TRUE(hit && hit->isDescendantOfView(cell.get())) << (hit ? hit->className() : "nothing");
+            navigation.popToRootViewControllerAnimated(false);
+            finishTransitions();
+            EXPECT_TRUE(navigation.navigationBar().isTranslucent());
+        }
+    }
 }
 
 // The map screen gives the details the real sharing row and offer panel: the

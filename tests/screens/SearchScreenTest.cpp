@@ -290,18 +290,32 @@ TEST_F(SearchScreenTest, SuggestionsStillOnTheirWayNeverReplaceResults) {
 }
 
 TEST_F(SearchScreenTest, APhoneSearchClosesAsItStartsAndItsFailureShowsOnTheMap) {
-    open("iphone");
-    tapSearchField();
-    ASSERT_TRUE(search().isFullScreen());
-    ASSERT_TRUE(UIKeyboard::shared().typeText("coffee"));
-    ASSERT_TRUE(UIKeyboard::shared().pressReturn());
-    finishTransitions();
-    EXPECT_FALSE(searchShown());
-    EXPECT_FALSE(remote().isEditing());
-    EXPECT_FALSE(search().localTextField()->isEditing());
-    answer(*bridge().mostRecentBlockCode("SEARCH_M_ID"), "ERROR", "ZERO_RESULTS");
-    settle();
-    EXPECT_TRUE(notificationShown(screen()));
+    // The failure may come while the screen is still sliding away, or after.
+    for (bool whileClosing : {true, false}) {
+        SCOPED_TRACE(whileClosing ? "while closing" : "after closing");
+        open("iphone");
+        tapSearchField();
+        ASSERT_TRUE(search().isFullScreen());
+        ASSERT_TRUE(UIKeyboard::shared().typeText("coffee"));
+        ASSERT_TRUE(UIKeyboard::shared().pressReturn());
+        auto fail = [&] {
+            answer(*bridge().mostRecentBlockCode("SEARCH_M_ID"), "ERROR", "ZERO_RESULTS");
+            settle();
+        };
+        if (whileClosing) {
+            settle();
+            ASSERT_TRUE(screen().searchAutocompleteNavigationController()->isBeingDismissed());
+            fail();
+        }
+        finishTransitions();
+        EXPECT_FALSE(searchShown());
+        EXPECT_FALSE(remote().isEditing());
+        EXPECT_FALSE(search().localTextField()->isEditing());
+        if (!whileClosing) {
+            fail();
+        }
+        EXPECT_TRUE(notificationShown(screen()));
+    }
 
     // Reopening shows the (empty) results until the user types.
     tapSearchField();

@@ -1,3 +1,4 @@
+#include <limits>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -378,6 +379,22 @@ TEST_F(RatewickTest, CountsFromManyThreadsAreNeverLost) {
     Ratewick::waitUntilIdle();
     EXPECT_EQ(count(Ratewick::kSignificantEventCount), 2 * kPerThread);
     EXPECT_EQ(count(Ratewick::kUseCount), 2 * kPerThread);
+}
+
+// Stored counts may stand anywhere, the top of the range included: counting stops there.
+TEST_F(RatewickTest, CountsStopAtTheTopOfTheirRange) {
+    configureAsAtLaunch();
+    constexpr int64_t kTop = std::numeric_limits<int64_t>::max();
+    for (int64_t stored : {kTop - 1, kTop}) {
+        SCOPED_TRACE(stored);
+        seasoned(0, stored);
+        defaults().setInteger(stored, Ratewick::kSignificantEventCount);
+        Ratewick::appEnteredForeground(false);
+        Ratewick::userDidSignificantEvent(false);
+        Ratewick::waitUntilIdle();
+        EXPECT_EQ(count(Ratewick::kUseCount), kTop);
+        EXPECT_EQ(count(Ratewick::kSignificantEventCount), kTop);
+    }
 }
 
 }  // namespace
