@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "core/managers/LXRouteTrackerManager.h"
 #include "core/store/LXAlarmFence.h"
 #include "core/store/LXCoreDataManager.h"
@@ -50,12 +52,16 @@ protected:
         navigation().pushViewController(std::move(controller), false);
         settle();
     }
-    // The store file is replaced by one that is not a database; the stack opens it again on next use.
+    // A store this app can't open and must leave alone: one a newer version wrote.
     void spoilStore() {
         LXCoreDataManager::resetSharedManager();
-        writeBytes(std::filesystem::path(LXCoreDataManager::sharedManager().applicationDocumentsDirectory()) /
-                       LXCoreDataManager::kStoreFileName,
-                   "not a database at all" + std::string(2000, '\0'));
+        const std::filesystem::path store =
+            std::filesystem::path(LXCoreDataManager::sharedManager().applicationDocumentsDirectory()) /
+            LXCoreDataManager::kStoreFileName;
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
     }
 
     std::shared_ptr<LXAlarmFence> addAlarm(const std::string& summary, const std::string& identifier,
