@@ -8,6 +8,7 @@
 #include "core/ui/NSString_LX_URLEncoding.h"
 #include "core/ui/OrvikNoticeView.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
+#include "core/ui/UIViewController_additions.h"
 #include "core/web/NSString_LX_CoordinateBounds.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/reachability/Reachability.h"
@@ -20,7 +21,6 @@
 #include "platform/uikit/UIViewTreeDump.h"
 #include "screens/LXRadarSearchViewController.h"
 #include "screens/LXSearchAutocompleteViewController.h"
-#include "core/ui/UIViewController_additions.h"
 #include "tests/screens/ScreensTestSupport.h"
 #include "tests/support/TestFiles.h"
 
@@ -48,8 +48,10 @@ protected:
     // As the map's nearby-search button opens it: a 320 x 500 form sheet over the owner,
     // for the region the map shows.
     LXRadarSearchViewController& openNearby() {
-        auto container = std::make_shared<UINavigationController>(std::make_shared<LXRadarSearchViewController>(
-            std::weak_ptr<LXRadarSearchViewControllerDelegate>(sharedOwner()), map().projection().visibleRegion()));
+        auto container =
+            std::make_shared<UINavigationController>(std::make_shared<LXRadarSearchViewController>(
+                std::weak_ptr<LXRadarSearchViewControllerDelegate>(sharedOwner()),
+                map().projection().visibleRegion()));
         container->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);
         setSizeForModalPresentation(*container, {320, 500});
         presentViewController(owner(), container, true, true, nullptr);

@@ -439,17 +439,29 @@ TEST_F(PlaceDetailsTest, RowActionsAskTheOwner) {
     };
     const Case cases[] = {
         {"close", LXMarkerTypeDroppedPin, &LXPlaceDetailsViewController::closeTapped, {"hideDetailView"}},
-        {"from", LXMarkerTypeDroppedPin, &LXPlaceDetailsViewController::fromTapped,
+        {"from",
+         LXMarkerTypeDroppedPin,
+         &LXPlaceDetailsViewController::fromTapped,
          {"directionsFrom 47 Cobbler Row, London NW1"}},
-        {"to", LXMarkerTypeSearchResult, &LXPlaceDetailsViewController::toTapped,
+        {"to",
+         LXMarkerTypeSearchResult,
+         &LXPlaceDetailsViewController::toTapped,
          {"directionsTo 47 Cobbler Row, London NW1"}},
-        {"remove a dropped pin", LXMarkerTypeDroppedPin, &LXPlaceDetailsViewController::removePinTapped,
+        {"remove a dropped pin",
+         LXMarkerTypeDroppedPin,
+         &LXPlaceDetailsViewController::removePinTapped,
          {"removeDroppedMarker", "hideDetailView"}},
-        {"remove a bookmark's pin", LXMarkerTypeBookmark, &LXPlaceDetailsViewController::removePinTapped,
+        {"remove a bookmark's pin",
+         LXMarkerTypeBookmark,
+         &LXPlaceDetailsViewController::removePinTapped,
          {"removeBookmarkMarker", "hideDetailView"}},
-        {"remove the bookmark", LXMarkerTypeBookmark, &LXPlaceDetailsViewController::removeBookmarkTapped,
+        {"remove the bookmark",
+         LXMarkerTypeBookmark,
+         &LXPlaceDetailsViewController::removeBookmarkTapped,
          {"removeBookmarkMarker", "hideDetailView"}},
-        {"clear the search", LXMarkerTypeSearchResult, &LXPlaceDetailsViewController::clearSearchTapped,
+        {"clear the search",
+         LXMarkerTypeSearchResult,
+         &LXPlaceDetailsViewController::clearSearchTapped,
          {"hideDetailView"}},
     };
     LXSearchAutocompleteViewController& search = giveOwnerASearchScreen();
@@ -460,7 +472,8 @@ TEST_F(PlaceDetailsTest, RowActionsAskTheOwner) {
         owner().calls.clear();
         (details().*c.action)();
         EXPECT_EQ(owner().calls, c.calls);
-        EXPECT_EQ(search.searchAutocomplete().empty(), c.action == &LXPlaceDetailsViewController::clearSearchTapped);
+        EXPECT_EQ(search.searchAutocomplete().empty(),
+                  c.action == &LXPlaceDetailsViewController::clearSearchTapped);
     }
 }
 

@@ -6,10 +6,10 @@
 
 #include "core/companion/Ratewick.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/messageui/MFMailComposeViewController.h"
 #include "platform/messageui/MFMessageComposeViewController.h"
 #include "platform/social/SLComposeViewController.h"
-#include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/AlertCenter.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIPasteboard.h"

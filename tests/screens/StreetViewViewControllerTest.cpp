@@ -188,8 +188,9 @@ TEST_F(StreetViewViewControllerTest, WithoutAPanoramaToShowTheScreenClosesAndTel
         loop().advance(2);
         settle();
         EXPECT_EQ(shown(), nullptr);
-        EXPECT_EQ(owner().calls, std::vector<std::string>{"streetViewFailed " +
-                                                          NSLocalizedString("ERROR_NOTICE_TEXT_STREET_VIEW_UNAVAILABLE")});
+        EXPECT_EQ(owner().calls,
+                  std::vector<std::string>{"streetViewFailed " +
+                                           NSLocalizedString("ERROR_NOTICE_TEXT_STREET_VIEW_UNAVAILABLE")});
     }
     PanoramaService::shared().setFailure(std::nullopt);
 }

@@ -55,7 +55,8 @@ protected:
     }
     // The more-tools screen as the map's more item opens it: a 320 x 480 form sheet with an opaque bar.
     LXMoreToolsViewController& openMoreTools() {
-        auto container = std::make_shared<UINavigationController>(std::make_shared<LXMoreToolsViewController>());
+        auto container =
+            std::make_shared<UINavigationController>(std::make_shared<LXMoreToolsViewController>());
         container->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);
         configureColourSchemeWithTranslucency(container->navigationBar(), false);
         setSizeForModalPresentation(*container, {320, 480});
