@@ -166,7 +166,8 @@ nlohmann::json directionsJSON(LXDirectionsViewController& screen) {
         }
     }
     auto map = screen.delegate();
-    const auto* strip = map ? map->directionsOverlay().get() : nullptr;
+    const std::shared_ptr<LXDirectionsStrip> shown = map ? map->directionsStrip() : nullptr;
+    const auto* strip = dynamic_cast<const LXDirectionsOverlay*>(shown.get());
     return {{"shown", true},
             {"title", screen.title()},
             {"fields", fields},

@@ -10,13 +10,13 @@
 #include "host/HostArguments.h"
 #include "host/ImageNames.h"
 #include "map/LXMapViewController.h"
-#include "map/LXStreetViewViewController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIGestureEnvironment.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWindow.h"
+#include "screens/LXStreetViewViewController.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIGestureEnvironment.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIResponder.h"
 #include "platform/uikit/UIView.h"
 #include "platform/watch/WCSession.h"
@@ -29,6 +30,8 @@ void resetPlatformProcessState() {
     HeldLoads::drop();
     WCSession::resetDefaultSession();
     UIResponder::resetFirstResponder();
+    // The keyboard goes with the field that held it.
+    UIKeyboard::resetShared();
     UIView::resetAnimationState();
     // Writes what is pending before forgetting it.
     NSUserDefaults::resetStandardUserDefaults();
