@@ -9,6 +9,7 @@
 #include "core/managers/LXDirectionsManager.h"
 #include "core/managers/LXDirectionsRecord.h"
 #include "host/HostArguments.h"
+#include "host/ImageNames.h"
 #include "host/VisibleViews.h"
 #include "map/LXDirectionsOverlay.h"
 #include "map/LXMapViewController.h"
@@ -218,7 +219,7 @@ std::string buttonText(UIButton& button) {
 }
 
 nlohmann::json sideJSON(const UIView& side) {
-    return {{"frame", frameJSON(side.frame())}, {"hidden", side.isHidden()}};
+    return {{"frame", frameJSON(side.frame())}, {"hidden", side.isHidden()}, {"image", imageNameIn(&side)}};
 }
 
 nlohmann::json stripJSON(LXDirectionsOverlay& strip) {

@@ -5,6 +5,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/mapview/MapViewServices.h"
+#include "platform/net/HeldLoads.h"
 #include "platform/net/NSURLCache.h"
 #include "platform/reachability/Reachability.h"
 #include "platform/storekit/SKStoreProductViewController.h"
@@ -25,6 +26,7 @@ void resetPlatformProcessState() {
     MapViewServices::reset();
     SKStoreProductViewController::resetStore();
     NSURLCache::setSharedURLCache(nullptr);
+    HeldLoads::drop();
     WCSession::resetDefaultSession();
     UIResponder::resetFirstResponder();
     UIView::resetAnimationState();
