@@ -7,6 +7,7 @@
 
 #include "app/LXAppDelegate.h"
 #include "app/LXProcess.h"
+#include "core/companion/LXPhoneWatchCommunicationManager.h"
 #include "core/managers/LXDirectionsManager.h"
 #include "core/managers/LXSearchManager.h"
 #include "core/web/LXJavascriptBridge.h"
@@ -18,6 +19,7 @@
 #include "platform/mapview/MapURLTileLayer.h"
 #include "platform/settings/Settings.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/watch/WatchSimulator.h"
 #include "tests/support/AppDefaults.h"
 #include "tests/support/WayfelTest.h"
 
@@ -348,6 +350,28 @@ TEST_F(HostCommandsTest, TheMoreItemOpensTheToolsAndTheHelpDumpReadsHelp) {
     EXPECT_EQ(changed["stored"]["shakeDisabled"], true);
     EXPECT_EQ(changed["offset"], 21);
     EXPECT_EQ(changed["scrollHint"], false);
+}
+
+// The watch commands read what the phone sends and what the user types as
+// any outside JSON is read: nested past the bound, it is unreadable, never
+// walked.
+TEST_F(HostCommandsTest, TheWatchCommandsReadNoJSONNestedPastTheBound) {
+    launch();
+    constexpr size_t kDepth = 200000;
+    const std::string deep = std::string(kDepth, '[') + std::string(kDepth, ']');
+    const std::string part = std::string("{\"") + LXPhoneWatchCommunicationManager::kRequestUIDKey +
+                             "\":" + deep + ",\"" + LXPhoneWatchCommunicationManager::kContentKey +
+                             "\":\"x\"}";
+    ASSERT_TRUE(WatchSimulator::shared().deliverMessageData(part));
+    EXPECT_NE(
+        out.str().find("watch data: {\"bytes\":" + std::to_string(part.size()) + ",\"readable\":false}"),
+        std::string::npos);
+    nlohmann::json watch = dumped("watch");
+    EXPECT_EQ(watch["parts"], nlohmann::json::array({{{"bytes", part.size()}, {"readable", false}}}));
+
+    const std::string sent = "watch send {\"LXWCCRequestType\":" + deep + "}";
+    EXPECT_NE(run(sent).find("the message must be a JSON object nested at most 512 levels"),
+              std::string::npos);
 }
 
 TEST_F(HostCommandsTest, AnOlderStoredVersionBringsWhatsNewUntilItIsClosed) {
