@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr const char* kSiblingBundle = "com.Tamsworth.Corvane";
-
 class HelpScreenTest : public HelpScreensTest {
 protected:
     static UIButton& buttonIn(const LXGridTile& tile) {
