@@ -417,6 +417,7 @@ void LXLocationManager::startMontitoringRegion(const CLCircularRegion& fireableR
         std::lock_guard lock(m_regionsMutex);
         LXRegionMonitoringData data;
         data.fireableRegion = fireableRegion;
+        data.insideLine = fmt::format("INSIDE FIREABLE REGION: {}", describe(fireableRegion));
         m_regionMonitoringDataDictionary[monitored.identifier()] = std::move(data);
     }
     m_appleLocationManager->startMonitoringForRegion(monitored);
@@ -504,9 +505,10 @@ void LXLocationManager::checkRegionsUsingLocations(const std::vector<CLLocation>
         return;
     }
     // A hop to the queue's thread costs tens of microseconds; a fix against a
-    // hundred fences, mostly turned away by their boxes, well under one. Small
-    // tests stay on the queue (after its earlier batches, never beside them)
-    // but skip the hop.
+    // hundred fences, mostly turned away by their boxes, well under one, and
+    // a batch of ten inside all of them, each writing its line, well under a
+    // hundred. Small tests stay on the queue (after its earlier batches, never
+    // beside them) but skip the hop.
     if (locations.size() * fences <= kAlarmTestsWithoutHop &&
         m_backgroundProcessingQueue->runHereIfIdle([&] { runAlarmTest(locations); })) {
         return;
@@ -526,7 +528,9 @@ void LXLocationManager::runAlarmTest(const std::vector<CLLocation>& locations) {
             double time = fix.timeIntervalSinceReferenceDate();
             for (auto& [identifier, data] : m_regionMonitoringDataDictionary) {
                 if (data.fireableRegion.containsCoordinate(fix.coordinate())) {
-                    LXLog("INSIDE FIREABLE REGION: {}", describe(data.fireableRegion));
+                    // A line per fence and fix, made when the fence was armed: kept in
+                    // the log, never sent to the system log.
+                    LXLogDebug("{}", data.insideLine);
                     data.numberOfConsecutiveFailLocations = 0;
                     if (data.enteredTime == 0) {
                         data.enteredTime = time;

@@ -30,7 +30,7 @@ public:
     static constexpr double kManualStateQueryDelay = 300;
     static constexpr double kDwellTime = 5.0;
     static constexpr int64_t kOutsideFixesToLeave = 6;
-    static constexpr size_t kAlarmTestsWithoutHop = 512;
+    static constexpr size_t kAlarmTestsWithoutHop = 2048;
     static constexpr double kDeferralDistance = 200;
     static constexpr double kDeferralTimeout = 120;
     static constexpr double kZoomOnFollow = 16;
