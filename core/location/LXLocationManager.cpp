@@ -504,11 +504,11 @@ void LXLocationManager::checkRegionsUsingLocations(const std::vector<CLLocation>
     if (fences == 0) {
         return;
     }
-    // A hop to the queue's thread costs tens of microseconds; a fix against a
-    // hundred fences, mostly turned away by their boxes, well under one, and
-    // a batch of ten inside all of them, each writing its line, well under a
-    // hundred. Small tests stay on the queue (after its earlier batches, never
-    // beside them) but skip the hop.
+    // A hop to the queue's thread costs tens of microseconds, far more on a
+    // busy device; a fix against a hundred fences, mostly turned away by their
+    // boxes, well under one, and even a batch of ten inside all of them, each
+    // writing its line, about a hundred. Tests up to that size stay on the
+    // queue (after its earlier batches, never beside them) but skip the hop.
     if (locations.size() * fences <= kAlarmTestsWithoutHop &&
         m_backgroundProcessingQueue->runHereIfIdle([&] { runAlarmTest(locations); })) {
         return;

@@ -93,7 +93,8 @@ public:
     // min(this, half the platform's maximum); this alone when the platform gives no usable maximum.
     double manualMonitoringActivationRadius() const { return 5000.0; }
     // The alarm test, on the serial queue; nothing at all while no fence is armed. A test of at
-    // most kAlarmTestsWithoutHop fixes times fences costs less than waking the queue's thread, so
+    // most kAlarmTestsWithoutHop fixes times fences (a batch of ten against a hundred fences, each
+    // writing its line) costs the caller less than a batch waits for the queue's thread to wake, so
     // it runs on the queue from the calling thread when the queue is idle. A fence is
     // handed to the alarm manager (on the main queue) once per stay inside it: once a valid fix
     // comes more than kDwellTime after the stay's first; kOutsideFixesToLeave valid fixes in a row
