@@ -65,6 +65,8 @@ contacts addressbook/demo-people.json
 strip tap list
 wait 1
 snapshot directions-routes
+echo (nothing beats walking there, so the transit answer is the walk, leaving now: at the scenario's time, never the machine's)
+dump directions
 tap #43
 wait 1
 tap #47

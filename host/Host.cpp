@@ -11,6 +11,7 @@
 #include "app/LXProcess.h"
 #include "core/settings/LXGeneratedSettings.h"
 #include "host/DemoScenario.h"
+#include "host/HostSignals.h"
 #include "host/ScenarioRunner.h"
 #include "host/standins/StandInServer.h"
 #include "platform/device/DeviceProfile.h"
@@ -61,7 +62,11 @@ Host::~Host() {
         m_standIns->stop();
     }
     if (m_temporaryDataDir) {
-        removeTemporaryDataFolder();
+        if (HostSignals::installed()) {
+            HostSignals::runCleanup();  // once, whichever end comes first
+        } else {
+            removeTemporaryDataFolder();
+        }
     }
 }
 
@@ -158,6 +163,10 @@ bool Host::boot(const HostOptions& options, std::string* error) {
         }
         device.dataDir = pattern;
         m_temporaryDataDir = !options.keep;
+        // It holds the stand-ins' password: it goes however the run ends.
+        if (m_temporaryDataDir && HostSignals::installed()) {
+            HostSignals::setCleanup([this] { removeTemporaryDataFolder(); });
+        }
     }
     m_dataDir = device.dataDir.string();
     m_out << "data folder: " << m_dataDir << "\n";
@@ -229,7 +238,10 @@ int Host::run(const HostOptions& options) {
         std::istringstream demo(DemoScenario::script());
         code = runner.runScript(demo, "demo");
     } else if (*options.scenario == "-") {
-        code = runner.runScript(std::cin, "stdin");
+        // Read past std::cin's buffer, so that a signal stops the wait for the next line.
+        StoppableInput input(STDIN_FILENO);
+        std::istream in(&input);
+        code = runner.runScript(in, "stdin");
     } else {
         std::ifstream file(*options.scenario);
         if (!file) {

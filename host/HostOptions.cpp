@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "platform/device/DeviceProfile.h"
+
 namespace {
 
 using Field = std::optional<std::string> HostOptions::*;
@@ -70,6 +72,10 @@ std::optional<HostOptions> HostOptions::parse(const std::vector<std::string>& ar
             return std::nullopt;
         }
         options.scenario = arg;
+    }
+    if (options.bundleId && !DeviceProfile::isValidBundleIdentifier(*options.bundleId)) {
+        *error = std::string("--bundle-id ") + DeviceProfile::kBundleIdentifierRule;
+        return std::nullopt;
     }
     if (options.interactive && options.scenario) {
         *error = "--interactive reads commands from the terminal; give no scenario with it";

@@ -12,6 +12,7 @@
 #include "core/settings/LXProjectSettings.h"
 #include "core/web/NSString_LX_CoordinateBounds.h"
 #include "core/web/NSString_LX_Coordinates.h"
+#include "host/HostSignals.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -24,6 +25,9 @@
 #include "platform/uikit/UIApplication.h"
 
 namespace {
+
+// Seconds of a real-time wait between looks at whether a signal asked the run to stop.
+constexpr double kRealWaitSlice = 0.2;
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) {
@@ -183,7 +187,15 @@ bool ScenarioRunner::execute(std::string_view rawLine, std::string* error) {
             *error = "wait needs a number of seconds (0 or more), not \"" + rest + "\"";
             return false;
         }
-        RunLoop::main().runFor(seconds);
+        RunLoop& loop = RunLoop::main();
+        if (loop.clockMode() == RunLoop::ClockMode::Virtual) {
+            loop.runFor(seconds);
+            return true;
+        }
+        // Wall time: in slices, so that a signal need not wait for the end.
+        for (double left = seconds; left > 0 && !HostSignals::stopRequested(); left -= kRealWaitSlice) {
+            loop.runFor(std::min(left, kRealWaitSlice));
+        }
         return true;
     }
     if (command == "dump") {
@@ -445,10 +457,13 @@ bool ScenarioRunner::changeEdition(const std::string& name, std::string* error) 
 int ScenarioRunner::runScript(std::istream& in, const std::string& name) {
     std::string line;
     int number = 0;
-    while (std::getline(in, line)) {
+    while (!HostSignals::stopRequested() && std::getline(in, line)) {
         ++number;
         std::string error;
-        if (!execute(line, &error)) {
+        const bool ok = execute(line, &error);
+        // Each command's output as soon as it is done, for whoever drives the host through a pipe.
+        m_out.flush();
+        if (!ok) {
             m_err << "wayfel: " << name << ":" << number << ": " << error << "\n";
             return 2;
         }
@@ -462,6 +477,10 @@ int ScenarioRunner::runInteractive(int inputFd) {
     std::string buffer;
     bool prompt = true;
     for (;;) {
+        if (HostSignals::stopRequested()) {
+            m_out << "\n";
+            return 0;
+        }
         if (prompt) {
             m_out << "wayfel> " << std::flush;
             prompt = false;
@@ -486,7 +505,7 @@ int ScenarioRunner::runInteractive(int inputFd) {
         }
         buffer.append(chunk, static_cast<size_t>(n));
         size_t newline;
-        while ((newline = buffer.find('\n')) != std::string::npos) {
+        while (!HostSignals::stopRequested() && (newline = buffer.find('\n')) != std::string::npos) {
             std::string line = buffer.substr(0, newline);
             buffer.erase(0, newline + 1);
             if (trim(line) == "quit" || trim(line) == "exit") {
@@ -496,6 +515,7 @@ int ScenarioRunner::runInteractive(int inputFd) {
             if (!execute(line, &error)) {
                 m_err << "wayfel: " << error << "\n";
             }
+            m_out.flush();
             prompt = true;
         }
     }

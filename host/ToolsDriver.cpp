@@ -69,7 +69,8 @@ nlohmann::json editorJSON(LXEditAlarmFenceViewController& editor) {
     nlohmann::json doc = {
         {"shown", true},
         {"title", editor.title()},
-        {"identifier", editor.fence() ? nlohmann::json(editor.fence()->identifier()) : nlohmann::json(nullptr)},
+        {"identifier",
+         editor.fence() ? nlohmann::json(editor.fence()->identifier()) : nlohmann::json(nullptr)},
         {"fields", {{"title", editor.summary()}, {"message", editor.message()}}},
         {"centre", chosen ? coordinateJSON(centre) : nlohmann::json(nullptr)},
         {"radius", editor.radius()},
@@ -86,10 +87,10 @@ nlohmann::json editorJSON(LXEditAlarmFenceViewController& editor) {
         const MapCameraPosition& camera = cell->mapView()->camera();
         doc["map"] = {{"target", coordinateJSON(camera.target)}, {"zoom", camera.zoom}};
         const auto& circle = cell->circle();
-        doc["circle"] = circle && circle->map() == cell->mapView().get()
-                            ? nlohmann::json{{"centre", coordinateJSON(circle->position())},
-                                             {"radius", circle->radius()}}
-                            : nlohmann::json(nullptr);
+        doc["circle"] =
+            circle && circle->map() == cell->mapView().get()
+                ? nlohmann::json{{"centre", coordinateJSON(circle->position())}, {"radius", circle->radius()}}
+                : nlohmann::json(nullptr);
     }
     return doc;
 }
@@ -250,17 +251,28 @@ bool ToolsDriver::record(const std::vector<std::string>& args, std::string* erro
     // The list's start/stop row, tapped as a user would: a first tap may only
     // ask for permission, and the next one, after the answer, starts.
     auto list = std::make_shared<LXRouteTrackerViewController>();
+    const bool firstTapOnlyAsks =
+        LXLocationManager::authorizationStatus() == CLAuthorizationStatus::NotDetermined;
     list->toggleTrackingTapped();
     RunLoop::main().runUntilIdle();
     const CLAuthorizationStatus status = LXLocationManager::authorizationStatus();
-    if (start && !recorder.isTracking() &&
-        (status == CLAuthorizationStatus::AuthorizedAlways || status == CLAuthorizationStatus::AuthorizedWhenInUse)) {
+    if (start && firstTapOnlyAsks && !recorder.isTracking() &&
+        (status == CLAuthorizationStatus::AuthorizedAlways ||
+         status == CLAuthorizationStatus::AuthorizedWhenInUse)) {
         list->toggleTrackingTapped();
         RunLoop::main().runUntilIdle();
     }
     if (recorder.isTracking() != start) {
-        *error = start ? "record: recording did not start (location use is not allowed; see dump alerts)"
-                       : "record: recording did not stop";
+        if (!start) {
+            *error = "record: recording did not stop";
+        } else if (const auto& failure = recorder.startFailure()) {
+            *error = std::string("record: recording did not start (") +
+                     (failure->code == StoreErrorCode::NoStore ? "the store could not be opened: "
+                                                               : "the store refused the new route: ") +
+                     failure->message + ")";
+        } else {
+            *error = "record: recording did not start (location use is not allowed; see dump alerts)";
+        }
         return false;
     }
     return true;

@@ -7,9 +7,12 @@
 
 #include "host/Host.h"
 #include "host/HostOptions.h"
+#include "host/HostSignals.h"
 #include "platform/log/Log.h"
 
 int main(int argc, char** argv) {
+    // Before anything starts a thread.
+    HostSignals::install();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     auto options = HostOptions::parse(args, &error);
@@ -22,10 +25,19 @@ int main(int argc, char** argv) {
         return 0;
     }
     Log::setEchoToStderr(options->verbose);
-    Host host(std::cout, std::cerr);
-    if (!host.boot(*options, &error)) {
-        std::cerr << "wayfel: " << error << "\n";
-        return 2;
+    int code = 2;
+    {
+        Host host(std::cout, std::cerr);
+        if (!host.boot(*options, &error)) {
+            std::cerr << "wayfel: " << error << "\n";
+        } else {
+            code = host.run(*options);
+        }
     }
-    return host.run(*options);
+    // The run stopped early for a signal and has cleaned up: now it ends of it.
+    if (const int signal = HostSignals::stopRequested()) {
+        std::cout.flush();
+        HostSignals::endOf(signal);
+    }
+    return code;
 }

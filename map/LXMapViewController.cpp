@@ -8,6 +8,7 @@
 #include "core/managers/LXAlarmManager.h"
 #include "core/managers/LXRouteTrackerManager.h"
 #include "core/settings/LXProjectSettings.h"
+#include "core/store/LXCoreDataManager.h"
 #include "core/ui/LXBarButtonItem.h"
 #include "core/ui/UINavigationBar_additions.h"
 #include "core/ui/UIPopoverPresentationController_LX_PopoverAdditions.h"
@@ -59,25 +60,38 @@ void LXMapViewController::registerForNotifications() {
     m_observers.push_back(
         center.addObserverForName(LXMapView::kTrafficLayerVisibilityDidChangeNotification, nullptr,
                                   [this](const NSNotification&) { updateTrafficButtonUI(); }));
-    // A recording whose fixes the store refuses (a full disk) is told once,
-    // when the app is next in front.
+    // A recording whose fixes the store refuses (a full disk), and a damaged
+    // store moved aside, are told once, when the app is next in front.
     m_observers.push_back(center.addObserverForName(
         LXRouteTrackerManager::kDidFailToStoreLocationsNotification, nullptr, [this](const NSNotification&) {
             m_routeNotStoredNoticePending = true;
-            showPendingRouteNotStoredNotice();
+            showPendingStoreNotices();
         }));
+    m_observers.push_back(center.addObserverForName(LXCoreDataManager::kDidSetAsideDamagedStoreNotification,
+                                                    nullptr, [this](const NSNotification&) {
+                                                        m_damagedStoreNoticePending = true;
+                                                        showPendingStoreNotices();
+                                                    }));
     m_observers.push_back(
         center.addObserverForName(UIApplicationDidBecomeActiveNotification, nullptr,
-                                  [this](const NSNotification&) { showPendingRouteNotStoredNotice(); }));
+                                  [this](const NSNotification&) { showPendingStoreNotices(); }));
 }
 
-void LXMapViewController::showPendingRouteNotStoredNotice() {
-    if (!m_routeNotStoredNoticePending || !isViewLoaded() ||
+void LXMapViewController::showPendingStoreNotices() {
+    if (!isViewLoaded() ||
         UIApplication::sharedApplication().applicationState() != UIApplicationState::Active) {
         return;
     }
-    m_routeNotStoredNoticePending = false;
-    presentErrorWithTitle(*this, NSLocalizedString("ERROR_NOTICE_TEXT_ROUTE_NOT_STORED"));
+    const std::pair<bool*, const char*> notices[] = {
+        {&m_damagedStoreNoticePending, "ERROR_NOTICE_TEXT_STORE_DAMAGED"},
+        {&m_routeNotStoredNoticePending, "ERROR_NOTICE_TEXT_ROUTE_NOT_STORED"},
+    };
+    for (const auto& [pending, key] : notices) {
+        if (*pending) {
+            *pending = false;
+            presentErrorWithTitle(*this, NSLocalizedString(key));
+        }
+    }
 }
 
 std::shared_ptr<LXMapViewController> LXMapViewController::sharedSelf() {

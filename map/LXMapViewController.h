@@ -258,8 +258,9 @@ private:
     void positionDetailViewIfChild();
 
     void registerForNotifications();
-    // The error notice of a recording the store refused, once it has come and the app is in front.
-    void showPendingRouteNotStoredNotice();
+    // The error notices of a recording the store refused and of a damaged
+    // store set aside, once they have come and the app is in front.
+    void showPendingStoreNotices();
     std::shared_ptr<LXMapViewController> sharedSelf();
     bool isPad() const;
     // The answer of a street-level check for `marker`.
@@ -307,4 +308,5 @@ private:
     uint64_t m_currentLocationGeneration = 0;
     std::vector<NSNotificationCenter::ObserverToken> m_observers;
     bool m_routeNotStoredNoticePending = false;
+    bool m_damagedStoreNoticePending = false;
 };

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr const char* kTitleKey = "title";
-constexpr const char* kAsideSuffix = ".unreadable";
+constexpr const char* kAsideSuffix = "unreadable";
 
 bool isRecentSearch(const nlohmann::json& entry) {
     if (!entry.is_object()) {
@@ -25,38 +25,50 @@ bool isRecentSearch(const nlohmann::json& entry) {
 LXRecentSearches::LXRecentSearches()
     : LXRecentSearches(DeviceProfile::current().documentsDir() / kFileName) {}
 
-LXRecentSearches::LXRecentSearches(std::filesystem::path path) : m_path(std::move(path)) {
+LXRecentSearches::LXRecentSearches(std::filesystem::path path)
+    : m_path(std::move(path)), m_original(m_path, kAsideSuffix) {
     read();
 }
 
 void LXRecentSearches::read() {
     m_list = nlohmann::json::array();
+    size_t leftovers = 0;
+    if (FileStatus swept = FileSystem::current().removeTemporariesFor(m_path, &leftovers); !swept) {
+        LXLog("could not remove what an interrupted write of {} left: {}", m_path.string(), swept.message());
+    } else if (leftovers > 0) {
+        LXLog("removed {} temporary files an interrupted write of {} left", leftovers, m_path.string());
+    }
     std::string error;
-    std::optional<nlohmann::json> root = PropertyList::readFile(m_path, &error);
+    bool altered = false;
+    std::optional<nlohmann::json> root = PropertyList::readFile(m_path, &error, &altered);
     if (!root) {
         if (error != "missing") {
-            m_unreadableFileOnDisk = true;
+            m_original.noteRead(KeptOriginal::Read::Not);
             LXLog("could not read {} ({}); starting with no recent searches", m_path.string(), error);
         }
         return;
     }
     if (!root->is_array()) {
-        m_unreadableFileOnDisk = true;
+        m_original.noteRead(KeptOriginal::Read::Not);
         LXLog("{} does not hold a list; starting with no recent searches", m_path.string());
         return;
     }
     size_t skipped = 0;
+    bool shortened = false;  // a record held more than its title
     for (const auto& entry : *root) {
         if (!isRecentSearch(entry)) {
             ++skipped;
-            continue;
-        }
-        if (m_list.size() < kMaximumCount) {
+        } else if (m_list.size() < kMaximumCount) {
+            shortened = shortened || entry.size() > 1;
             m_list.push_back({{kTitleKey, entry[kTitleKey]}});
         }
     }
     if (skipped > 0) {
         LXLog("skipped {} entries of {} without a text title", skipped, m_path.string());
+    }
+    // What the next save would not write back is kept aside before it.
+    if (altered || skipped > 0 || shortened || root->size() - skipped > kMaximumCount) {
+        m_original.noteRead(KeptOriginal::Read::InPart);
     }
 }
 
@@ -86,18 +98,14 @@ void LXRecentSearches::removeAtIndex(size_t index) {
 }
 
 void LXRecentSearches::write() {
-    if (m_unreadableFileOnDisk) {
-        std::filesystem::path aside;
-        FileStatus moved = FileSystem::current().moveAside(m_path, kAsideSuffix, &aside);
-        if (!moved && !moved.isMissing()) {
-            LXLog("not writing {}: it holds a file that could not be read nor moved aside ({})",
-                  m_path.string(), moved.message());
-            return;
-        }
-        if (moved) {
-            LXLog("moved the unreadable {} to {}", m_path.string(), aside.string());
-        }
-        m_unreadableFileOnDisk = false;
+    std::filesystem::path aside;
+    if (FileStatus kept = m_original.keepBeforeWrite(&aside); !kept) {
+        LXLog("not writing {}: it holds a file not read whole that could not be kept aside ({})",
+              m_path.string(), kept.message());
+        return;
+    }
+    if (!aside.empty()) {
+        LXLog("kept the {} that was not read whole as {}", m_path.string(), aside.string());
     }
     std::string error;
     if (!PropertyList::writeFileAtomically(m_path, m_list, &error)) {

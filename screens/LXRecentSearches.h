@@ -7,16 +7,20 @@
 // made.
 //
 // Reading is lenient: a missing file gives an empty list; so does a file that
-// is not an array, and entries without a text "title" are left out; a longer
-// list is cut to the newest ten. A file that cannot be read stays where it is
-// until the next save, which first moves it aside under a name of its own
-// (nothing the user had is written over). A failed write is logged and the
+// is not an array, entries without a text "title" are left out (and records
+// keep only their title); a longer list is cut to the newest ten. A file that cannot be
+// read, or was read only in part, stays where it is until the next save,
+// which first keeps it aside ("Recents.unreadable", then "-2"...): nothing
+// the user had is written over. Temporary files of writes cut short by a
+// kill are removed when the file is read. A failed write is logged and the
 // list in memory is kept. Main thread only.
 
 #include <cstddef>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+
+#include "platform/files/KeptOriginal.h"
 
 class LXRecentSearches {
 public:
@@ -43,6 +47,6 @@ private:
 
     std::filesystem::path m_path;
     nlohmann::json m_list = nlohmann::json::array();
-    // The file on disk could not be read: keep it before the first write.
-    bool m_unreadableFileOnDisk = false;
+    // The file on disk, when it was not read whole: kept before the first write.
+    KeptOriginal m_original;
 };

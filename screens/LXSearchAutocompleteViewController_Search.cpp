@@ -303,6 +303,8 @@ void LXSearchAutocompleteViewController::searchDidComplete(uint64_t search, bool
     LXSearchManager::sharedManager().loadSearchResponse(rows);
     m_searchAutocomplete = std::move(rows);
     if (m_searchAutocomplete.size() < 2) {
+        // The list keeps what it shows for the next opening: these results, not the loading row.
+        m_searchTableView->reloadData();
         dismiss();
         return;
     }

@@ -9,12 +9,18 @@ packages=(
     clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libplist-dev libicu-dev libssl-dev libsqlite3-dev libxml2-dev
-    libcurl4-openssl-dev libcairo2-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libcpp-httplib-dev
+    libcurl4-openssl-dev libcairo2-dev libfontconfig-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
+    libcpp-httplib-dev
+    # The faces snapshots draw text with: DejaVu first, Noto for every
+    # character DejaVu lacks (other scripts, symbols, CJK, colour emoji)
+    fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
     libjavascriptcoregtk-4.1-dev
     nlohmann-json3-dev libfmt-dev
     locales
     # make bench: its goal checks and the launch's instruction count
     python3 valgrind
+    # make test: the demo runs twice under different wall clocks
+    faketime
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include "core/store/LXCoreDataManager.h"
 #include "core/store/LXRouteTrackerRoute.h"
 #include "core/ui/UITableViewCell_additions.h"
+#include "core/ui/UIViewController_AlertNavControl.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/log/Log.h"
 #include "platform/uikit/UIAlertView.h"
@@ -56,7 +57,8 @@ std::vector<std::shared_ptr<LXRouteTrackerRoute>> LXRouteTrackerViewController::
 void LXRouteTrackerViewController::viewDidLoad() {
     UIViewController::viewDidLoad();
     view()->setBackgroundColor(UIColor::whiteColor());
-    m_tableView = std::make_shared<UITableView>(CGRect{{0, 0}, view()->bounds().size}, UITableViewStyleGrouped);
+    m_tableView =
+        std::make_shared<UITableView>(CGRect{{0, 0}, view()->bounds().size}, UITableViewStyleGrouped);
     m_tableView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     m_tableView->setSeparatorInset(UIEdgeInsetsZero);
     m_tableView->setDelegate(this);
@@ -73,12 +75,13 @@ void LXRouteTrackerViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
     configureToolNavigationBar(*this);
     if (isFirstInNavigationController(*this)) {
-        navigationItem().setLeftBarButtonItem(toolBarItem(
-            LXBarButtonSystemTypeClose, whileAlive<LXRouteTrackerViewController>(*this, [](auto& s) { s.close(); })));
+        navigationItem().setLeftBarButtonItem(
+            toolBarItem(LXBarButtonSystemTypeClose,
+                        whileAlive<LXRouteTrackerViewController>(*this, [](auto& s) { s.close(); })));
     } else {
-        navigationItem().setLeftBarButtonItem(toolBarItem(
-            LXBarButtonSystemTypeBack,
-            whileAlive<LXRouteTrackerViewController>(*this, [](auto& s) { s.popFromStack(); })));
+        navigationItem().setLeftBarButtonItem(
+            toolBarItem(LXBarButtonSystemTypeBack,
+                        whileAlive<LXRouteTrackerViewController>(*this, [](auto& s) { s.popFromStack(); })));
     }
     setTitle(NSLocalizedString("ROUTE_RECORDER_LIST_PAGE_TITLE"));
     updateToggleTrackingButton();
@@ -116,14 +119,16 @@ void LXRouteTrackerViewController::toggleTrackingTapped() {
             break;
         case CLAuthorizationStatus::Restricted:
         case CLAuthorizationStatus::Denied:
-            location.showRelevantErrorForRequiredAuthorisationStatus(CLAuthorizationStatus::AuthorizedAlways, true);
+            location.showRelevantErrorForRequiredAuthorisationStatus(CLAuthorizationStatus::AuthorizedAlways,
+                                                                     true);
             break;
         case CLAuthorizationStatus::AuthorizedAlways:
             toggleTracking();
             break;
         case CLAuthorizationStatus::AuthorizedWhenInUse:
             // Explains that recording in the background needs "always", and records anyway.
-            location.showRelevantErrorForRequiredAuthorisationStatus(CLAuthorizationStatus::AuthorizedAlways, true);
+            location.showRelevantErrorForRequiredAuthorisationStatus(CLAuthorizationStatus::AuthorizedAlways,
+                                                                     true);
             toggleTracking();
             break;
     }
@@ -134,12 +139,17 @@ void LXRouteTrackerViewController::toggleTracking() {
     if (recorder.isTracking()) {
         recorder.stopTracking();
         Ratewick::userDidSignificantEvent(true);
+    } else if (!recorder.startTracking()) {
+        // Told on this screen, where the user asked.
+        const auto& failure = recorder.startFailure();
+        presentErrorWithTitle(*this, NSLocalizedString(failure && failure->code == StoreErrorCode::NoStore
+                                                           ? "ROUTE_RECORDER_ERROR_NO_STORE"
+                                                           : "ROUTE_RECORDER_ERROR_NOT_SAVED"));
     } else {
-        recorder.startTracking();
         auto route = recorder.currentRoute();
         if (route && navigationController()) {
-            navigationController()->pushViewController(std::make_shared<LXRouteTrackerNameViewController>(route),
-                                                       true);
+            navigationController()->pushViewController(
+                std::make_shared<LXRouteTrackerNameViewController>(route), true);
         }
     }
     updateToggleTrackingButton();
@@ -157,14 +167,14 @@ long LXRouteTrackerViewController::numberOfRowsInSection(UITableView*, long sect
     return section == kToggleSection ? 1 : static_cast<long>(m_routes.size());
 }
 
-std::shared_ptr<UITableViewCell> LXRouteTrackerViewController::cellForRowAtIndexPath(UITableView* tableView,
-                                                                                   const NSIndexPath& indexPath) {
+std::shared_ptr<UITableViewCell> LXRouteTrackerViewController::cellForRowAtIndexPath(
+    UITableView* tableView, const NSIndexPath& indexPath) {
     const bool toggleRow = indexPath.section == kToggleSection;
     const char* identifier = toggleRow ? kToggleCellIdentifier : kRouteCellIdentifier;
     auto cell = tableView->dequeueReusableCellWithIdentifier(identifier);
     if (!cell) {
-        cell = std::make_shared<UITableViewCell>(toggleRow ? UITableViewCellStyleDefault : UITableViewCellStyleSubtitle,
-                                                 identifier);
+        cell = std::make_shared<UITableViewCell>(
+            toggleRow ? UITableViewCellStyleDefault : UITableViewCellStyleSubtitle, identifier);
         cell->setSelectedBackgroundView(std::make_shared<UIView>());
         cell->selectedBackgroundView()->setBackgroundColor(UIColor::colorWithWhite(0.96));
         for (const auto& label : {cell->textLabel(), cell->detailTextLabel()}) {
@@ -177,7 +187,8 @@ std::shared_ptr<UITableViewCell> LXRouteTrackerViewController::cellForRowAtIndex
     if (toggleRow) {
         const bool recording = LXRouteTrackerManager::sharedManager().isTracking();
         UILabel& label = *cell->textLabel();
-        label.setText(NSLocalizedString(recording ? "ROUTE_RECORDER_STOP_RECORDING" : "ROUTE_RECORDER_START_RECORDING"));
+        label.setText(NSLocalizedString(recording ? "ROUTE_RECORDER_STOP_RECORDING"
+                                                  : "ROUTE_RECORDER_START_RECORDING"));
         label.setTextColor(recording ? UIColor::redColor() : UIColor::darkTextColor());
         label.setHighlightedTextColor(label.textColor());
         label.setTextAlignment(NSTextAlignment::Center);
@@ -201,7 +212,8 @@ void LXRouteTrackerViewController::willDisplayCell(UITableView*, UITableViewCell
     cell->setPreservesSuperviewLayoutMargins(false);
 }
 
-void LXRouteTrackerViewController::didSelectRowAtIndexPath(UITableView* tableView, const NSIndexPath& indexPath) {
+void LXRouteTrackerViewController::didSelectRowAtIndexPath(UITableView* tableView,
+                                                           const NSIndexPath& indexPath) {
     tableView->deselectRowAtIndexPath(indexPath, true);
     if (indexPath.section == kToggleSection) {
         toggleTrackingTapped();
@@ -216,8 +228,8 @@ void LXRouteTrackerViewController::didSelectRowAtIndexPath(UITableView* tableVie
     }
     auto route = routeAtRow(indexPath.row);
     if (route && navigationController()) {
-        navigationController()->pushViewController(std::make_shared<LXRouteTrackerStatisticsViewController>(route),
-                                                   true);
+        navigationController()->pushViewController(
+            std::make_shared<LXRouteTrackerStatisticsViewController>(route), true);
     }
 }
 
@@ -228,8 +240,9 @@ UITableViewCellEditingStyle LXRouteTrackerViewController::editingStyleForRowAtIn
     }
     // The route being recorded stays: its fixes are still arriving.
     auto route = routeAtRow(indexPath.row);
-    return route && LXRouteTrackerManager::sharedManager().canDeleteRoute(route) ? UITableViewCellEditingStyleDelete
-                                                                                  : UITableViewCellEditingStyleNone;
+    return route && LXRouteTrackerManager::sharedManager().canDeleteRoute(route)
+               ? UITableViewCellEditingStyleDelete
+               : UITableViewCellEditingStyleNone;
 }
 
 void LXRouteTrackerViewController::commitEditingStyle(UITableView*, UITableViewCellEditingStyle style,

@@ -1,6 +1,8 @@
 #include "core/managers/LXBookmarkManager.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/companion/Ratewick.h"
 #include "platform/device/DeviceProfile.h"
@@ -110,46 +112,41 @@ void LXBookmarkManager::removeBookmarkWithTitle(std::string_view title) {
 void LXBookmarkManager::readBookmarksFromFile() {
     m_bookmarks.clear();
     m_otherEntries = nlohmann::json::object();
-    m_writesHeld = false;
     std::filesystem::path path = bookmarksPath();
+    m_original = KeptOriginal(path, std::string(kAsideSuffix));
+    size_t leftovers = 0;
+    if (FileStatus swept = FileSystem::current().removeTemporariesFor(path, &leftovers); !swept) {
+        LXLog("could not remove what an interrupted write of {} left: {}", path.string(), swept.message());
+    } else if (leftovers > 0) {
+        LXLog("removed {} temporary files an interrupted write of {} left", leftovers, path.string());
+    }
     std::string error;
-    std::optional<nlohmann::json> root = PropertyList::readFile(path, &error);
+    bool altered = false;
+    std::optional<nlohmann::json> root = PropertyList::readFile(path, &error, &altered);
     if (!root && error == "missing") {
         return;
     }
-    size_t skipped = 0;
-    std::optional<Bookmarks> read = root ? bookmarksFromPropertyList(*root, &skipped) : std::nullopt;
-    if (read) {
-        m_bookmarks = std::move(*read);
-        if (skipped == 0) {
-            return;
+    std::optional<Contents> contents = root ? contentsFromPropertyList(*root) : std::nullopt;
+    if (contents) {
+        m_bookmarks = std::move(contents->bookmarks);
+        m_otherEntries = std::move(contents->otherEntries);
+        if (!m_otherEntries.empty()) {
+            LXLog("skipped {} bookmarks in {} whose value is not text", m_otherEntries.size(), path.string());
         }
-        LXLog("skipped {} bookmarks in {} whose value is not text", skipped, path.string());
         bool dropped = false;
-        for (const auto& [key, value] : root->items()) {
-            if (value.is_string()) {
-                continue;
-            }
-            if (nestedDeeperThan(value, kMaxCarriedDepth)) {
+        for (auto it = m_otherEntries.begin(); it != m_otherEntries.end();) {
+            if (nestedDeeperThan(*it, kMaxCarriedDepth)) {
+                it = m_otherEntries.erase(it);
                 dropped = true;
             } else {
-                m_otherEntries[key] = value;
+                ++it;
             }
         }
-        if (dropped) {
-            // The next write leaves those entries out; a copy keeps them.
-            std::filesystem::path copy;
-            FileStatus kept = FileSystem::current().copyAside(path, kAsideSuffix, &copy);
-            m_writesHeld = !kept;
-            if (kept) {
-                LXLog("{} holds values nested too deeply to write back; copied it to {}", path.string(),
-                      copy.string());
-            } else {
-                LXLog(
-                    "{} holds values nested too deeply to write back, and no copy could be kept ({}); "
-                    "bookmarks will not be saved",
-                    path.string(), kept.message());
-            }
+        if (altered || contents->changed || dropped) {
+            m_original.noteRead(KeptOriginal::Read::InPart);
+            LXLog(
+                "{} was read in part ({}); it will be kept aside before the next save", path.string(),
+                dropped ? "values nested too deeply to write back" : "texts cleaned or titles made distinct");
         }
         return;
     }
@@ -160,9 +157,9 @@ void LXBookmarkManager::readBookmarksFromFile() {
     std::filesystem::path aside;
     FileStatus moved = FileSystem::current().moveAside(path, kAsideSuffix, &aside);
     if (!moved) {
-        m_writesHeld = true;
-        LXLog("could not read {} ({}) nor move it aside: {}; bookmarks will not be saved", path.string(),
-              error, moved.message());
+        m_original.noteRead(KeptOriginal::Read::Not);
+        LXLog("could not read {} ({}) nor move it aside: {}; it is tried again before the next save",
+              path.string(), error, moved.message());
         return;
     }
     LXLog("could not read {} ({}); moved it to {}", path.string(), error, aside.string());
@@ -170,9 +167,14 @@ void LXBookmarkManager::readBookmarksFromFile() {
 
 void LXBookmarkManager::syncBookMarks() {
     std::filesystem::path path = bookmarksPath();
-    if (m_writesHeld) {
-        LXLog("not writing {}: it holds a file that could not be read or moved aside", path.string());
+    std::filesystem::path aside;
+    if (FileStatus kept = m_original.keepBeforeWrite(&aside); !kept) {
+        LXLog("not writing {}: it holds a file not read whole that could not be kept aside ({})",
+              path.string(), kept.message());
         return;
+    }
+    if (!aside.empty()) {
+        LXLog("kept the {} that was not read whole as {}", path.string(), aside.string());
     }
     nlohmann::json root = m_otherEntries;
     for (const auto& [title, place] : m_bookmarks) {
@@ -188,25 +190,40 @@ std::filesystem::path LXBookmarkManager::bookmarksPath() const {
     return DeviceProfile::current().documentsDir() / kFileName;
 }
 
-std::optional<LXBookmarkManager::Bookmarks> LXBookmarkManager::bookmarksFromPropertyList(
-    const nlohmann::json& root, size_t* skipped) {
+std::optional<LXBookmarkManager::Contents> LXBookmarkManager::contentsFromPropertyList(
+    const nlohmann::json& root) {
     // A date reads as a one-key object; it is no dictionary of bookmarks.
     if (!root.is_object() || PropertyList::isDate(root)) {
         return std::nullopt;
     }
-    Bookmarks bookmarks;
-    size_t left = 0;
+    Contents contents;
+    std::vector<std::pair<std::string, std::string>> renamed;
     for (const auto& [key, value] : root.items()) {
         if (!value.is_string()) {
-            ++left;
+            contents.otherEntries[key] = value;
             continue;
         }
-        bookmarks[cleanedText(key)] = cleanedText(value.get_ref<const std::string&>());
+        const std::string& text = value.get_ref<const std::string&>();
+        std::string title = cleanedText(key);
+        std::string place = cleanedText(text);
+        contents.changed = contents.changed || place != text;
+        if (title == key) {
+            contents.bookmarks[title] = std::move(place);
+        } else {
+            renamed.emplace_back(std::move(title), std::move(place));
+        }
     }
-    if (skipped) {
-        *skipped = left;
+    // Titles the file holds as they stand keep them; cleaned ones that meet
+    // one of them (or each other) are told apart.
+    for (auto& [title, place] : renamed) {
+        contents.changed = true;
+        std::string name = title;
+        for (int n = 2; contents.bookmarks.count(name) || contents.otherEntries.contains(name); ++n) {
+            name = title + " " + std::to_string(n);
+        }
+        contents.bookmarks[name] = std::move(place);
     }
-    return bookmarks;
+    return contents;
 }
 
 std::optional<LXBookmarkManager::Bookmarks> LXBookmarkManager::parseBookmarks(std::string_view bytes,
@@ -215,11 +232,14 @@ std::optional<LXBookmarkManager::Bookmarks> LXBookmarkManager::parseBookmarks(st
     if (!root) {
         return std::nullopt;
     }
-    std::optional<Bookmarks> bookmarks = bookmarksFromPropertyList(*root);
-    if (!bookmarks && error) {
-        *error = "the root is not a dictionary";
+    std::optional<Contents> contents = contentsFromPropertyList(*root);
+    if (!contents) {
+        if (error) {
+            *error = "the root is not a dictionary";
+        }
+        return std::nullopt;
     }
-    return bookmarks;
+    return std::move(contents->bookmarks);
 }
 
 nlohmann::json LXBookmarkManager::propertyListFromBookmarks(const Bookmarks& bookmarks) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/KeptOriginal.h"
+
 class LXBookmarkManager {
 public:
     using Bookmarks = std::map<std::string, std::string>;
@@ -30,18 +32,28 @@ public:
 
     // Replaces the bookmarks by the file's. A file that exists but holds no
     // dictionary is moved aside ("<name>.unreadable", then "-2", "-3"...; never
-    // over an earlier one) and gives no bookmarks. A file with values too deep
-    // to write back is copied aside under the same names.
+    // over an earlier one) and gives no bookmarks. A file read in part (a
+    // title or place cleaned, titles made distinct, values too deep to write
+    // back left out) is copied aside under the same names before the next
+    // write replaces it. Temporary files of writes cut short by a kill go.
     void readBookmarksFromFile();
     // Writes the bookmarks; a failure is logged and the bookmarks stay in memory.
     void syncBookMarks();
     std::filesystem::path bookmarksPath() const;
 
-    // What a bookmarks file holds. Entries whose value is not text are left
-    // out (counted in `skipped`); titles and coordinates are cleaned.
+    // What a bookmarks file holds.
+    struct Contents {
+        Bookmarks bookmarks;
+        // Entries whose value is not text, as they are: carried through every
+        // write, so that a newer app's data in the same file is not lost.
+        nlohmann::json otherEntries = nlohmann::json::object();
+        // A title or place was cleaned, or a title made distinct: titles that
+        // come out the same once cleaned (or the same as another entry's key)
+        // get " 2", " 3"... after the one the file holds as it stands.
+        bool changed = false;
+    };
     // nullopt when the root is not a dictionary.
-    static std::optional<Bookmarks> bookmarksFromPropertyList(const nlohmann::json& root,
-                                                              size_t* skipped = nullptr);
+    static std::optional<Contents> contentsFromPropertyList(const nlohmann::json& root);
     // The same from a file's bytes (XML or binary); nullopt with a reason when unreadable.
     static std::optional<Bookmarks> parseBookmarks(std::string_view bytes, std::string* error = nullptr);
     static nlohmann::json propertyListFromBookmarks(const Bookmarks& bookmarks);
@@ -52,9 +64,7 @@ public:
 
 private:
     Bookmarks m_bookmarks;
-    // Entries of the file that are not bookmarks, carried through every write
-    // so that a newer app's data in the same file is not lost.
     nlohmann::json m_otherEntries = nlohmann::json::object();
-    // Set when a file that cannot be fully written back could not be kept aside.
-    bool m_writesHeld = false;
+    // The file on disk, when it was not read whole: kept before the next write.
+    KeptOriginal m_original{{}, {}};
 };

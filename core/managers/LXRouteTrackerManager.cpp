@@ -59,25 +59,31 @@ std::string LXRouteTrackerManager::dateTextForTimestamp(double secondsSinceRefer
 
 // --- Recording ---
 
-void LXRouteTrackerManager::startTracking() {
+bool LXRouteTrackerManager::startTracking() {
     if (m_tracking) {
-        return;
+        return true;
     }
+    m_startFailure.reset();
     LXCoreDataManager& store = LXCoreDataManager::sharedManager();
     NSManagedObjectContext* context = store.managedObjectContext();
-    auto route = context ? context->insertNewObject<LXRouteTrackerRoute>() : nullptr;
+    const bool open = context && store.persistentStoreCoordinator()->hasStore();
+    auto route = open ? context->insertNewObject<LXRouteTrackerRoute>() : nullptr;
     if (!route) {
-        LXLog("no store to record a route in; not recording");
-        return;
+        const auto& opening = store.storeOpenError();
+        m_startFailure = StoreError{StoreErrorCode::NoStore, opening ? opening->message : "no store is open"};
+        LXLog("no store to record a route in ({}); not recording", m_startFailure->message);
+        return false;
     }
     const double now = RunLoop::main().now();
     route->setTimestamp(now - NSDate::kTimeIntervalSince1970);
     route->setSummary(dateTextForTimestamp(route->timestamp()));
     // A route that could not be saved has left the context again (the save
     // rolls back): fixes added to it would never reach the store.
-    if (!store.saveContext()) {
-        LXLog("the new route could not be saved; not recording");
-        return;
+    StoreError error;
+    if (!store.trySaveContext(&error)) {
+        m_startFailure = error;
+        LXLog("the new route could not be saved ({}); not recording", error.message);
+        return false;
     }
     m_currentRoute = std::move(route);
     m_tracking = true;
@@ -96,6 +102,7 @@ void LXRouteTrackerManager::startTracking() {
     });
     post(kDidBeginTrackingNotification);
     post(kStateDidChangeNotification);
+    return true;
 }
 
 void LXRouteTrackerManager::stopTracking() {

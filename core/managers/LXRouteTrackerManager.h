@@ -28,10 +28,10 @@
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/location/CLLocation.h"
+#include "platform/store/StoreValue.h"
 
 class LXRouteTrackerLocation;
 class LXRouteTrackerRoute;
-struct StoreError;
 
 class LXRouteTrackerManager {
 public:
@@ -59,9 +59,14 @@ public:
     static void resetSharedManager();
     ~LXRouteTrackerManager();
 
-    void startTracking();
+    // False when the recording could not start: startFailure() says why
+    // (NoStore: the store could not be opened; SaveFailed: it refused the new
+    // route, as on a full disk). Already recording counts as started.
+    bool startTracking();
     void stopTracking();
     bool isTracking() const { return m_tracking; }
+    // Why the last startTracking() did not start; empty after one that did.
+    const std::optional<StoreError>& startFailure() const { return m_startFailure; }
     // Null while nothing is being recorded.
     std::shared_ptr<LXRouteTrackerRoute> currentRoute() const { return m_currentRoute; }
 
@@ -132,6 +137,7 @@ private:
     // Lets a redraw queued on the main loop notice that the manager is gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 
+    std::optional<StoreError> m_startFailure;
     // Main thread: the store's refusals during this recording.
     int64_t m_unstoredLocations = 0;
     bool m_toldOfUnstoredLocations = false;

@@ -1,13 +1,14 @@
 #include "core/store/LXCoreDataManager.h"
 
 #include <filesystem>
-#include <system_error>
 
 #include "core/store/LXAlarmFence.h"
 #include "core/store/LXRouteTrackerLocation.h"
 #include "core/store/LXRouteTrackerRoute.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/files/FileSystem.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/log/Log.h"
 
 namespace {
@@ -23,6 +24,8 @@ const char* codeName(StoreErrorCode code) {
     switch (code) {
         case StoreErrorCode::CannotOpen:
             return "CannotOpen";
+        case StoreErrorCode::Damaged:
+            return "Damaged";
         case StoreErrorCode::NewerThanModel:
             return "NewerThanModel";
         case StoreErrorCode::UnknownSchema:
@@ -108,14 +111,56 @@ std::shared_ptr<NSPersistentStoreCoordinator> LXCoreDataManager::persistentStore
         return m_coordinator;
     }
     const std::filesystem::path documents = applicationDocumentsDirectory();
-    std::error_code ec;
-    std::filesystem::create_directories(documents, ec);
+    const std::filesystem::path file = documents / kStoreFileName;
+    FileSystem::current().createFolders(documents);  // a real problem shows when the store opens
     m_coordinator = std::make_shared<NSPersistentStoreCoordinator>(managedObjectModel());
-    m_openError = m_coordinator->addPersistentStore(documents / kStoreFileName);
-    if (m_openError) {
-        LXLog("Unresolved error {}, {{code = {}}}", m_openError->message, codeName(m_openError->code));
+    const auto open = [&] {
+        m_openError = m_coordinator->addPersistentStore(file);
+        if (m_openError) {
+            LXLog("Unresolved error {}, {{code = {}}}", m_openError->message, codeName(m_openError->code));
+        }
+    };
+    open();
+    if (m_openError && m_openError->code == StoreErrorCode::Damaged && setAsideDamagedStore(file)) {
+        LXLog("the damaged store was moved to {}; starting a new one", m_damagedStoreAside.string());
+        open();
+        if (!m_openError) {
+            NSNotificationCenter::defaultCenter().postNotificationName(kDidSetAsideDamagedStoreNotification);
+        }
     }
     return m_coordinator;
+}
+
+bool LXCoreDataManager::setAsideDamagedStore(const std::filesystem::path& file) {
+    FileSystem& files = FileSystem::current();
+    std::filesystem::path aside;
+    FileStatus moved = files.moveAside(file, kDamagedSuffix, &aside);
+    if (!moved) {
+        LXLog("the damaged store stays where it is: {}", moved.message());
+        return false;
+    }
+    // The log holds committed pages: left behind, it would be read into the
+    // new store. It goes with the file, or the file comes back.
+    const std::filesystem::path log = file.string() + "-wal";
+    if (files.exists(log)) {
+        FileStatus kept = files.renameNoReplace(log, aside.string() + "-wal");
+        if (!kept) {
+            kept = files.moveAside(log, kDamagedSuffix);
+        }
+        if (!kept) {
+            files.renameNoReplace(aside, file);
+            LXLog("the damaged store's log could not be moved aside ({}); the store stays where it is",
+                  kept.message());
+            return false;
+        }
+    }
+    // The index only mirrors the log: it goes with it, or goes.
+    const std::filesystem::path index = file.string() + "-shm";
+    if (files.exists(index) && !files.renameNoReplace(index, aside.string() + "-shm")) {
+        files.remove(index);
+    }
+    m_damagedStoreAside = aside;
+    return true;
 }
 
 std::string LXCoreDataManager::applicationDocumentsDirectory() const {

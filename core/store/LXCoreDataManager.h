@@ -3,7 +3,17 @@
 // Documents/dataStore.sqlite, opened on the first use of the context and kept
 // open until the process ends. Main thread only: a call from another thread
 // is logged.
+//
+// A file that is newer, foreign or can't be opened is left as it is and
+// reported (storeOpenError); the app goes on without a store. A damaged one
+// (SQLite finds no database, or pages that fail its check) can't be helped
+// by waiting: it is moved aside with its -wal and -shm
+// ("dataStore.sqlite.damaged", then "-2"...; its log and index as that name
+// with "-wal" and "-shm", so the three still open together), a new store
+// starts in its place and kDidSetAsideDamagedStoreNotification is posted
+// (the map screen tells the user).
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +31,10 @@ class LXCoreDataManager {
 public:
     static constexpr const char* kModelName = "LXDataModel";
     static constexpr const char* kStoreFileName = "dataStore.sqlite";
+    static constexpr const char* kDamagedSuffix = "damaged";
+    // Posted (object nil) when a damaged store has been moved aside and a new one started.
+    static constexpr const char* kDidSetAsideDamagedStoreNotification =
+        "LXNCoreDataDidSetAsideDamagedStoreNotification";
 
     static LXCoreDataManager& sharedManager();
     // Closes the store (tests, relaunch).
@@ -43,13 +57,21 @@ public:
     std::string applicationDocumentsDirectory() const;
     // The error of opening the store, when it failed.
     const std::optional<StoreError>& storeOpenError() const { return m_openError; }
+    // Where a damaged store found on opening was moved; empty when none was.
+    const std::filesystem::path& damagedStoreAside() const { return m_damagedStoreAside; }
 
     // Logs when not called on the main thread; never stops the call.
     void checkThreadSafety(const char* function) const;
 
 private:
+    // Moves the store file and its -wal and -shm aside; false (logged, and
+    // the file back in its place) when its log could not go with it: a new
+    // store must never start beside the old one's log.
+    bool setAsideDamagedStore(const std::filesystem::path& file);
+
     std::shared_ptr<NSManagedObjectModel> m_model;
     std::shared_ptr<NSPersistentStoreCoordinator> m_coordinator;
     std::unique_ptr<NSManagedObjectContext> m_context;
     std::optional<StoreError> m_openError;
+    std::filesystem::path m_damagedStoreAside;
 };

@@ -77,11 +77,19 @@ std::string DeviceProfile::effectiveCountryCode() const {
 }
 
 bool DeviceProfile::createFolders() const {
-    for (const auto& dir : {documentsDir(), preferencesDir(), cachesDir(), tmpDir()}) {
-        FileStatus made = FileSystem::current().createFolders(dir);
+    FileSystem& files = FileSystem::current();
+    for (const auto& dir : {documentsDir(), libraryDir(), preferencesDir(), cachesDir(), tmpDir()}) {
+        FileStatus made = files.createFolders(dir);
         if (!made) {
             LXLog("could not make the sandbox: {}", made.message());
             return false;
+        }
+        // Made open to others by an earlier version: the sandbox is the user's alone.
+        FileInfo info;
+        if (files.info(dir, &info) && info.type == FileType::Folder && (info.mode & 077) != 0) {
+            if (FileStatus narrowed = files.setMode(dir, 0700); !narrowed) {
+                LXLog("could not narrow the sandbox: {}", narrowed.message());
+            }
         }
     }
     return true;
@@ -151,11 +159,25 @@ bool DeviceProfile::apply(const nlohmann::json& json, std::string* error) {
         }
         return false;
     }
+    if (!isValidBundleIdentifier(next.bundleIdentifier)) {
+        if (error) {
+            *error = std::string("device key \"bundleIdentifier\" ") + kBundleIdentifierRule;
+        }
+        return false;
+    }
     if (!dataDirText.empty()) {
         next.dataDir = dataDirText;
     }
     *this = next;
     return true;
+}
+
+bool DeviceProfile::isValidBundleIdentifier(std::string_view identifier) {
+    return identifier.size() <= kMaxBundleIdentifierLength &&
+           std::all_of(identifier.begin(), identifier.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '.';
+           });
 }
 
 std::optional<DeviceProfile> DeviceProfile::load(const std::string& nameOrPath, std::string* error) {

@@ -41,13 +41,23 @@ struct DeviceProfile {
     // The language part of the locale identifier ("en" for "en_GB").
     std::string languageCode() const;
 
-    // Creates the sandbox folders; false (with a log line) when it cannot.
+    // Creates the sandbox folders (Documents, Library and its Preferences and
+    // Caches, tmp), 0700, narrowing ones left open to others; false (with a
+    // log line) when it cannot.
     bool createFolders() const;
 
     // Applies the keys present in `json` over this profile. Unknown keys,
     // values of the wrong type and screens past 10000 points or scale 8 are
     // errors: the text names the key.
     bool apply(const nlohmann::json& json, std::string* error);
+    // A bundle identifier holds letters, digits, hyphens and periods, at most
+    // kMaxBundleIdentifierLength of them; empty stands for none. It names the
+    // preferences file, so nothing else may reach a path.
+    static constexpr size_t kMaxBundleIdentifierLength = 155;
+    static bool isValidBundleIdentifier(std::string_view identifier);
+    static constexpr const char* kBundleIdentifierRule =
+        "may hold only letters, digits, hyphens and periods (at most 155)";
+
     // Reads a device file: a path, or the name of a bundled device
     // ("iphone", "iphone-plus", "ipad", "ipad-pro" under resources/devices).
     static std::optional<DeviceProfile> load(const std::string& nameOrPath, std::string* error);

@@ -178,3 +178,25 @@ FileStatus FileSystem::appendToFile(const std::filesystem::path& file, std::stri
     }
     return status ? status : withContext(status, "cannot append to " + file.string());
 }
+
+FileStatus FileSystem::removeTemporariesFor(const std::filesystem::path& file, size_t* removed) {
+    const std::filesystem::path folder = folderOf(file);
+    std::vector<FolderEntry> entries;
+    FileStatus status = listFolder(folder, &entries);
+    if (!status) {
+        return status.isMissing() ? FileStatus::success() : status;
+    }
+    for (const FolderEntry& entry : entries) {
+        const std::filesystem::path candidate = folder / entry.name;
+        if (entry.type != FileType::File || !isTemporaryFor(candidate, file)) {
+            continue;
+        }
+        if (FileStatus gone = remove(candidate); !gone) {
+            return gone;
+        }
+        if (removed) {
+            ++*removed;
+        }
+    }
+    return FileStatus::success();
+}

@@ -92,7 +92,7 @@ public:
     virtual FileStatus syncFolder(const std::filesystem::path& folder) = 0;
     // A file or an empty folder; a path that is already gone counts as removed.
     virtual FileStatus remove(const std::filesystem::path& path) = 0;
-    // The folder and any missing parents.
+    // The folder and any missing parents, each made 0700.
     virtual FileStatus createFolders(const std::filesystem::path& folder) = 0;
     // Sorted by name, without "." and "..".
     virtual FileStatus listFolder(const std::filesystem::path& folder, std::vector<FolderEntry>* entries) = 0;
@@ -120,6 +120,12 @@ public:
     FileStatus appendToFile(const std::filesystem::path& file, std::string_view bytes, mode_t mode = 0600);
     // Something (of any type) is at `path`; false also when it can't be told.
     bool exists(const std::filesystem::path& path);
+
+    // Removes what writes of `file` left behind when the process was killed
+    // between making their temporary file and renaming it. Only for the
+    // file's one writer, before its first write: another write's temporary
+    // would go too. Counts what went in `removed`.
+    FileStatus removeTemporariesFor(const std::filesystem::path& file, size_t* removed = nullptr);
 
     // Whether `candidate` is a temporary file made for `target`
     // (".<target's name>.XXXXXX" in the same folder).

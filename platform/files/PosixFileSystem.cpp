@@ -208,10 +208,21 @@ FileStatus PosixFileSystem::remove(const std::filesystem::path& path) {
 }
 
 FileStatus PosixFileSystem::createFolders(const std::filesystem::path& folder) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        return FileStatus::failure(ec.value(), "create " + folder.string() + ": " + ec.message());
+    // Each folder made here is the user's alone, like the files in it;
+    // folders that already exist keep their mode.
+    std::filesystem::path made;
+    for (const auto& part : folder) {
+        made /= part;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+            return failed("create", made);
+        }
+    }
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) {
+        return failed("create", folder);
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return FileStatus::failure(ENOTDIR, "create " + folder.string() + ": " + reason(ENOTDIR));
     }
     return FileStatus::success();
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include <fmt/format.h>
 #include <locale.h>
@@ -98,9 +99,12 @@ std::string validText(std::string_view s) {
     return out;
 }
 
-std::string takeString(char* raw) {
-    std::string s = raw ? validText(raw) : std::string();
-    std::free(raw);
+// The text as a JSON string holds it; `altered` is set when a byte had to be replaced.
+std::string readText(std::string_view raw, bool* altered) {
+    std::string s = validText(raw);
+    if (s != raw) {
+        *altered = true;
+    }
     return s;
 }
 
@@ -191,10 +195,18 @@ BinaryTexts checkBinaryTexts(std::string_view bytes) {
     return BinaryTexts::Clean;
 }
 
-// Why a walk of libplist's tree stopped, if it did.
+// Why a walk of libplist's tree stopped, if it did, and whether what it
+// gives differs from what the file holds.
 struct Walk {
     const char* failure = nullptr;
+    bool altered = false;
 };
+
+// A dictionary's entries under texts JSON can hold. Keys that are not UTF-8
+// have U+FFFD for their broken bytes; when two keys come out the same, the
+// later ones get " 2", " 3"... (after any key the file holds as it stands),
+// so no entry is lost.
+json dictionaryToJSON(plist_t node, int depth, Walk* walk);
 
 json toJSON(plist_t node, int depth, Walk* walk) {
     if (depth > kMaxDepth) {
@@ -231,12 +243,14 @@ json toJSON(plist_t node, int depth, Walk* walk) {
                 walk->failure = "a text holds U+0000";
                 return nullptr;
             }
-            return validText(std::string_view(value, length));
+            return readText(std::string_view(value, length), &walk->altered);
         }
         case PLIST_KEY: {
-            char* value = nullptr;
-            plist_get_key_val(node, &value);
-            return takeString(value);
+            char* raw = nullptr;
+            plist_get_key_val(node, &raw);
+            std::string value = raw ? readText(raw, &walk->altered) : std::string();
+            std::free(raw);
+            return value;
         }
         case PLIST_DATA: {
             char* value = nullptr;
@@ -258,6 +272,7 @@ json toJSON(plist_t node, int depth, Walk* walk) {
         case PLIST_UID: {
             uint64_t value = 0;
             plist_get_uid_val(node, &value);
+            walk->altered = true;  // written back as a dictionary
             return json{{"CF$UID", value}};
         }
         case PLIST_ARRAY: {
@@ -268,28 +283,59 @@ json toJSON(plist_t node, int depth, Walk* walk) {
             }
             return array;
         }
-        case PLIST_DICT: {
-            json object = json::object();
-            plist_dict_iter it = nullptr;
-            plist_dict_new_iter(node, &it);
-            for (;;) {
-                char* key = nullptr;
-                plist_t value = nullptr;
-                plist_dict_next_item(node, it, &key, &value);
-                if (!value) {
-                    std::free(key);
-                    break;
-                }
-                std::string name = takeString(key);
-                object[name] = toJSON(value, depth + 1, walk);
-            }
-            std::free(it);
-            return object;
-        }
+        case PLIST_DICT:
+            return dictionaryToJSON(node, depth, walk);
         case PLIST_NONE:
             break;
     }
     return nullptr;
+}
+
+json dictionaryToJSON(plist_t node, int depth, Walk* walk) {
+    struct Entry {
+        std::string key;
+        bool changed;
+        plist_t value;
+    };
+    std::vector<Entry> entries;
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(node, &it);
+    for (;;) {
+        char* raw = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(node, it, &raw, &value);
+        if (!value) {
+            std::free(raw);
+            break;
+        }
+        bool changed = false;
+        std::string key = raw ? readText(raw, &changed) : std::string();
+        std::free(raw);
+        entries.push_back({std::move(key), changed, value});
+    }
+    std::free(it);
+    json object = json::object();
+    std::vector<const Entry*> renamed;
+    for (const Entry& entry : entries) {
+        if (entry.changed || object.contains(entry.key)) {
+            renamed.push_back(&entry);
+        } else {
+            object[entry.key] = toJSON(entry.value, depth + 1, walk);
+        }
+    }
+    for (const Entry* entry : renamed) {
+        walk->altered = true;
+        std::string key = entry->key;
+        for (int n = 2; object.contains(key); ++n) {
+            key = entry->key + " " + std::to_string(n);
+        }
+        object[key] = toJSON(entry->value, depth + 1, walk);
+    }
+    // A dictionary of one "$date" number reads as a date, and is written back as one.
+    if (PropertyList::isDate(object)) {
+        walk->altered = true;
+    }
+    return object;
 }
 
 void appendEscaped(std::string& out, std::string_view raw) {
@@ -480,7 +526,7 @@ nlohmann::json PropertyList::date(double secondsSince2001) {
     return json{{"$date", secondsSince2001}};
 }
 
-std::optional<nlohmann::json> PropertyList::parse(std::string_view bytes, std::string* error) {
+std::optional<nlohmann::json> PropertyList::parse(std::string_view bytes, std::string* error, bool* altered) {
     auto fail = [&](std::string why) -> std::optional<nlohmann::json> {
         if (error) {
             *error = std::move(why);
@@ -501,7 +547,8 @@ std::optional<nlohmann::json> PropertyList::parse(std::string_view bytes, std::s
     if (binary) {
         BinaryTexts texts = checkBinaryTexts(bytes);
         if (texts != BinaryTexts::Clean) {
-            return fail(texts == BinaryTexts::HoldNul ? "a text holds U+0000" : "not a valid binary property list");
+            return fail(texts == BinaryTexts::HoldNul ? "a text holds U+0000"
+                                                      : "not a valid binary property list");
         }
     } else if (bytes.find('\0') != std::string_view::npos) {
         // No XML holds a NUL byte, and libplist's reader would keep it inside a text.
@@ -523,10 +570,14 @@ std::optional<nlohmann::json> PropertyList::parse(std::string_view bytes, std::s
     if (walk.failure) {
         return fail(walk.failure);
     }
+    if (altered) {
+        *altered = walk.altered;
+    }
     return value;
 }
 
-std::optional<nlohmann::json> PropertyList::readFile(const std::filesystem::path& path, std::string* error) {
+std::optional<nlohmann::json> PropertyList::readFile(const std::filesystem::path& path, std::string* error,
+                                                     bool* altered) {
     std::string bytes;
     FileStatus read = FileSystem::current().readFile(path, &bytes);
     if (!read) {
@@ -535,7 +586,7 @@ std::optional<nlohmann::json> PropertyList::readFile(const std::filesystem::path
         }
         return std::nullopt;
     }
-    return parse(bytes, error);
+    return parse(bytes, error, altered);
 }
 
 std::string PropertyList::toXML(const nlohmann::json& value) {

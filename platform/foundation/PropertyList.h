@@ -13,9 +13,17 @@
 class PropertyList {
 public:
     // nullopt with a reason when the bytes are not a property list.
-    static std::optional<nlohmann::json> parse(std::string_view bytes, std::string* error);
+    // `altered`, when given, tells whether the value differs from what the
+    // bytes hold, so that writing it back would change the file: a text or
+    // key had bytes that are not UTF-8 (each became U+FFFD), two keys came
+    // out the same (the later ones get " 2", " 3"...; no entry is lost), a
+    // dictionary reads as a date (its only key is "$date", with a number), or
+    // a UID became a dictionary.
+    static std::optional<nlohmann::json> parse(std::string_view bytes, std::string* error,
+                                               bool* altered = nullptr);
     // nullopt when missing (error "missing") or unreadable/corrupt (error says why).
-    static std::optional<nlohmann::json> readFile(const std::filesystem::path& path, std::string* error);
+    static std::optional<nlohmann::json> readFile(const std::filesystem::path& path, std::string* error,
+                                                  bool* altered = nullptr);
 
     // XML form. Values JSON can hold but a property list cannot (null) are
     // left out of dictionaries and arrays; a null root gives an empty

@@ -14,6 +14,7 @@
 #include "platform/mapview/MapView.h"
 #include "platform/mapview/PanoramaView.h"
 #include "platform/mapview/PanoramaViewPainter.h"
+#include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/ViewPainter.h"
 
@@ -242,15 +243,13 @@ void paintBubble(cairo_t* cr, const MapView& map, const MapMarker& marker) {
     cairo_set_line_width(cr, 0.5);
     setColor(cr, UIColor::grayColor());
     cairo_stroke(cr);
-    cairo_select_font_face(cr, "sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, 13);
     setColor(cr, UIColor::blackColor());
-    cairo_move_to(cr, box.origin.x + 8, box.origin.y + 20);
-    cairo_show_text(cr, marker.title().c_str());
-    cairo_select_font_face(cr, "sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 11);
-    cairo_move_to(cr, box.origin.x + 8, box.origin.y + 38);
-    cairo_show_text(cr, marker.snippet().c_str());
+    if (selectPainterFont(cr, UIFont::boldSystemFontOfSize(13), 13)) {
+        showPainterLine(cr, marker.title(), box.origin.x + 8, box.origin.y + 20, 0);
+    }
+    if (selectPainterFont(cr, UIFont::systemFontOfSize(11), 11)) {
+        showPainterLine(cr, marker.snippet(), box.origin.x + 8, box.origin.y + 38, 0);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include "platform/files/FileSystem.h"
 #include "platform/log/Log.h"
 #include "platform/store/SQLiteStatement.h"
 #include "platform/store/StoreMigration.h"
@@ -22,6 +23,22 @@ int compareTexts(void*, int lengthA, const void* a, int lengthB, const void* b) 
 
 StoreError failure(StoreErrorCode code, const std::filesystem::path& file, const std::string& why) {
     return {code, file.string() + ": " + why};
+}
+
+// Like every file the app keeps, the store is the user's alone. SQLite gives
+// its -wal and -shm the database file's permissions when it makes them; ones
+// made by an earlier version are narrowed with it.
+void keepPrivate(const std::filesystem::path& file) {
+    FileSystem& files = FileSystem::current();
+    for (const auto& path : {file, std::filesystem::path(file.string() + "-wal"),
+                             std::filesystem::path(file.string() + "-shm")}) {
+        FileInfo info;
+        if (files.info(path, &info) && info.type == FileType::File && (info.mode & 077) != 0) {
+            if (FileStatus narrowed = files.setMode(path, info.mode & ~mode_t{077}); !narrowed) {
+                LXLog("store {}: {}", path.string(), narrowed.message());
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -43,12 +60,22 @@ std::optional<StoreError> NSPersistentStoreCoordinator::addPersistentStore(
         return failure(StoreErrorCode::CannotOpen, file, "no model");
     }
     std::error_code ec;
-    const bool exists = std::filesystem::exists(file, ec);
+    const bool exists = std::filesystem::exists(file, ec) || ec;
     const bool hadLog = std::filesystem::exists(file.string() + "-wal", ec);
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (!exists) {
-        flags |= SQLITE_OPEN_CREATE;
+        // Made here, 0600, rather than by SQLite, which would follow the umask.
+        std::unique_ptr<WritableFile> created;
+        FileStatus made = FileSystem::current().openForAppend(file, 0600, &created);
+        if (made) {
+            made = created->close();
+        }
+        if (!made) {
+            StoreError error = failure(StoreErrorCode::CannotOpen, file, made.message());
+            LXLog("store not opened: {}", error.message);
+            return error;
+        }
     }
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     sqlite3* db = nullptr;
     const int opened = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
     // Until the file is accepted, closing must not checkpoint a log into it.
@@ -67,7 +94,10 @@ std::optional<StoreError> NSPersistentStoreCoordinator::addPersistentStore(
         return error;
     };
     if (opened != SQLITE_OK) {
-        return refuse(StoreErrorCode::CannotOpen, db ? sqlite3_errmsg(db) : sqlite3_errstr(opened));
+        const int primary = opened & 0xff;
+        return refuse(primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? StoreErrorCode::Damaged
+                                                                            : StoreErrorCode::CannotOpen,
+                      db ? sqlite3_errmsg(db) : sqlite3_errstr(opened));
     }
     if (sqlite3_db_readonly(db, "main") == 1) {
         return refuse(StoreErrorCode::CannotOpen, "the file is read-only");
@@ -84,7 +114,8 @@ std::optional<StoreError> NSPersistentStoreCoordinator::addPersistentStore(
         SQLiteStatement version(db, "PRAGMA user_version");
         const int rc = version.isValid() ? version.step() : SQLITE_ERROR;
         if (rc != SQLITE_ROW) {
-            return refuse(StoreErrorCode::CannotOpen, version.error());
+            return refuse(version.foundDamage() ? StoreErrorCode::Damaged : StoreErrorCode::CannotOpen,
+                          version.error());
         }
         storedVersion = static_cast<int>(version.columnInt64(0));
     }
@@ -92,6 +123,20 @@ std::optional<StoreError> NSPersistentStoreCoordinator::addPersistentStore(
         return refuse(StoreErrorCode::NewerThanModel,
                       "written by model version " + std::to_string(storedVersion) + ", this is version " +
                           std::to_string(m_model->version()));
+    }
+    // Every page is looked at before anything is read or written: a damaged
+    // file would otherwise show fewer routes than it holds and take new ones.
+    // quick_check reads each page once (it skips matching indexes to rows).
+    {
+        SQLiteStatement check(db, "PRAGMA quick_check(1)");
+        const int rc = check.isValid() ? check.step() : SQLITE_ERROR;
+        if (rc != SQLITE_ROW) {
+            return refuse(check.foundDamage() ? StoreErrorCode::Damaged : StoreErrorCode::CannotOpen,
+                          check.error());
+        }
+        if (const std::string verdict = check.columnText(0); verdict != "ok") {
+            return refuse(StoreErrorCode::Damaged, "damaged: " + verdict);
+        }
     }
     const auto planned = StoreMigration::plan(db, *m_model, storedVersion);
     if (const auto* error = std::get_if<StoreError>(&planned)) {
@@ -104,6 +149,7 @@ std::optional<StoreError> NSPersistentStoreCoordinator::addPersistentStore(
         return refuse(StoreErrorCode::MigrationFailed, why);
     }
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    keepPrivate(file);
     // WAL with synchronous=NORMAL: a commit survives the process being killed
     // (not necessarily a power cut), and a save costs no fsync.
     {

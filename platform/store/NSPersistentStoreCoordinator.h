@@ -1,11 +1,14 @@
 #pragma once
 // Joins the model to one SQLite store file. Opening a store checks the file,
-// refuses one newer than the model or one whose tables are not those of any
-// of the model's versions (StoreMigration.h), migrates an older one in a
+// refuses one newer than the model, one SQLite finds damaged (no database,
+// or pages that fail its quick check) and one whose schema is not that of
+// any of the model's versions (StoreMigration.h), migrates an older one in a
 // single transaction and switches it to write-ahead logging. A file that
-// can't be opened, is newer, foreign or can't be migrated is left exactly as
-// it was. On the open connection a double-quoted name that is no column is
-// an error, never a text. Main thread only.
+// can't be opened, is newer, damaged, foreign or can't be migrated is left
+// exactly as it was (what to do with a damaged one is the app's choice). A
+// new file is made 0600, and an accepted one and its -wal and -shm are
+// narrowed to the user. On the open connection a double-quoted name that is
+// no column is an error, never a text. Main thread only.
 
 #include <filesystem>
 #include <memory>

@@ -5,9 +5,11 @@
 #include <sqlite3.h>
 
 SQLiteStatement::SQLiteStatement(sqlite3* db, const std::string& sql) : m_db(db) {
-    if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                           &m_statement, nullptr) != SQLITE_OK) {
+    const int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr);
+    if (rc != SQLITE_OK) {
         m_error = sqlite3_errmsg(db);
+        m_errorCode = rc & 0xff;
         sqlite3_finalize(m_statement);
         m_statement = nullptr;
     }
@@ -20,7 +22,8 @@ SQLiteStatement::~SQLiteStatement() {
 SQLiteStatement::SQLiteStatement(SQLiteStatement&& other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)),
       m_statement(std::exchange(other.m_statement, nullptr)),
-      m_error(std::move(other.m_error)) {}
+      m_error(std::move(other.m_error)),
+      m_errorCode(std::exchange(other.m_errorCode, SQLITE_OK)) {}
 
 SQLiteStatement& SQLiteStatement::operator=(SQLiteStatement&& other) noexcept {
     if (this != &other) {
@@ -28,8 +31,13 @@ SQLiteStatement& SQLiteStatement::operator=(SQLiteStatement&& other) noexcept {
         m_db = std::exchange(other.m_db, nullptr);
         m_statement = std::exchange(other.m_statement, nullptr);
         m_error = std::move(other.m_error);
+        m_errorCode = std::exchange(other.m_errorCode, SQLITE_OK);
     }
     return *this;
+}
+
+bool SQLiteStatement::foundDamage() const {
+    return m_errorCode == SQLITE_CORRUPT || m_errorCode == SQLITE_NOTADB;
 }
 
 bool SQLiteStatement::bind(int index, const StoreValue& value) {
@@ -47,6 +55,7 @@ bool SQLiteStatement::bind(int index, const StoreValue& value) {
     }
     if (rc != SQLITE_OK) {
         m_error = sqlite3_errmsg(m_db);
+        m_errorCode = rc & 0xff;
         return false;
     }
     return true;
@@ -56,6 +65,7 @@ int SQLiteStatement::step() {
     const int rc = sqlite3_step(m_statement);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         m_error = sqlite3_errmsg(m_db);
+        m_errorCode = rc & 0xff;
     }
     return rc;
 }

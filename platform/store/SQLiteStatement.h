@@ -26,6 +26,10 @@ public:
     bool isValid() const { return m_statement != nullptr; }
     // The connection's error text after a failed prepare, step or bind.
     const std::string& error() const { return m_error; }
+    // SQLite's primary result code of that failure (SQLITE_OK when none).
+    int errorCode() const { return m_errorCode; }
+    // That failure says the file is no database or its pages are damaged.
+    bool foundDamage() const;
 
     // Parameters count from 1, as in SQLite.
     bool bind(int index, const StoreValue& value);
@@ -45,4 +49,5 @@ private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_statement = nullptr;
     std::string m_error;
+    int m_errorCode = 0;
 };

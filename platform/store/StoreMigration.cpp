@@ -1,7 +1,10 @@
 #include "platform/store/StoreMigration.h"
 
+#include <cctype>
 #include <map>
 #include <optional>
+#include <set>
+#include <string_view>
 
 #include <sqlite3.h>
 #include <strings.h>
@@ -22,7 +25,65 @@ StoreError foreign(const std::string& why) {
 }
 
 StoreError unreadable(const SQLiteStatement& statement) {
-    return {StoreErrorCode::CannotOpen, statement.error()};
+    return {statement.foundDamage() ? StoreErrorCode::Damaged : StoreErrorCode::CannotOpen,
+            statement.error()};
+}
+
+struct CaselessLess {
+    bool operator()(const std::string& a, const std::string& b) const {
+        return strcasecmp(a.c_str(), b.c_str()) < 0;
+    }
+};
+using NameSet = std::set<std::string, CaselessLess>;
+
+// The first thing in a table's definition that ours never hold, or nothing.
+// Ours are CREATE TABLE, the table's and columns' names (quoted or not),
+// their types and PRIMARY KEY, in parentheses and separated by commas; a
+// column SQLite adds on migration is written the same way. Anything else (a
+// CHECK, DEFAULT, COLLATE, REFERENCES, UNIQUE, AUTOINCREMENT, GENERATED
+// clause, a literal...) is a rule the model doesn't make.
+std::optional<std::string> ruleInDefinition(std::string_view sql, const NameSet& names) {
+    static const NameSet kWords = {"CREATE", "TABLE", "PRIMARY", "KEY", "INTEGER", "REAL", "TEXT"};
+    size_t i = 0;
+    while (i < sql.size()) {
+        const char c = sql[i];
+        if (std::isspace(static_cast<unsigned char>(c)) || c == '(' || c == ')' || c == ',') {
+            ++i;
+        } else if (c == '"' || c == '`' || c == '[') {
+            // A quoted name; a doubled quote stands for itself.
+            const char close = c == '[' ? ']' : c;
+            std::string name;
+            for (++i; i < sql.size(); ++i) {
+                if (sql[i] == close) {
+                    if (close != ']' && i + 1 < sql.size() && sql[i + 1] == close) {
+                        name += close;
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+                name += sql[i];
+            }
+            ++i;
+            if (!names.count(name)) {
+                return "the name " + name;
+            }
+        } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+            size_t end = i;
+            while (end < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[end])) ||
+                                        sql[end] == '_' || sql[end] == '$')) {
+                ++end;
+            }
+            std::string word(sql.substr(i, end - i));
+            if (!kWords.count(word) && !names.count(word)) {
+                return word;
+            }
+            i = end;
+        } else {
+            return c == '\'' ? std::string("a literal") : std::string("'") + c + "'";
+        }
+    }
+    return std::nullopt;
 }
 
 // Reads the schema through the pragmas' table-valued forms, so every name is bound.
@@ -36,12 +97,12 @@ public:
           m_indexFlags(db,
                        "SELECT \"unique\", partial FROM pragma_index_list(?) WHERE name = ? COLLATE NOCASE"),
           m_indexColumns(db, "SELECT name FROM pragma_index_info(?)"),
-          m_anyTable(db, "SELECT 1 FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' LIMIT 1") {
-    }
+          m_anyTable(db, "SELECT 1 FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' LIMIT 1"),
+          m_objects(db, "SELECT type, name, ifnull(sql, '') FROM sqlite_master") {}
 
     std::optional<StoreError> invalid() const {
         for (const SQLiteStatement* s :
-             {&m_table, &m_columns, &m_object, &m_indexFlags, &m_indexColumns, &m_anyTable}) {
+             {&m_table, &m_columns, &m_object, &m_indexFlags, &m_indexColumns, &m_anyTable, &m_objects}) {
             if (!s->isValid()) {
                 return unreadable(*s);
             }
@@ -122,6 +183,20 @@ public:
         return each(
             m_anyTable, {}, [&](SQLiteStatement&) { *any = true; }, error);
     }
+    struct Object {
+        std::string type;  // "table", "index", "view", "trigger"
+        std::string name;
+        std::string sql;  // empty for what SQLite makes itself
+    };
+    // Every object of the schema.
+    bool objects(std::vector<Object>* found, StoreError* error) {
+        return each(
+            m_objects, {},
+            [&](SQLiteStatement& s) {
+                found->push_back({s.columnText(0), s.columnText(1), s.columnText(2)});
+            },
+            error);
+    }
 
 private:
     SQLiteStatement m_table;
@@ -130,6 +205,7 @@ private:
     SQLiteStatement m_indexFlags;
     SQLiteStatement m_indexColumns;
     SQLiteStatement m_anyTable;
+    SQLiteStatement m_objects;
 };
 
 // The columns an entity's table has at `version`: the key, then its
@@ -175,6 +251,47 @@ std::optional<std::string> mismatch(const std::string& name, const SchemaReader:
         }
     }
     return std::nullopt;
+}
+
+// Why an object of the schema is not one the model makes, or nothing. The
+// model's own tables and indexes are checked by name beforehand; here every
+// other object counts, and a table of ours must hold no rule of its own.
+std::optional<std::string> notTheModels(const SchemaReader::Object& object,
+                                        const NSManagedObjectModel& model) {
+    if (object.type == "view" || object.type == "trigger") {
+        return "it holds a " + object.type + " " + object.name + " this model never made";
+    }
+    // SQLite's own: its sequence and statistics tables change no data, but
+    // an automatic index stands for a UNIQUE or PRIMARY KEY rule on a table.
+    if (object.name.size() > 7 && strncasecmp(object.name.c_str(), "sqlite_", 7) == 0) {
+        if (object.type == "index") {
+            return "a table holds a rule this model never made (" + object.name + ")";
+        }
+        return std::nullopt;
+    }
+    for (const auto& entity : model.entities()) {
+        const StoreEntityTable table(entity);
+        if (object.type == "table" && sameName(object.name, entity.name)) {
+            NameSet names = {entity.name, StoreEntityTable::kKeyColumn};
+            for (const auto& attribute : entity.attributes) {
+                names.insert(attribute.name);
+            }
+            for (const auto* relationship : table.toOneRelationships()) {
+                names.insert(relationship->name);
+            }
+            if (auto rule = ruleInDefinition(object.sql, names)) {
+                return "the table " + object.name + " holds " + *rule + ", which this model never wrote";
+            }
+            return std::nullopt;
+        }
+        for (const auto& index : table.indexes()) {
+            // A table under an index's name makes creating the index fail, which leaves the file as it was.
+            if (sameName(object.name, index.name) && (object.type == "index" || object.type == "table")) {
+                return std::nullopt;
+            }
+        }
+    }
+    return "it holds a " + object.type + " " + object.name + " this model never made";
 }
 
 bool execute(sqlite3* db, const std::string& sql, std::string* why) {
@@ -277,6 +394,15 @@ std::variant<std::vector<StoreMigration::Step>, StoreError> StoreMigration::plan
             if (!sameName(on, entity.name) || !matches) {
                 return foreign("the index " + index.name + " is not on " + entity.name + "." + index.column);
             }
+        }
+    }
+    std::vector<SchemaReader::Object> objects;
+    if (!reader.objects(&objects, &error)) {
+        return error;
+    }
+    for (const auto& object : objects) {
+        if (auto why = notTheModels(object, model)) {
+            return foreign(*why);
         }
     }
     steps.insert(steps.end(), indexSteps.begin(), indexSteps.end());

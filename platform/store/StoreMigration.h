@@ -10,9 +10,11 @@
 // transaction. Anything else is a file we did not write: a table of ours
 // without its key or a column, a column of another type, a view or a
 // rowid-less table under an entity's name, an index of another shape under
-// one of ours. Such a file is reported as UnknownSchema and nothing is done
-// to it. Tables under names the model does not use are left alone in a
-// stamped file. Main thread only, like the coordinator.
+// one of ours, a rule in a table's definition ours never hold (CHECK,
+// DEFAULT, UNIQUE...), and any table, index, view or trigger the model
+// doesn't make (a trigger would act on every write of ours). Such a file is
+// reported as UnknownSchema and nothing is done to it. Main thread only,
+// like the coordinator.
 
 #include <string>
 #include <variant>
@@ -35,7 +37,8 @@ public:
 
     // The steps from the file's schema to the model's (none when it is
     // current), or why it can't be done: UnknownSchema for a foreign file,
-    // CannotOpen when the schema can't be read. The error names tables and
+    // Damaged when SQLite finds the file damaged, CannotOpen when the schema
+    // can't be read otherwise. The error names tables and
     // columns, never a value.
     static std::variant<std::vector<Step>, StoreError> plan(sqlite3* db, const NSManagedObjectModel& model,
                                                             int storedVersion);

@@ -9,9 +9,10 @@
 using StoreValue = std::variant<std::monostate, bool, int64_t, double, std::string>;
 
 enum class StoreErrorCode {
-    CannotOpen,       // the file is not a store, or can't be read or created
+    CannotOpen,       // the file can't be read or created
+    Damaged,          // SQLite finds the file is no database or its pages are damaged: left untouched
     NewerThanModel,   // written by a later model version: left untouched
-    UnknownSchema,    // its tables are not those of any version of the model: left untouched
+    UnknownSchema,    // its schema is not that of any version of the model: left untouched
     MigrationFailed,  // the older store could not be brought up to date: left untouched
     NoStore,          // the coordinator has no open store
     InvalidRequest,   // unknown entity or key, or a malformed predicate

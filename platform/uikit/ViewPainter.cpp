@@ -1,9 +1,9 @@
 #include "platform/uikit/ViewPainter.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -12,6 +12,7 @@
 #include "platform/log/Log.h"
 #include "platform/uikit/AlertPainter.h"
 #include "platform/uikit/ImageCodec.h"
+#include "platform/uikit/PainterFonts.h"
 #include "platform/uikit/TextMetrics.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIDatePicker.h"
@@ -78,54 +79,45 @@ void strokeRoundedRect(cairo_t* cr, const CGRect& rect, double radius, double wi
     cairo_stroke(cr);
 }
 
-// --- Text ---
-
-bool contains(std::string_view haystack, std::string_view needle) {
-    auto it = std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(),
-                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-    return it != haystack.end();
-}
-
 }  // namespace
 
 bool selectPainterFont(cairo_t* cr, const UIFont& font, double size) {
-    if (!isFinite(size) || size <= 0) {
-        return false;
-    }
-    const std::string& name = font.fontName();
-    const char* family = "DejaVu Sans";
-    if (contains(name, "courier") || contains(name, "menlo") || contains(name, "mono")) {
-        family = "DejaVu Sans Mono";
-    } else if (contains(name, "times") || contains(name, "georgia") || contains(name, "bodoni") ||
-               contains(name, "serif")) {
-        family = "DejaVu Serif";
-    }
-    // The toy API knows normal and bold only; medium weights read as bold on screen.
-    bool bold = contains(name, "bold") || contains(name, "heavy") || contains(name, "black") ||
-                contains(name, "medium");
-    bool italic = contains(name, "italic") || contains(name, "oblique");
-    cairo_select_font_face(cr, family, italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, size);
-    return true;
+    return PainterFonts::select(cr, PainterFonts::styleForFont(font), size);
 }
 
 void showPainterLine(cairo_t* cr, const std::string& text, double x, double baselineY, double layoutWidth) {
     if (!isFinite(x) || !isFinite(baselineY)) {
         return;
     }
-    std::string valid = sanitizedUTF8(text);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, valid.c_str(), &extents);
-    double squeeze = 1;
-    if (layoutWidth > 0 && extents.x_advance > layoutWidth) {
-        squeeze = layoutWidth / extents.x_advance;
+    std::vector<PainterFonts::Run> runs;
+    if (std::optional<PainterTextStyle> style = PainterFonts::selectedStyle(cr)) {
+        runs = PainterFonts::runs(text, *style);
+    } else {
+        runs.push_back({nullptr, sanitizedUTF8(text)});
     }
     cairo_save(cr);
+    double advance = 0;
+    for (const PainterFonts::Run& run : runs) {
+        if (run.face) {
+            cairo_set_font_face(cr, run.face);
+        }
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, run.text.c_str(), &extents);
+        advance += extents.x_advance;
+    }
+    double squeeze = 1;
+    if (layoutWidth > 0 && advance > layoutWidth) {
+        squeeze = layoutWidth / advance;
+    }
     cairo_translate(cr, x, baselineY);
     cairo_scale(cr, squeeze, 1);
     cairo_move_to(cr, 0, 0);
-    cairo_show_text(cr, valid.c_str());
+    for (const PainterFonts::Run& run : runs) {
+        if (run.face) {
+            cairo_set_font_face(cr, run.face);
+        }
+        cairo_show_text(cr, run.text.c_str());
+    }
     cairo_restore(cr);
 }
 

@@ -4,8 +4,9 @@
 // transforms, bounds offsets (scrolling) and clipping, plus a plain look for
 // the standard controls (labels, images, switches, sliders, segments,
 // spinners, effect veils, text fields, navigation bars, table separators).
-// Text is drawn with whatever sans
-// face the machine has, so glyphs need not match the measuring metrics.
+// Text is laid out by UIFont's metrics and drawn in the faces PainterFonts
+// chooses (a DejaVu face, falling back character by character to Noto
+// faces), squeezed into the measured width where a face is wider.
 // Main thread only (it reads live views).
 
 #include <cstdint>
@@ -39,13 +40,14 @@ void registerViewPainter(ViewPaintExtension extension);
 void paintView(cairo_t* cr, const UIView& view, const PaintOptions& options = {});
 
 // The painter's own text drawing, for extensions that draw text of their own.
-// Selects the face the machine is sure to have that stands in for `font` at
-// `size`; false, with nothing selected, for a size nothing can be drawn at (a
-// bad size would put the context in an error state and end the painting).
+// Selects the primary face that stands in for `font` at `size`; false, with
+// nothing selected, for a size nothing can be drawn at (a bad size would put
+// the context in an error state and end the painting).
 bool selectPainterFont(cairo_t* cr, const UIFont& font, double size);
 // One line of text in the selected face and source colour, its baseline at
-// `baselineY` and its left edge at `x`. A face wider than our metrics is
-// squeezed to `layoutWidth` (when positive), so text never spills past where
+// `baselineY` and its left edge at `x`; characters the face lacks are drawn
+// in the first fallback face that has them. Text wider than our metrics is
+// squeezed to `layoutWidth` (when positive), so it never spills past where
 // the layout ends it.
 void showPainterLine(cairo_t* cr, const std::string& text, double x, double baselineY, double layoutWidth);
 

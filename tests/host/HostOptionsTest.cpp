@@ -21,7 +21,14 @@ TEST(HostOptionsTest, ParsesValuesInBothFormsAndTheScenario) {
 
 TEST(HostOptionsTest, RejectsWhatItCannotUse) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--locale"}, {"--colour", "red"}, {"a.txt", "b.txt"}, {"--interactive", "a.txt"}};
+        {"--locale"},
+        {"--colour", "red"},
+        {"a.txt", "b.txt"},
+        {"--interactive", "a.txt"},
+        // It names the preferences file: nothing that reaches another path.
+        {"--bundle-id", "../../outside"},
+        {"--bundle-id=/tmp/elsewhere"},
+    };
     for (const auto& args : bad) {
         std::string error;
         EXPECT_FALSE(HostOptions::parse(args, &error));

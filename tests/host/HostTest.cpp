@@ -2,15 +2,21 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/LXProcess.h"
 #include "host/Host.h"
 #include "host/standins/StandInServer.h"
 #include "platform/settings/Settings.h"
-#include "tests/support/WayfelTest.h"
 #include "tests/support/AppDefaults.h"
+#include "tests/support/WayfelTest.h"
 
 namespace {
 
@@ -29,8 +35,7 @@ TEST_F(HostTest, WithoutSettingsTheAppTalksToTheStandIns) {
     auto script = std::filesystem::path(dataDir()) / "scenario.txt";
     {
         std::ofstream file(script);
-        file << helpSeenCommands() <<
-                "launch\nwait 1\nask search cafe\nwait 1\ndump bridge\n";
+        file << helpSeenCommands() << "launch\nwait 1\nask search cafe\nwait 1\ndump bridge\n";
     }
     HostOptions options;
     options.dataDir = dataDir().string();
@@ -108,6 +113,144 @@ TEST_F(HostTest, ATemporaryDataFolderGoesAtExitButItsSnapshotsAndKeptOnesStay) {
         setenv("TMPDIR", saved.c_str(), 1);
     } else {
         unsetenv("TMPDIR");
+    }
+}
+
+// The host's binary run as a user runs it, its standard input and output
+// through pipes of the test's own.
+class HostProcess {
+public:
+    HostProcess(const std::vector<std::string>& args, const std::filesystem::path& temporaryFolder) {
+        int in[2];
+        int out[2];
+        EXPECT_EQ(pipe(in), 0);
+        EXPECT_EQ(pipe(out), 0);
+        // Everything the child needs is made before fork: it only execs.
+        std::vector<std::string> words = {WAYFEL_HOST_BINARY};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        std::vector<std::string> environment = {"TMPDIR=" + temporaryFolder.string()};
+        for (char** variable = environ; *variable; ++variable) {
+            if (std::string_view(*variable).rfind("TMPDIR=", 0) != 0) {
+                environment.push_back(*variable);
+            }
+        }
+        std::vector<char*> envp;
+        for (auto& variable : environment) {
+            envp.push_back(variable.data());
+        }
+        envp.push_back(nullptr);
+        sigset_t stopping;
+        sigemptyset(&stopping);
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            sigaddset(&stopping, signal);
+        }
+        m_pid = fork();
+        if (m_pid == 0) {
+            // As a shell starts it, whatever this test process was given.
+            for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+                ::signal(signal, SIG_DFL);
+            }
+            sigprocmask(SIG_UNBLOCK, &stopping, nullptr);
+            dup2(in[0], STDIN_FILENO);
+            dup2(out[1], STDOUT_FILENO);
+            close(in[0]);
+            close(in[1]);
+            close(out[0]);
+            close(out[1]);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        m_input = in[1];
+        m_output = out[0];
+    }
+    ~HostProcess() {
+        close(m_input);
+        close(m_output);
+        if (m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    void write(const std::string& text) {
+        EXPECT_EQ(::write(m_input, text.data(), text.size()), ssize_t(text.size()));
+    }
+    // Reads what the host prints until `text` has come; false when it ended first.
+    bool readUntil(const std::string& text) {
+        while (m_printed.find(text) == std::string::npos) {
+            // A bound for a host that hangs, not a pause: the read returns as soon as there is output.
+            pollfd ready{m_output, POLLIN, 0};
+            char chunk[4096];
+            if (poll(&ready, 1, 120000) <= 0) {
+                return false;
+            }
+            const ssize_t n = read(m_output, chunk, sizeof chunk);
+            if (n <= 0) {
+                return false;
+            }
+            m_printed.append(chunk, static_cast<size_t>(n));
+        }
+        return true;
+    }
+    const std::string& printed() const { return m_printed; }
+    // How the process ended.
+    int wait() {
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return status;
+    }
+    pid_t pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+    int m_input = -1;
+    int m_output = -1;
+    std::string m_printed;
+};
+
+// A run ended by SIGTERM, SIGINT or SIGHUP cleans up as one that ends by
+// itself: its temporary data folder, which holds the stand-ins' password,
+// goes, whether the host waits at its prompt, for the next line of a script
+// on its standard input, or in a wait of wall time.
+TEST_F(HostTest, ARunEndedByASignalRemovesItsTemporaryDataFolder) {
+    namespace fs = std::filesystem;
+    const fs::path temporary = dataDir() / "tmp";
+    const struct {
+        int signal;
+        std::vector<std::string> args;
+        const char* input;
+        const char* ready;
+    } cases[] = {
+        {SIGTERM, {"--interactive"}, "", "wayfel> "},
+        {SIGINT, {"-"}, "echo ready\n", "ready\n"},
+        {SIGHUP, {"--interactive"}, "echo waiting\nwait 600\n", "waiting\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        fs::create_directories(temporary);
+        HostProcess host(c.args, temporary);
+        host.write(c.input);
+        ASSERT_TRUE(host.readUntil(c.ready)) << host.printed();
+        const std::string& printed = host.printed();
+        const size_t at = printed.find("data folder: ");
+        ASSERT_NE(at, std::string::npos) << printed;
+        const fs::path folder = printed.substr(at + 13, printed.find('\n', at) - at - 13);
+        EXPECT_EQ(folder.parent_path(), temporary);
+        EXPECT_TRUE(fs::exists(folder / "Library"));
+        kill(host.pid(), c.signal);
+        const int status = host.wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+        EXPECT_FALSE(fs::exists(folder));
+        EXPECT_TRUE(fs::is_empty(temporary));
+        fs::remove_all(temporary);
     }
 }
 

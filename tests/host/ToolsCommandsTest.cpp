@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "app/LXProcess.h"
 #include "host/Host.h"
@@ -137,6 +138,22 @@ TEST_F(ToolsCommandsTest, BadArgumentsAndMissingViewsGetClearMessages) {
         EXPECT_EQ(runOnHost(c.script), 2);
         EXPECT_NE(err.str().find(c.message), std::string::npos) << "got: " << err.str();
     }
+}
+
+// A recording the store can't take says why, not that location is not allowed.
+TEST_F(ToolsCommandsTest, ARecordingThatCannotStartSaysWhy) {
+    const auto store = dataDir() / "Documents" / "dataStore.sqlite";
+    std::filesystem::create_directories(store.parent_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_EQ(runOnHost("authorize always\nrecord start\n"), 2);
+    EXPECT_NE(
+        err.str().find("scenario.txt:6: record: recording did not start (the store could not be opened: "),
+        std::string::npos)
+        << err.str();
+    EXPECT_EQ(err.str().find("location use"), std::string::npos);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "app/LXApplicationMain.h"
 #include "app/LXProcess.h"
 #include "core/settings/LXGeneratedSettings.h"
+#include "core/ui/OrvikNoticeView.h"
 #include "map/LXMapView.h"
 #include "map/LXMapViewController.h"
 #include "platform/device/DeviceProfile.h"
@@ -57,6 +59,16 @@ protected:
         });
     }
     LXMapView& map() { return *screen().mapView(); }
+    // The banners `controller` has on screen or waiting, oldest first.
+    static std::vector<std::string> banners(UIViewController& controller) {
+        std::vector<std::string> titles;
+        for (const auto& view : controller.view()->subviews()) {
+            if (auto* notice = dynamic_cast<OrvikNoticeView*>(view.get())) {
+                titles.push_back(notice->title());
+            }
+        }
+        return titles;
+    }
     // Runs the run loop and the layout pass a frame would run.
     void settle() {
         loop().runUntilIdle();

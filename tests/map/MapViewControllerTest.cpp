@@ -42,6 +42,11 @@ protected:
     UIWindow& window() { return *LXAppDelegate::shared()->window(); }
     UINavigationController& navigation() { return *LXAppDelegate::shared()->navigationController(); }
     CGPoint elementOrigin(int tag) { return map().elementWithKey(tag)->frame().origin; }
+    // The notices on the map screen that say `text`.
+    size_t notices(const std::string& text) {
+        const auto titles = banners(screen());
+        return static_cast<size_t>(std::count(titles.begin(), titles.end(), text));
+    }
 };
 
 TEST_F(MapViewControllerTest, LayoutForEachDeviceOrientationAndEditionMatchesItsGolden) {
@@ -379,19 +384,31 @@ TEST_F(MapViewControllerTest, AMemoryWarningEmptiesTheURLCache) {
     EXPECT_FALSE(cache->cachedResponseForRequest(request));
 }
 
+// A damaged store found at launch is moved aside and a new one started; the
+// map screen says so once.
+TEST_F(MapViewControllerTest, ADamagedStoreSetAsideIsToldOnceOnTheMapScreen) {
+    writeBytes(DeviceProfile::current().documentsDir() / LXCoreDataManager::kStoreFileName,
+               "not a database at all" + std::string(2000, '\0'));
+    launch();
+    settle();
+    const std::string text = NSLocalizedString("ERROR_NOTICE_TEXT_STORE_DAMAGED");
+    ASSERT_NE(text, "ERROR_NOTICE_TEXT_STORE_DAMAGED");
+    EXPECT_EQ(notices(text), 1u);
+    EXPECT_FALSE(LXCoreDataManager::sharedManager().damagedStoreAside().empty());
+    loop().advance(10);
+    EXPECT_EQ(notices(text), 0u);
+    UIApplication& app = UIApplication::sharedApplication();
+    ASSERT_TRUE(app.simulateResignActive());
+    ASSERT_TRUE(app.simulateBecomeActive());
+    settle();
+    EXPECT_EQ(notices(text), 0u);
+}
+
 // A full disk while recording in the background: the user hears of it once,
 // when the app comes to the front again.
 TEST_F(MapViewControllerTest, ARecordingTheStoreRefusesIsToldOnceWhenTheAppIsInFront) {
     launch();
     const std::string text = NSLocalizedString("ERROR_NOTICE_TEXT_ROUTE_NOT_STORED");
-    const auto notices = [&] {
-        size_t count = 0;
-        for (const auto& view : screen().view()->subviews()) {
-            auto* notice = dynamic_cast<OrvikNoticeView*>(view.get());
-            count += notice && notice->title() == text ? 1 : 0;
-        }
-        return count;
-    };
     LXRouteTrackerManager& recorder = LXRouteTrackerManager::sharedManager();
     recorder.startTracking();
     // The store's file may not grow: SQLite answers as on a full disk.
@@ -413,18 +430,18 @@ TEST_F(MapViewControllerTest, ARecordingTheStoreRefusesIsToldOnceWhenTheAppIsInF
 
     ASSERT_TRUE(app.simulateEnterBackground());
     walkUntilRefused();
-    EXPECT_EQ(notices(), 0u);
+    EXPECT_EQ(notices(text), 0u);
     ASSERT_TRUE(app.simulateEnterForeground());
     settle();
-    EXPECT_EQ(notices(), 1u);
+    EXPECT_EQ(notices(text), 1u);
     loop().advance(10);
-    EXPECT_EQ(notices(), 0u);  // gone again
+    EXPECT_EQ(notices(text), 0u);  // gone again
 
     walkUntilRefused();
     ASSERT_TRUE(app.simulateResignActive());
     ASSERT_TRUE(app.simulateBecomeActive());
     settle();
-    EXPECT_EQ(notices(), 0u);
+    EXPECT_EQ(notices(text), 0u);
     recorder.stopTracking();
 }
 

@@ -6,6 +6,7 @@
 #include "core/managers/LXBookmarkManager.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/ui/LXBarButtonItem.h"
+#include "core/ui/UIViewController_AlertNavControl.h"
 #include "core/web/LXHotelAPI.h"
 #include "core/web/NSString_LX_Coordinates.h"
 #include "host/standins/StandInServer.h"
@@ -274,12 +275,14 @@ TEST_F(PlaceDetailsTest, AnswersEndOnlyTheirOwnLoad) {
     EXPECT_FALSE(details().rowWithTag(4));
     EXPECT_TRUE(details().cachedDetails("A"));
 
-    // An error for A neither ends B's load nor shows a banner on B.
+    // An error for C, left for B, neither ends B's load nor shows a banner on B.
     open(place("C"));
     const std::string third = latestDetailsCode();
     open(place("B"));
-    failDetails(third, "UNKNOWN_ERROR");
     EXPECT_EQ(detailsRequests(), 4u);
+    failDetails(third, "UNKNOWN_ERROR");
+    EXPECT_TRUE(details().isLoading());
+    EXPECT_FALSE(notificationShown(details()));
 
     // A reply without "place_id" still ends B's load and is kept under B.
     answerDetails(latestDetailsCode(), json{{"website", "http://b.example.com/"}});
@@ -297,9 +300,10 @@ TEST_F(PlaceDetailsTest, AnswersEndOnlyTheirOwnLoad) {
     EXPECT_TRUE(details().cachedDetails("D-renamed"));
     EXPECT_TRUE(details().rowWithTag(4));
 
-    // An error for the place shown ends its load.
+    // An error for the place shown ends its load and says so.
     open(place("E"));
     failDetails(latestDetailsCode(), "UNKNOWN_ERROR");
+    EXPECT_TRUE(notificationShown(details()));
     finishTransitions();
     EXPECT_FALSE(details().isLoading());
     EXPECT_FALSE(details().rowWithTag(1));

@@ -113,8 +113,74 @@ TEST_F(RecentSearchesTest, AMissingOrGarbageFileGivesNoneAndIsKeptUntilTheNextSa
         recents.addSearch("Tallow Bank Row");
         EXPECT_EQ(titlesOnDisk(), std::vector<std::string>{"Tallow Bank Row"});
         // The unreadable file was moved aside, not written over.
-        EXPECT_EQ(filesBesideRecents().size(), c.bytes ? 2u : 1u);
+        if (c.bytes) {
+            EXPECT_EQ(filesBesideRecents(),
+                      (std::vector<std::filesystem::path>{"Recents", "Recents.unreadable"}));
+            EXPECT_EQ(readBytes(file().string() + ".unreadable"), c.bytes);
+        } else {
+            EXPECT_EQ(filesBesideRecents(), std::vector<std::filesystem::path>{"Recents"});
+        }
     }
+}
+
+// A list read in part (entries left out, changed or cut) is kept as it was
+// before the next save writes over it; one read whole is not.
+TEST_F(RecentSearchesTest, AFileReadInPartIsKeptBeforeTheNextSave) {
+    nlohmann::json eleven = nlohmann::json::array();
+    for (int i = 0; i < 11; ++i) {
+        eleven.push_back({{"title", fmt::format("t{}", i)}});
+    }
+    const struct {
+        const char* name;
+        nlohmann::json root;
+        std::vector<std::string> read;
+        bool whole = false;
+    } cases[] = {
+        {"read whole", nlohmann::json::array({{{"title", "a"}}, {{"title", "b"}}}), {"a", "b"}, true},
+        {"numbers", nlohmann::json::array({1, 2, 3}), {}},
+        {"mixed entries", nlohmann::json::array({{{"title", "a"}}, "loose", {{"title", 5}}}), {"a"}},
+        {"a record with more than a title",
+         nlohmann::json::array({{{"title", "a"}, {"placesKey", "k"}}}),
+         {"a"}},
+        {"more than ten", eleven, {"t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8", "t9"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(file().parent_path());
+        std::string error;
+        ASSERT_TRUE(PropertyList::writeFileAtomically(file(), c.root, &error)) << error;
+        const std::string original = readBytes(file());
+        LXRecentSearches recents;
+        EXPECT_EQ(titles(recents), c.read);
+        recents.addSearch("new");
+        EXPECT_EQ(titlesOnDisk().front(), "new");
+        EXPECT_EQ(readBytes(file().string() + ".unreadable"), c.whole ? "" : original);
+        recents.addSearch("newer");  // kept once
+        EXPECT_EQ(filesBesideRecents().size(), c.whole ? 1u : 2u);
+    }
+    // Bytes that are not UTF-8 in a title are replaced, and kept as they were.
+    const std::string bytes =
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><dict><key>title</key><string>Caf\xE9</string>"
+        "</dict></array></plist>";
+    writeBytes(file(), bytes);
+    LXRecentSearches recents;
+    EXPECT_EQ(titles(recents), std::vector<std::string>{"Caf\xEF\xBF\xBD"});
+    recents.addSearch("new");
+    EXPECT_EQ(readBytes(file().string() + ".unreadable-2"), bytes);
+}
+
+// What a write cut short by a kill left beside the file goes when it is next
+// read; other files' temporaries stay.
+TEST_F(RecentSearchesTest, TemporaryFilesOfInterruptedWritesAreRemoved) {
+    const auto documents = file().parent_path();
+    writeBytes(documents / ".Recents.a1B2c3",
+               "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>");
+    writeBytes(documents / ".Recents.Zz9999", "");
+    writeBytes(documents / ".Recents.short", "");
+    writeBytes(documents / ".Bookmarks.a1B2c3", "");
+    LXRecentSearches recents;
+    EXPECT_EQ(filesBesideRecents(),
+              (std::vector<std::filesystem::path>{".Bookmarks.a1B2c3", ".Recents.short"}));
 }
 
 }  // namespace

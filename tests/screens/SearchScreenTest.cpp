@@ -110,6 +110,7 @@ TEST_F(SearchScreenTest, ModeFollowsTypingTheListAndLoading) {
         search().setSearchAutocomplete(places(c.listSize));
         search().updateSearchAutocompleteViewController();
         EXPECT_EQ(search().mode(), c.mode);
+        // Shown or closed, the list holds the results: reopened, it shows them, never a loading row.
         EXPECT_EQ(rowTitles(), c.rows);
     }
     EXPECT_EQ(LXSearchAutocompleteViewController::titleForMode(0), "Recent Searches");
@@ -230,7 +231,8 @@ TEST_F(SearchScreenTest, ACompletedSearchShowsItsResultsOrClosesTheScreen) {
         EXPECT_EQ(searchShown(), c.shown);
         EXPECT_EQ(search().mode(), 2);
         EXPECT_EQ(search().searchAutocomplete().size(), c.rows.size());
-        EXPECT_EQ(rowTitles(), c.shown ? c.rows : rowTitles());
+        // Shown or closed, the list holds the results: reopened, it shows them, never a loading row.
+        EXPECT_EQ(rowTitles(), c.rows);
         const auto& results = LXSearchManager::sharedManager().searchResults();
         EXPECT_EQ(results ? results->size() : 0u, c.onMap);
         EXPECT_EQ(notificationShown(*screen().searchAutocompleteNavigationController()->topViewController()),

@@ -1,6 +1,9 @@
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sqlite3.h>
 
 #include "core/location/LXLocationManager.h"
 #include "core/managers/LXMapOverlayManager.h"
@@ -32,8 +35,8 @@ protected:
 TEST_F(RouteListTest, TheStartRowFollowsTheLocationPermission) {
     const struct {
         CLAuthorizationStatus status;
-        int requests;      // permission requests the tap makes
-        bool explains;     // an alert says "always" is needed
+        int requests;   // permission requests the tap makes
+        bool explains;  // an alert says "always" is needed
         bool records;
     } cases[] = {
         {CLAuthorizationStatus::NotDetermined, 1, false, false},
@@ -138,7 +141,8 @@ TEST_F(RouteListTest, WhileRecordingRoutesDontOpenAndTheRecordedOneCantBeSwipedA
     table().simulateTapRow({1, 1});
     ASSERT_EQ(AlertCenter::visibleAlerts().size(), 1u);
     EXPECT_EQ(AlertCenter::visibleAlerts()[0].message, NSLocalizedString("ROUTE_RECORDER_STOP_BEFORE_NEW"));
-    EXPECT_EQ(AlertCenter::visibleAlerts()[0].buttons, (std::vector<std::string>{NSLocalizedString("GENERIC_OK")}));
+    EXPECT_EQ(AlertCenter::visibleAlerts()[0].buttons,
+              (std::vector<std::string>{NSLocalizedString("GENERIC_OK")}));
     AlertCenter::press(0);
     EXPECT_EQ(sheet->topViewController(), list.get());
 
@@ -162,6 +166,53 @@ TEST_F(RouteListTest, StoppingFromTheListCountsTwoSignificantEvents) {
     EXPECT_EQ(recording(), nullptr);
     EXPECT_EQ(significantEvents() - before, 2);
     EXPECT_EQ(toggleText(), NSLocalizedString("ROUTE_RECORDER_START_RECORDING"));
+}
+
+// A recording the store can't take does not start, and the list says why,
+// once per tap: a store that refuses the new route (as a full disk does), and
+// one that could not be opened.
+TEST_F(RouteListTest, ARecordingThatCannotStartSaysWhy) {
+    LocationSimulator::shared().setAuthorizationStatus(CLAuthorizationStatus::AuthorizedAlways);
+    const std::filesystem::path store =
+        DeviceProfile::current().documentsDir() / LXCoreDataManager::kStoreFileName;
+    const auto onTheStore = [&](const char* sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    open();
+    const struct {
+        const char* name;
+        std::function<void()> breakStore;
+        const char* told;
+    } cases[] = {
+        {"refused",
+         [&] {
+             onTheStore(
+                 "CREATE TRIGGER refuse BEFORE INSERT ON LXRouteTrackerRoute "
+                 "BEGIN SELECT RAISE(ABORT, 'no room'); END");
+         },
+         "ROUTE_RECORDER_ERROR_NOT_SAVED"},
+        {"not opened",
+         [&] {
+             LXCoreDataManager::resetSharedManager();
+             onTheStore("PRAGMA user_version = 99");
+         },
+         "ROUTE_RECORDER_ERROR_NO_STORE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.breakStore();
+        table().simulateTapRow({0, 0});
+        finishTransitions();
+        EXPECT_EQ(recording(), nullptr);
+        EXPECT_EQ(sheet->topViewController(), list.get());  // no naming screen
+        EXPECT_EQ(toggleText(), NSLocalizedString("ROUTE_RECORDER_START_RECORDING"));
+        EXPECT_EQ(banners(*list), std::vector<std::string>{NSLocalizedString(c.told)});
+        loop().advance(10);
+        EXPECT_TRUE(banners(*list).empty());
+    }
 }
 
 }  // namespace

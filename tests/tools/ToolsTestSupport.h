@@ -15,11 +15,11 @@
 #include "core/store/LXCoreDataManager.h"
 #include "core/store/LXRouteTrackerLocation.h"
 #include "core/store/LXRouteTrackerRoute.h"
+#include "core/ui/LXBarButtonItem.h"
 #include "core/ui/OrvikNoticeView.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/log/Log.h"
-#include "core/ui/LXBarButtonItem.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIViewTreeDump.h"
@@ -99,17 +99,6 @@ protected:
         }
         EXPECT_TRUE(LXCoreDataManager::sharedManager().saveContext());
         return route;
-    }
-
-    // The banners `controller` has on screen or waiting, oldest first.
-    static std::vector<std::string> banners(UIViewController& controller) {
-        std::vector<std::string> titles;
-        for (const auto& view : controller.view()->subviews()) {
-            if (auto* notice = dynamic_cast<OrvikNoticeView*>(view.get())) {
-                titles.push_back(notice->title());
-            }
-        }
-        return titles;
     }
 
     // Significant events the rating prompt has heard of so far.

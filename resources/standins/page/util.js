@@ -12,7 +12,8 @@ var WayfelPage = {
     replyDelayOverride: null,
     metresPerDegree: 111320,
     earthRadius: 6371009,
-    // "Now" for transit times; tests may replace it for stable texts.
+    // "Now" for transit times: the web view's clock, which is the app's own
+    // (virtual under tests and scenarios), never the machine's.
     now: function() { return Date.now(); }
 };
 

@@ -177,6 +177,59 @@ TEST_F(BookmarkManagerTest, ValuesThatAreNotTextAreSkippedButKept) {
     EXPECT_EQ(manager().bookmarks(), (Bookmarks{{"Count", kWork}, {"Home", kHome}}));
 }
 
+// A file read in part is written over only after a copy of it is kept;
+// titles that come out the same once cleaned stay apart. A file read whole
+// leaves no copy.
+TEST_F(BookmarkManagerTest, AFileReadInPartIsKeptBeforeTheNextSave) {
+    const std::string cafe = "Caf\xEF\xBF\xBD";
+    const struct {
+        const char* name;
+        std::string body;
+        Bookmarks read;
+        bool whole = false;
+    } cases[] = {
+        {"read whole",
+         "<key>Home</key><string>51.507351,-0.127758</string><key>Count</key><integer>3</integer>",
+         {{"Home", kHome}},
+         true},
+        {"titles that differ only in bytes that are not UTF-8",
+         "<key>Caf\xE9</key><string>1,1</string><key>Caf\xE8</key><string>2,2</string>",
+         {{cafe, "1,1"}, {cafe + " 2", "2,2"}}},
+        {"titles that differ only in what a title can't hold",
+         "<key>Home</key><string>1,1</string><key>Home\xEF\xBF\xBE</key><string>2,2</string>"
+         "<key>Home 2</key><integer>7</integer>",
+         {{"Home", "1,1"}, {"Home 3", "2,2"}}},
+        {"a place that had to be cleaned",
+         "<key>Home</key><string>51.5\xEF\xBF\xBF,-0.1</string>",
+         {{"Home", "51.5,-0.1"}}},
+        {"an entry that reads as a date",
+         "<key>Home</key><string>1,1</string>"
+         "<key>Later</key><dict><key>$date</key><real>5</real></dict>",
+         {{"Home", "1,1"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(DeviceProfile::current().documentsDir())) {
+            fs::remove_all(entry.path());
+        }
+        const std::string original = plist("<dict>" + c.body + "</dict>");
+        writeBytes(file(), original);
+        relaunch();
+        EXPECT_EQ(manager().bookmarks(), c.read);
+        EXPECT_EQ(readBytes(file()), original);  // reading alone changes nothing
+
+        manager().addBookmarkWithTitle("Work", kWork);
+        Bookmarks expected = c.read;
+        expected["Work"] = kWork;
+        EXPECT_EQ(onDisk(), expected);
+        EXPECT_EQ(readBytes(file().string() + ".unreadable"), c.whole ? "" : original);
+        EXPECT_FALSE(fs::exists(file().string() + ".unreadable-2"));
+        // Kept once: the next save writes over the app's own file.
+        manager().addBookmarkWithTitle("Gym", kWork);
+        EXPECT_FALSE(fs::exists(file().string() + ".unreadable-2"));
+    }
+}
+
 TEST_F(BookmarkManagerTest, AFileNestedTooDeeplyToReadIsMovedAsideWhole) {
     std::string deep;
     for (int i = 0; i < 5000; ++i) {
@@ -308,6 +361,16 @@ TEST_F(BookmarkManagerTest, AFailedWriteIsLoggedAndKeptInMemory) {
     // The next write that succeeds carries every change made meanwhile.
     manager().addBookmarkWithTitle("Gym", "1.000000,2.000000");
     EXPECT_EQ(onDisk(), (Bookmarks{{"Gym", "1.000000,2.000000"}, {"Work", kWork}}));
+}
+
+// What a write cut short by a kill left beside the file goes when it is next read.
+TEST_F(BookmarkManagerTest, TemporaryFilesOfInterruptedWritesAreRemoved) {
+    const fs::path documents = DeviceProfile::current().documentsDir();
+    writeBytes(documents / ".Bookmarks.a1B2c3", plist("<dict><key>Home</key><string>1,1</string></dict>"));
+    writeBytes(documents / ".Recents.a1B2c3", "");
+    EXPECT_TRUE(manager().bookmarks().empty());
+    EXPECT_FALSE(fs::exists(documents / ".Bookmarks.a1B2c3"));
+    EXPECT_TRUE(fs::exists(documents / ".Recents.a1B2c3"));
 }
 
 TEST_F(BookmarkManagerTest, MissingDocumentsFolderIsMadeOnWrite) {

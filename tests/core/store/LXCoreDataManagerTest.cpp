@@ -8,6 +8,7 @@
 #include "core/store/LXCoreDataManager.h"
 #include "core/store/LXRouteTrackerLocation.h"
 #include "core/store/LXRouteTrackerRoute.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/log/Log.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WayfelTest.h"
@@ -250,10 +251,9 @@ TEST_F(LXCoreDataManagerTest, AStoreThatCannotBeOpenedIsLeftAsItIsAndTheAppCarri
     std::filesystem::create_directories(storeFile().parent_path());
     struct Case {
         StoreErrorCode code;
-        const char* sql;  // null: not a database at all
+        const char* sql;
     };
     const Case cases[] = {
-        {StoreErrorCode::CannotOpen, nullptr},
         {StoreErrorCode::NewerThanModel,
          "CREATE TABLE LXAlarmFence (_id INTEGER PRIMARY KEY, future TEXT);"
          "PRAGMA user_version = 2;"},
@@ -272,12 +272,7 @@ TEST_F(LXCoreDataManagerTest, AStoreThatCannotBeOpenedIsLeftAsItIsAndTheAppCarri
     };
     for (const auto& c : cases) {
         std::filesystem::remove(storeFile());
-        if (c.sql) {
-            ASSERT_TRUE(RawStore(storeFile()).exec(c.sql));
-        } else {
-            std::ofstream(storeFile(), std::ios::binary)
-                << "not a database at all" << std::string(2000, '\0');
-        }
+        ASSERT_TRUE(RawStore(storeFile()).exec(c.sql));
         const std::string before = readBytes(storeFile());
         LXCoreDataManager::resetSharedManager();
         Log::clear();
@@ -293,6 +288,67 @@ TEST_F(LXCoreDataManagerTest, AStoreThatCannotBeOpenedIsLeftAsItIsAndTheAppCarri
         EXPECT_FALSE(context().hasChanges());
         LXCoreDataManager::resetSharedManager();
         EXPECT_EQ(readBytes(storeFile()), before);
+    }
+}
+
+// A damaged store can't be helped by waiting: it is moved aside whole, with
+// its log beside it under its new name, the user is told once and a new
+// store takes its place.
+TEST_F(LXCoreDataManagerTest, ADamagedStoreIsMovedAsideWithItsLogAndANewOneStarts) {
+    route("kept", 1);
+    ASSERT_TRUE(manager().saveContext());
+    LXCoreDataManager::resetSharedManager();
+    const std::string good = readBytes(storeFile());
+    const size_t pageSize =
+        static_cast<size_t>(static_cast<unsigned char>(good[16])) << 8 | static_cast<unsigned char>(good[17]);
+    std::string pageOfNoKind = good;
+    pageOfNoKind[pageSize] = '\x07';
+    const std::string noDatabase = "not a database at all" + std::string(2000, '\0');
+    const auto asideName = [&](int n) {
+        return storeFile().string() + ".damaged" + (n > 1 ? "-" + std::to_string(n) : "");
+    };
+
+    // Opens the store as the app's first use does; how often the user was to be told.
+    const auto openTelling = [&] {
+        int told = 0;
+        auto observer = NSNotificationCenter::defaultCenter().addObserverForName(
+            LXCoreDataManager::kDidSetAsideDamagedStoreNotification, nullptr,
+            [&](const NSNotification&) { ++told; });
+        EXPECT_NE(manager().managedObjectContext(), nullptr);
+        NSNotificationCenter::defaultCenter().removeObserver(observer);
+        return told;
+    };
+    struct Case {
+        const std::string* bytes;
+        const char* log;  // null: none beside it
+    };
+    const Case cases[] = {{&pageOfNoKind, nullptr}, {&noDatabase, "a log of the damaged store"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        ++n;
+        SCOPED_TRACE(n);
+        writeBytes(storeFile(), *c.bytes);
+        if (c.log) {
+            writeBytes(storeFile().string() + "-wal", c.log);
+        }
+        restart();
+        Log::clear();
+        EXPECT_EQ(openTelling(), 1);
+        EXPECT_FALSE(manager().storeOpenError());
+        EXPECT_TRUE(fetch<LXRouteTrackerRoute>().empty());  // a new store, open and empty
+        EXPECT_EQ(manager().damagedStoreAside(), asideName(n));
+        EXPECT_EQ(readBytes(asideName(n)), *c.bytes);
+        if (c.log) {
+            EXPECT_EQ(readBytes(asideName(n) + "-wal"), c.log);
+        }
+        EXPECT_TRUE(Log::contains("Damaged"));
+        route("new", 2);
+        ASSERT_TRUE(manager().saveContext());
+        restart();
+        EXPECT_EQ(openTelling(), 0);
+        EXPECT_EQ(fetch<LXRouteTrackerRoute>().size(), 1u);  // what the new store took stays
+        EXPECT_TRUE(manager().damagedStoreAside().empty());
+        LXCoreDataManager::resetSharedManager();
     }
 }
 

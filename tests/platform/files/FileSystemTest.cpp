@@ -98,6 +98,23 @@ TEST_F(FileSystemTest, AtomicWritesSyncTheFileThenTheFolderAndSetTheMode) {
     EXPECT_TRUE(files.writeAtomically(dataDir() / "other" / "f", "x", {.createFolder = false}).isMissing());
 }
 
+// Folders the app makes are the user's alone, like its files, whatever the umask.
+TEST_F(FileSystemTest, FoldersAreMadeForTheUserAlone) {
+    const mode_t umaskBefore = ::umask(022);
+    ASSERT_TRUE(files.createFolders(folder() / "a" / "b"));
+    ASSERT_TRUE(files.writeAtomically(folder() / "c" / "f", "x"));
+    ::umask(umaskBefore);
+    for (const auto& made : {folder(), folder() / "a", folder() / "a" / "b", folder() / "c"}) {
+        FileInfo info;
+        ASSERT_TRUE(files.info(made, &info)) << made;
+        EXPECT_EQ(info.mode, 0700u) << made;
+    }
+    // Something else in the way is an error.
+    ASSERT_TRUE(files.writeAtomically(folder() / "plain", "x"));
+    EXPECT_EQ(files.createFolders(folder() / "plain").code(), ENOTDIR);
+    EXPECT_EQ(files.createFolders(folder() / "plain" / "below").code(), ENOTDIR);
+}
+
 TEST_F(FileSystemTest, FilesKeptAsideNeverReplaceOneKeptBefore) {
     ASSERT_TRUE(files.writeAtomically(file(), "first"));
     fs::path aside;

@@ -97,6 +97,43 @@ TEST_F(PropertyListTest, NullsAreLeftOutAndInvalidTextIsRepaired) {
     EXPECT_EQ(PropertyList::parse(PropertyList::toXML(nullptr), nullptr), json::object());
 }
 
+// A read that would not write back as the bytes stand says so; no entry is
+// lost on the way: keys that come out the same are kept apart.
+TEST_F(PropertyListTest, AReadThatChangesWhatTheBytesHoldSaysSo) {
+    const auto xml = [](const std::string& body) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>\n";
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        json value;
+        bool altered;
+    } cases[] = {
+        {"as it stands",
+         xml("<dict><key>Caf\xC3\xA9</key><string>x</string><key>$date</key><string>y</string>"
+             "<key>when</key><date>2015-06-01T12:00:00Z</date></dict>"),
+         json{{"Caf\xC3\xA9", "x"}, {"$date", "y"}, {"when", PropertyList::date(454852800)}}, false},
+        {"keys that are not UTF-8",
+         xml("<dict><key>Caf\xE9</key><string>1</string><key>Caf\xE8</key><string>2</string>"
+             "<key>Caf\xEF\xBF\xBD</key><string>3</string></dict>"),
+         json{{"Caf\xEF\xBF\xBD", "3"}, {"Caf\xEF\xBF\xBD 2", "1"}, {"Caf\xEF\xBF\xBD 3", "2"}}, true},
+        {"a text that is not UTF-8", xml("<array><string>a\xFF</string></array>"),
+         json::array({"a\xEF\xBF\xBD"}), true},
+        {"a dictionary that reads as a date",
+         xml("<array><dict><key>$date</key><real>5</real></dict></array>"),
+         json::array({PropertyList::date(5)}), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        bool altered = !c.altered;
+        std::optional<json> value = PropertyList::parse(c.bytes, &error, &altered);
+        ASSERT_TRUE(value) << error;
+        EXPECT_EQ(*value, c.value);
+        EXPECT_EQ(altered, c.altered);
+    }
+}
+
 TEST_F(PropertyListTest, ReadsFilesOtherWritersProduce) {
     // Hand-written in the layout the platform's own writer uses: base64 over
     // several lines, a comment, a DOCTYPE, character references.

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "platform/store/NSManagedObjectContext.h"
 #include "platform/store/NSPersistentStoreCoordinator.h"
@@ -367,8 +368,14 @@ TEST_F(NSManagedObjectContextTest, InvalidRequestsAndValuesAreRefused) {
     EXPECT_EQ(object->valueForKey("nope"), StoreValue());
 }
 
-// A file that can't be read, is newer, or whose tables are not those of any
-// version of the model is left byte for byte as it was, and reported.
+// The size of a database file's pages, from its header.
+size_t pageSize(const std::string& bytes) {
+    return static_cast<size_t>(static_cast<unsigned char>(bytes[16])) << 8 |
+           static_cast<unsigned char>(bytes[17]);
+}
+
+// A file that can't be read, is damaged, newer, or whose schema is not that
+// of any version of the model is left byte for byte as it was, and reported.
 TEST_F(NSManagedObjectContextTest, StoresThatCannotBeUsedAreLeftUntouched) {
     folder("a")->addObject(insert("Item"), "items");
     ASSERT_TRUE(save());
@@ -378,13 +385,36 @@ TEST_F(NSManagedObjectContextTest, StoresThatCannotBeUsedAreLeftUntouched) {
 
     struct Case {
         const char* name;
-        const char* sql;  // run on a copy of a good store; null: written below
+        const char* sql;  // run on a copy of a good store
         StoreErrorCode code;
-        int modelVersion = 1;  // of the model that opens it
+        int modelVersion = 1;                          // of the model that opens it
+        void (*damage)(std::string& bytes) = nullptr;  // then done to its bytes
     };
     const Case cases[] = {
-        {"not a database", nullptr, StoreErrorCode::CannotOpen},
+        {"not a database", nullptr, StoreErrorCode::Damaged, 1,
+         [](std::string& bytes) { bytes = std::string(4096, '\x5a'); }},
+        {"a page of no known kind", nullptr, StoreErrorCode::Damaged, 1,
+         [](std::string& bytes) { bytes[pageSize(bytes)] = '\x07'; }},
         {"newer", "PRAGMA user_version = 2", StoreErrorCode::NewerThanModel},
+        {"a trigger the model never made",
+         "CREATE TRIGGER purge AFTER INSERT ON Item BEGIN DELETE FROM Part; END",
+         StoreErrorCode::UnknownSchema},
+        {"a view the model never made", "CREATE VIEW everything AS SELECT * FROM Item",
+         StoreErrorCode::UnknownSchema},
+        {"an index the model never made", "CREATE INDEX Part_label_index ON Part (label)",
+         StoreErrorCode::UnknownSchema},
+        {"a table the model never made", "CREATE TABLE other (x)", StoreErrorCode::UnknownSchema},
+        {"a rule in one of our tables",
+         "DROP TABLE Part; CREATE TABLE Part (_id INTEGER PRIMARY KEY, label TEXT CHECK (label <> ''), "
+         "item INTEGER)",
+         StoreErrorCode::UnknownSchema},
+        {"a default in one of our tables",
+         "DROP TABLE Part; CREATE TABLE Part (_id INTEGER PRIMARY KEY, label TEXT DEFAULT 'x', item INTEGER)",
+         StoreErrorCode::UnknownSchema},
+        {"a unique column in one of our tables",
+         "DROP TABLE Part; CREATE TABLE Part (\"_id\" INTEGER PRIMARY KEY, [label] TEXT UNIQUE, item "
+         "INTEGER)",
+         StoreErrorCode::UnknownSchema},
         {"our table without its key, unstamped",
          "DROP TABLE Folder; CREATE TABLE Folder (name TEXT, rank INTEGER); INSERT INTO Folder VALUES ('x', "
          "1);"
@@ -424,11 +454,14 @@ TEST_F(NSManagedObjectContextTest, StoresThatCannotBeUsedAreLeftUntouched) {
         SCOPED_TRACE(c.name);
         const auto file = dataDir() / "case.sqlite";
         std::filesystem::remove(file);
+        writeBytes(file, ours);
         if (c.sql) {
-            std::ofstream(file, std::ios::binary) << ours;
             ASSERT_TRUE(execRaw(file, c.sql));
-        } else {
-            std::ofstream(file, std::ios::binary) << std::string(4096, '\x5a');
+        }
+        if (c.damage) {
+            std::string bytes = readBytes(file);
+            c.damage(bytes);
+            writeBytes(file, bytes);
         }
         const std::string before = readBytes(file);
         auto coordinator = std::make_shared<NSPersistentStoreCoordinator>(makeModel(c.modelVersion));
@@ -449,6 +482,34 @@ TEST_F(NSManagedObjectContextTest, StoresThatCannotBeUsedAreLeftUntouched) {
         EXPECT_EQ(readBytes(file), before);
         EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
     }
+}
+
+// Like every file the app keeps, the store, its log and its index are the
+// user's alone, whatever the umask; an earlier version's are narrowed on open.
+TEST_F(NSManagedObjectContextTest, TheStoreAndItsLogAreTheUsersAlone) {
+    namespace fs = std::filesystem;
+    const mode_t umaskBefore = ::umask(022);
+    m_context.reset();
+    m_coordinator.reset();
+    fs::remove(storeFile());
+    reopen();
+    folder("a");
+    ASSERT_TRUE(save());
+    const auto mode = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; };
+    constexpr fs::perms kPrivate = fs::perms::owner_read | fs::perms::owner_write;
+    for (const char* part : {"", "-wal", "-shm"}) {
+        EXPECT_EQ(mode(storeFile().string() + part), kPrivate) << part;
+    }
+
+    m_context.reset();
+    m_coordinator.reset();
+    fs::permissions(storeFile(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                     fs::perms::others_read);
+    reopen();
+    for (const char* part : {"", "-wal", "-shm"}) {
+        EXPECT_EQ(mode(storeFile().string() + part), kPrivate) << part;
+    }
+    ::umask(umaskBefore);
 }
 
 // A file of an older version gains what the model added since (tables,
