@@ -486,12 +486,16 @@ std::optional<nlohmann::json> ServicesDriver::dump(const std::string& what) {
             return nlohmann::json{{"shown", false}};
         }
         std::optional<NSURLRequest> page = viewer->webView()->request();
-        return nlohmann::json{{"shown", true},
-                              {"request", viewer->URLRequest().url},
-                              {"page", page ? nlohmann::json(page->url) : nlohmann::json(nullptr)},
-                              {"loading", viewer->webView()->isLoading()},
-                              {"spinner", viewer->isShowingSpinner()},
-                              {"title", viewer->title()}};
+        nlohmann::json dump{{"shown", true},
+                            {"request", viewer->URLRequest().url},
+                            {"page", page ? nlohmann::json(page->url) : nlohmann::json(nullptr)},
+                            {"loading", viewer->webView()->isLoading()},
+                            {"spinner", viewer->isShowingSpinner()},
+                            {"title", viewer->title()}};
+        if (const std::optional<NSError>& error = viewer->lastError()) {
+            dump["error"] = error->localizedDescription;
+        }
+        return dump;
     }
     if (what == "hotels") {
         LXHotelAPI& api = LXHotelAPI::sharedAPI();

@@ -6,6 +6,7 @@
 #include "core/ui/UIView_additions.h"
 #include "platform/log/Log.h"
 #include "platform/net/NSURLConnection.h"
+#include "platform/net/NSURLError.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIImage.h"
 
@@ -59,10 +60,15 @@ public:
             m_view->didFinishLoading();
         }
     }
-    void didFailWithError(NSURLConnection&, const NSError&) override {
-        if (m_view) {
-            m_view->didFailWithError();
+    void didFailWithError(NSURLConnection&, const NSError& error) override {
+        if (!m_view) {
+            return;
         }
+        if (error.domain == kNSURLErrorDomain && error.code == NSURLErrorDataLengthExceedsMaximum) {
+            m_view->refuse("too big");  // the transfer stopped at the limit; asking again would too
+            return;
+        }
+        m_view->didFailWithError();
     }
 
 private:
@@ -123,6 +129,7 @@ void LXLazyImageView::loadImageAtURL(const std::string& url, bool showTouches) {
     NSURLRequest request = NSURLRequest::requestWithURL(url);
     request.cachePolicy = NSURLRequestCachePolicy::ReturnCacheDataElseLoad;
     request.timeoutInterval = kTimeout;
+    request.maximumBodySize = kMaximumBytes;
     m_loader = std::make_shared<Loader>(this);
     ++m_fetchCount;
     m_connection = NSURLConnection::connectionWithRequest(request, m_loader);

@@ -7,7 +7,9 @@
 //
 // What it refuses, leaving the image empty and the spinner stopped: an
 // address that is not http or https, an HTTP answer whose MIME type is not
-// an image, and an answer larger than kMaximumBytes. A failed fetch also
+// an image, and an answer larger than kMaximumBytes (its load stops there,
+// so no more of it is ever held); a picture whose header names more pixels
+// than the codec decodes shows as undecodable. A failed fetch also
 // stops the spinner and forgets the address, so asking again for the same
 // URL tries again; asking for the URL it already holds otherwise does
 // nothing. While touched, a black overlay darkens the picture a little.

@@ -165,9 +165,14 @@ void LXWebViewController::showDirectionsTo(const std::string& destination) {
 
 LXWebViewController::LinkOutcome LXWebViewController::linkFilterDecision(const std::string& url) {
     LinkOutcome outcome;
+    if (!isWebAddress(url)) {
+        outcome.decision = LinkDecision::NotWeb;
+        outcome.allowed = false;
+        return outcome;
+    }
     // The vendor's site is recognised by the address's host, not by its text:
     // another site's query may well mention it.
-    if (!isWebAddress(url) || !isVendorHost(hostOf(url))) {
+    if (!isVendorHost(hostOf(url))) {
         return outcome;
     }
     if (url.find("local_url?") != std::string::npos) {
@@ -243,11 +248,15 @@ bool LXWebViewController::webViewShouldStartLoadWithRequest(UIWebView&, const NS
                 app->popMainNavigationControllerToRootAndDismissModals();
             }
             break;
+        case LinkDecision::NotWeb:
+            LXLog("the web viewer shows only http and https pages, not {}", WebURL::redacted(request.url));
+            break;
     }
     return outcome.allowed;
 }
 
 void LXWebViewController::webViewDidStartLoad(UIWebView&) {
+    m_lastError.reset();
     auto spinner = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::White);
     spinner->startAnimating();
     navigationItem().setTitleView(spinner);
@@ -258,7 +267,8 @@ void LXWebViewController::webViewDidFinishLoad(UIWebView& webView) {
     setTitle(webView.stringByEvaluatingJavaScriptFromString("document.title"));
 }
 
-void LXWebViewController::webViewDidFailLoadWithError(UIWebView&, const NSError&) {
+void LXWebViewController::webViewDidFailLoadWithError(UIWebView&, const NSError& error) {
+    m_lastError = error;
     navigationItem().setTitleView(nullptr);
     setTitle("");
 }

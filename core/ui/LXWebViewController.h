@@ -5,11 +5,16 @@
 // present it full screen (a place's website, a link of a directions step, a
 // page the hosted page tried to open).
 //
-// It loads its stored request every time it comes on screen. Links into the
-// map vendor's public site are filtered (linkFilterDecision): a directions
-// link becomes a directions request of ours, a promotion link is followed to
-// the map address it carries, the vendor's home page takes the user back to
-// the map screen; everything else loads as usual.
+// It loads its stored request every time it comes on screen. It shows web
+// pages only: an address that is not http or https (a file, data, javascript
+// or any other scheme) is refused, whether it is the stored request, a link
+// or a page's script navigating. Links into the map vendor's public site are
+// filtered (linkFilterDecision): a directions link becomes a directions
+// request of ours, a promotion link is followed to the map address it
+// carries, the vendor's home page takes the user back to the map screen;
+// every other web address loads as usual. A page that fails, including one
+// stopped for its script's time or memory, leaves the spinner gone and an
+// empty title (lastError() says why).
 //
 // The vendor's site is the host of the "hosts.shareMapWeb" setting (M, the
 // host share links use), or that host with another top-level domain (M
@@ -60,7 +65,7 @@ public:
     static constexpr double kDirectionsDelay = 0.5;
 
     // --- For tests and the host ---
-    enum class LinkDecision { Load, Directions, Promotion, VendorHome };
+    enum class LinkDecision { Load, Directions, Promotion, VendorHome, NotWeb };
     struct LinkOutcome {
         LinkDecision decision = LinkDecision::Load;
         bool allowed = true;
@@ -74,9 +79,13 @@ public:
     // The vendor's host (M) as configured.
     static std::string vendorHost();
     bool isShowingSpinner() const;
+    // Why the page shown failed (to load, or later, stopped for its script); nullopt from each start of a
+    // load.
+    const std::optional<NSError>& lastError() const { return m_lastError; }
 
 private:
     NSURLRequest m_URLRequest;
     std::shared_ptr<UIWebView> m_webView;
     int m_promotionFollows = 0;
+    std::optional<NSError> m_lastError;
 };

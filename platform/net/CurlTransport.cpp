@@ -4,11 +4,13 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include <curl/curl.h>
+#include <fmt/format.h>
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/log/Log.h"
@@ -31,6 +33,13 @@ std::string lowered(std::string text) {
     return text;
 }
 
+// Where a transfer's body goes: at most `limit` bytes of it.
+struct BodySink {
+    std::string* body = nullptr;
+    uint64_t limit = 0;
+    bool exceeded = false;
+};
+
 }  // namespace
 
 struct CurlTransport::Transfer {
@@ -43,6 +52,7 @@ struct CurlTransport::Transfer {
     curl_slist* headerList = nullptr;
     curl_slist* connectTo = nullptr;
     Result result;
+    BodySink sink;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
@@ -67,9 +77,17 @@ struct CurlTransport::State {
 
 namespace {
 
+// Refusing the bytes (a short count) ends the transfer with a write error,
+// before anything past the limit is held.
 size_t onBody(char* data, size_t size, size_t count, void* context) {
-    static_cast<std::string*>(context)->append(data, size * count);
-    return size * count;
+    auto* sink = static_cast<BodySink*>(context);
+    const size_t length = size * count;
+    if (length > sink->limit - sink->body->size()) {
+        sink->exceeded = true;
+        return 0;
+    }
+    sink->body->append(data, length);
+    return length;
 }
 
 // Header lines of every response on the way (redirects, "100 Continue")
@@ -194,7 +212,7 @@ namespace {
 
 // False (with the reason in the result) when curl refuses an option.
 bool configure(const CurlTransport::Request& r, CURL* easy, curl_slist*& headerList, curl_slist*& connectTo,
-               CurlTransport::Result& result, char* errorBuffer) {
+               CurlTransport::Result& result, BodySink& sink, char* errorBuffer) {
     bool ok = true;
     auto set = [&](CURLcode code) {
         if (code != CURLE_OK && ok) {
@@ -220,8 +238,17 @@ bool configure(const CurlTransport::Request& r, CURL* easy, curl_slist*& headerL
         set(curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, ""));
     }
     set(curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent));
+    sink.body = &result.body;
+    sink.limit = r.maxBodySize > 0 ? r.maxBodySize : NSURLRequest::kDefaultMaximumBodySize;
     set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody));
-    set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &result.body));
+    set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink));
+    // An announced length past the limit ends the transfer before its body
+    // (a HEAD answer's length is that of a body it never sends).
+    if (r.method != "HEAD") {
+        const auto most = static_cast<uint64_t>(std::numeric_limits<curl_off_t>::max());
+        set(curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                             static_cast<curl_off_t>(std::min(sink.limit, most))));
+    }
     set(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader));
     set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, &result.headers));
 
@@ -310,7 +337,7 @@ void CurlTransport::run() {
             }
             curl_easy_setopt(transfer->easy, CURLOPT_PRIVATE, transfer.get());
             if (!configure(transfer->request, transfer->easy, transfer->headerList, transfer->connectTo,
-                           transfer->result, transfer->errorBuffer) ||
+                           transfer->result, transfer->sink, transfer->errorBuffer) ||
                 curl_multi_add_handle(s.multi, transfer->easy) != CURLM_OK) {
                 if (transfer->result.curlCode == 0) {
                     transfer->result.curlCode = CURLE_FAILED_INIT;
@@ -350,11 +377,17 @@ void CurlTransport::run() {
             std::unique_ptr<Transfer> transfer = std::move(it->second);
             s.active.erase(it);
             Result& result = transfer->result;
-            result.curlCode = code;
-            if (code != CURLE_OK) {
+            if (transfer->sink.exceeded || code == CURLE_FILESIZE_EXCEEDED) {
+                code = CURLE_FILESIZE_EXCEEDED;
+                result.bodyTooLarge = true;
+                result.body.clear();
+                result.body.shrink_to_fit();
+                result.curlError = fmt::format("the answer is larger than {} bytes", transfer->sink.limit);
+            } else if (code != CURLE_OK) {
                 result.curlError =
                     transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(code);
             }
+            result.curlCode = code;
             curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &result.statusCode);
             char* url = nullptr;
             if (curl_easy_getinfo(transfer->easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) {
@@ -433,6 +466,8 @@ long CurlTransport::urlErrorCode(int curlCode) {
             return NSURLErrorTimedOut;
         case CURLE_TOO_MANY_REDIRECTS:
             return NSURLErrorHTTPTooManyRedirects;
+        case CURLE_FILESIZE_EXCEEDED:
+            return NSURLErrorDataLengthExceedsMaximum;
         case CURLE_GOT_NOTHING:
         case CURLE_SEND_ERROR:
         case CURLE_RECV_ERROR:

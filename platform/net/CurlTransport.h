@@ -5,7 +5,10 @@
 // main run loop that was current when it started; that loop counts the
 // transfer as background work from start() until the result is posted, so
 // RunLoop::runUntilIdle() waits for it. Every transfer has a wall-clock limit
-// (its timeout), so a silent server cannot hold the loop forever.
+// (its timeout), so a silent server cannot hold the loop forever, and a size
+// limit on its body: a Content-Length above it ends the transfer before any
+// body is read, and so does the first byte past it (counted after content
+// decoding, so a small compressed answer cannot unpack into a huge one).
 //
 // Proxies from the environment are never used. The engine knows nothing of
 // caching, credential storage or challenges: NSURLConnection decides those.
@@ -23,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/net/NSURLRequest.h"
+
 class CurlTransport {
 public:
     struct Request {
@@ -38,6 +43,8 @@ public:
         std::vector<std::string> connectTo;  // "host:port:target:targetPort"
         // Offer the encodings curl can undo (gzip, brotli...); off for servers on this machine.
         bool acceptCompressed = true;
+        // Bytes of body the transfer takes in (0: the default); past them it ends with bodyTooLarge.
+        uint64_t maxBodySize = NSURLRequest::kDefaultMaximumBodySize;
     };
     struct Result {
         int curlCode = 0;  // CURLcode; 0 is success
@@ -49,6 +56,8 @@ public:
         std::string effectiveURL;
         std::string effectiveMethod;
         bool cancelled = false;
+        // The body (or its Content-Length) passed maxBodySize; curlCode is CURLE_FILESIZE_EXCEEDED.
+        bool bodyTooLarge = false;
     };
     using TransferId = uint64_t;
     using Done = std::function<void(Result)>;

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr const char* kFileExtension = ".cache";
+// A store keeps entries of up to this share of its capacity.
+constexpr uint64_t kCapacityPerEntry = 20;
 // The files hold request URLs, and with them the browser key: private to the user.
 constexpr mode_t kFileMode = 0600;
 
@@ -178,6 +180,10 @@ void NSURLCache::setSharedURLCache(std::shared_ptr<NSURLCache> cache) {
     slot() = std::move(cache);
 }
 
+uint64_t NSURLCache::maximumEntrySize() const {
+    return std::max(m_memoryCapacity, m_diskCapacity) / kCapacityPerEntry;
+}
+
 std::filesystem::path NSURLCache::diskFolder() const {
     // Only the last component: a path cannot climb out of Caches.
     std::filesystem::path name = std::filesystem::path(m_diskPath).filename();
@@ -295,7 +301,7 @@ uint64_t NSURLCache::currentDiskUsage() {
 void NSURLCache::remember(const std::string& url, const NSCachedURLResponse& cached) {
     forgetInMemory(url);
     uint64_t size = entrySize(url, cached);
-    if (size > m_memoryCapacity) {
+    if (size > m_memoryCapacity / kCapacityPerEntry) {
         return;
     }
     m_recency.push_front(url);
@@ -360,9 +366,14 @@ void NSURLCache::indexDisk() {
 
 void NSURLCache::writeToDisk(const std::string& url, const NSCachedURLResponse& cached) {
     indexDisk();
+    const uint64_t largest = m_diskCapacity / kCapacityPerEntry;
+    if (cached.data.size() > largest) {
+        removeFromDisk(url);  // an older answer must not stand in for this one
+        return;
+    }
     // A server's headers may hold any bytes; the description keeps U+FFFD for those that aren't UTF-8.
     std::string bytes = jsonText(describe(url, cached)) + "\n" + cached.data;
-    if (bytes.size() > m_diskCapacity) {
+    if (bytes.size() > largest) {
         removeFromDisk(url);
         return;
     }

@@ -7,6 +7,9 @@
 // leaves the earlier file and keeps the response in memory. A cache file that
 // cannot be read is deleted: the server can always be asked again.
 // Memory entries last for one launch of the app (one main run loop).
+// As on the device, a store keeps no response larger than a twentieth of its
+// capacity (maximumEntrySize): one large answer would push out everything
+// else, and a copy of it would be held for nothing.
 // URL loading consults the shared cache according to the request's cache
 // policy (NSURLConnection). Main thread only.
 
@@ -32,6 +35,8 @@ public:
 
     uint64_t memoryCapacity() const { return m_memoryCapacity; }
     uint64_t diskCapacity() const { return m_diskCapacity; }
+    // The largest entry either store keeps: a response bigger than this is not worth copying for the cache.
+    uint64_t maximumEntrySize() const;
     const std::string& diskPath() const { return m_diskPath; }
     // The cache's folder: the disk path under the device's Caches folder.
     std::filesystem::path diskFolder() const;

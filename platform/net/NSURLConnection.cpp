@@ -51,6 +51,7 @@ CurlTransport::Request wireRequest(const NSURLRequest& request) {
     wire.body = request.body;
     wire.timeout = request.timeoutInterval > 0 ? request.timeoutInterval : kDefaultTimeout;
     wire.maxRedirects = kMaxRedirects;
+    wire.maxBodySize = request.maximumBodySize;
     wire.connectTo = HostMap::shared().connectToEntries();
     std::optional<CurlTransport::URLParts> parts = CurlTransport::parseURL(request.url, nullptr);
     wire.acceptCompressed = !(parts && HostMap::shared().reachesLoopback(parts->host, parts->port));
@@ -192,9 +193,11 @@ void NSURLConnection::transferEnded(CurlTransport::Result result) {
             return;
         }
     }
-    if (NSURLCache::isStorable(response, m_request)) {
+    // Checked before the copy: an answer too large for an entry is never duplicated for the cache.
+    std::shared_ptr<NSURLCache> cache = NSURLCache::sharedURLCache();
+    if (NSURLCache::isStorable(response, m_request) && result.body.size() <= cache->maximumEntrySize()) {
         NSCachedURLResponse cached{response, result.body, RunLoop::main().now()};
-        NSURLCache::sharedURLCache()->storeCachedResponse(cached, m_request);
+        cache->storeCachedResponse(cached, m_request);
     }
     deliver(response, result.body);
 }

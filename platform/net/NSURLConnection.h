@@ -19,13 +19,17 @@
 //   delegate is gone ends silently.
 //
 // Both follow up to 10 redirects; a login is only ever sent to the host, port
-// and scheme of the protection space it belongs to. GET requests consult the
-// shared NSURLCache by the request's cache policy:
+// and scheme of the protection space it belongs to. A body larger than the
+// request's maximumBodySize is never held: the load fails with
+// NSURLErrorDataLengthExceedsMaximum as soon as its Content-Length or its
+// bytes pass it. GET requests consult the shared NSURLCache by the request's
+// cache policy:
 // - UseProtocolCachePolicy: a stored response younger than its max-age is used;
 // - ReloadIgnoringLocalCacheData: the cache is never read;
 // - ReturnCacheDataElseLoad: a stored response is used whatever its age;
 // - ReturnCacheDataDontLoad: a stored response or NSURLErrorResourceUnavailable.
-// Successful (200) answers are stored unless marked "no-store".
+// Successful (200) answers are stored unless marked "no-store" or larger than
+// the cache's maximumEntrySize().
 // Mapped host names (HostMap) are connected to their loopback targets; servers
 // on this machine are not offered compressed answers.
 //
@@ -70,7 +74,8 @@ public:
     // The blocking form for a text: the body of an answer below status 400 as
     // UTF-8, stray bytes replaced by U+FFFD; nullopt with `error` (when given)
     // set for a failed load or an HTTP error status.
-    static std::optional<std::string> stringWithContentsOfRequest(const NSURLRequest& request, NSError* error);
+    static std::optional<std::string> stringWithContentsOfRequest(const NSURLRequest& request,
+                                                                  NSError* error);
 
     NSURLConnection(Private, NSURLRequest request, Completion completion,
                     std::weak_ptr<NSURLConnectionDelegate> delegate);

@@ -26,6 +26,8 @@ const char* descriptionFor(long code) {
             return "bad server response";
         case NSURLErrorUserCancelledAuthentication:
             return "The operation couldn\u2019t be completed. (NSURLErrorDomain error -1012.)";
+        case NSURLErrorDataLengthExceedsMaximum:
+            return "resource exceeds maximum size";
         case NSURLErrorSecureConnectionFailed:
             return "An SSL error has occurred and a secure connection to the server cannot be made.";
         case NSURLErrorServerCertificateUntrusted:

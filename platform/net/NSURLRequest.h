@@ -1,6 +1,7 @@
 #pragma once
 // URL requests, responses and errors as values. Any thread.
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,6 +21,16 @@ struct NSURLRequest {
     NSURLRequestCachePolicy cachePolicy = NSURLRequestCachePolicy::UseProtocolCachePolicy;
     // Seconds; 0 or less means the platform's default (60 s).
     double timeoutInterval = 60;
+    // Bytes of body (as received, after any content decoding) the load may
+    // take in; a larger answer ends it with NSURLErrorDataLengthExceedsMaximum
+    // as soon as its Content-Length or its bytes pass this. 0 means the
+    // platform's default.
+    uint64_t maximumBodySize = kDefaultMaximumBodySize;
+
+    // Far above anything the app asks for without saying (a page and its
+    // scripts, a service's reply, a street-level still), and low enough that a
+    // broken or hostile server can take no more than this from memory per load.
+    static constexpr uint64_t kDefaultMaximumBodySize = 16 * 1024 * 1024;
 
     static NSURLRequest requestWithURL(std::string url) {
         NSURLRequest r;

@@ -17,9 +17,10 @@
 namespace {
 
 constexpr uint8_t kPNGSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-// Enough for an 8192 x 8192 progressive JPEG's coefficients; beyond that the
+// Enough for the coefficients of a progressive JPEG of the largest size we
+// decode (two bytes a sample, three full-size components); beyond that the
 // data is lying about itself.
-constexpr long kJPEGMemoryLimit = 512L * 1024 * 1024;
+constexpr long kJPEGMemoryLimit = 128L * 1024 * 1024;
 
 uint32_t bigEndian32(const uint8_t* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
@@ -27,7 +28,7 @@ uint32_t bigEndian32(const uint8_t* p) {
 
 bool dimensionsAllowed(uint64_t width, uint64_t height) {
     return width >= 1 && height >= 1 && width <= UIGraphics::kMaxPixelDimension &&
-           height <= UIGraphics::kMaxPixelDimension;
+           height <= UIGraphics::kMaxPixelDimension && width * height <= ImageCodec::kMaxDecodedPixels;
 }
 
 void fail(std::string* error, std::string why) {

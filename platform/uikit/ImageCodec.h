@@ -1,8 +1,11 @@
 #pragma once
 // Decoding PNG and JPEG bytes into bitmaps and encoding bitmaps as PNG.
 // Bytes come from the network and from files, so anything malformed,
-// truncated or larger than UIGraphics::kMaxPixelDimension on a side gives
-// nullptr and an error text, never a crash. Any thread.
+// truncated, larger than UIGraphics::kMaxPixelDimension on a side or of more
+// than kMaxDecodedPixels gives nullptr and an error text, never a crash. The
+// size is read from the header, before any bitmap is made: a few hundred
+// bytes of compressed data may name a bitmap of hundreds of megabytes.
+// Any thread.
 
 #include <cstdint>
 #include <span>
@@ -14,6 +17,10 @@
 class ImageCodec {
 public:
     enum class Format { Unknown, PNG, JPEG };
+
+    // At most a 64 MiB bitmap: more than a phone camera's photo, several
+    // times any picture the app is sent or shows.
+    static constexpr uint64_t kMaxDecodedPixels = 4096 * 4096;
 
     static Format formatOfData(std::span<const uint8_t> bytes);
 

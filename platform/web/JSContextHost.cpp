@@ -1,15 +1,29 @@
 #include "platform/web/JSContextHost.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/log/Log.h"
 #include "platform/web/JSStringPtr.h"
 #include "platform/web/WebURL.h"
+
+// JavaScriptCore's watchdog is API on Apple's platforms, but its header
+// (JSContextRefPrivate.h) is not among those the system's development package
+// installs. The library exports the function, so it is declared here as the
+// engine defines it.
+extern "C" {
+typedef bool (*JSShouldTerminateCallback)(JSContextRef ctx, void* context);
+JS_EXPORT void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, double limit,
+                                                   JSShouldTerminateCallback callback, void* context);
+}
 
 namespace {
 
@@ -84,13 +98,158 @@ JSValueRef runLoopMilliseconds(JSContextRef ctx, JSObjectRef, JSObjectRef, size_
     return JSValueMakeNumber(ctx, std::floor(RunLoop::main().now() * 1000));
 }
 
+// A long run is looked at after each slice of its CPU time.
+constexpr double kWatchdogSlice = 0.025;
+
+JSContextHost::ScriptLimits& limits() {
+    static JSContextHost::ScriptLimits current;
+    return current;
+}
+
+double threadCPUSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The process's resident memory as the kernel counts it; 0 when it can't be
+// read. Read twice a run, so the file stays open: a read from its start is a
+// fresh count.
+int64_t residentBytes() {
+    static const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    char text[128];
+    const ssize_t length = ::pread(fd, text, sizeof text, 0);
+    // "<size> <resident> ...", in pages.
+    const char* end = text + std::max<ssize_t>(length, 0);
+    const char* at = std::find(static_cast<const char*>(text), end, ' ');
+    int64_t pages = 0;
+    if (at == end || std::from_chars(at + 1, end, pages).ec != std::errc()) {
+        return 0;
+    }
+    return pages * static_cast<int64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+std::string tooMuchMemory() {
+    return fmt::format("its scripts took more than {} MiB of memory", limits().memoryBytes >> 20);
+}
+
+// The run of JavaScript under way: pages run one at a time, on the main thread.
+struct RunState {
+    JSContextHost* host = nullptr;
+    int depth = 0;
+    double cpuStart = 0;
+    int64_t residentStart = 0;
+};
+
+RunState& currentRun() {
+    static RunState run;
+    return run;
+}
+
+}  // namespace
+
+// One run of the page's JavaScript, from our call into the engine to its
+// return. The engine may be entered again inside it (a native function the
+// page calls reads one of its values); those belong to the outermost run.
+class JSContextHost::Run {
+public:
+    explicit Run(JSContextHost& host) : m_host(host) {
+        RunState& run = currentRun();
+        if (run.depth++ == 0) {
+            run.host = &host;
+            run.cpuStart = threadCPUSeconds();
+            run.residentStart = residentBytes();
+        }
+    }
+    ~Run() {
+        RunState& run = currentRun();
+        if (--run.depth > 0) {
+            return;
+        }
+        run.host = nullptr;
+        m_host.endRun(residentBytes() - run.residentStart);
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+private:
+    JSContextHost& m_host;
+};
+
 // Every page of the process runs in one virtual machine, kept to the end: a
 // machine per page would cost its start-up on every load, and tearing one down
 // runs JavaScriptCore's own shutdown paths for nothing.
-JSContextGroupRef sharedGroup() {
-    static JSContextGroupRef group = JSContextGroupCreate();
+JSContextGroupRef JSContextHost::sharedGroup() {
+    static JSContextGroupRef group = [] {
+        JSContextGroupRef made = JSContextGroupCreate();
+        armWatchdog(made);
+        return made;
+    }();
     return group;
 }
+
+void JSContextHost::armWatchdog(JSContextGroupRef group) {
+    JSContextGroupSetExecutionTimeLimit(group, std::min(kWatchdogSlice, limits().seconds), shouldTerminate,
+                                        nullptr);
+}
+
+JSContextHost::ScriptLimits JSContextHost::scriptLimits() {
+    return limits();
+}
+
+void JSContextHost::setScriptLimits(ScriptLimits newLimits) {
+    limits() = newLimits;
+    armWatchdog(sharedGroup());
+}
+
+// Called by the engine on the main thread, inside a run, after each slice of
+// its CPU time. True ends the run at once: the page's code can't catch it.
+bool JSContextHost::shouldTerminate(JSContextRef, void*) {
+    const RunState& run = currentRun();
+    if (!run.host) {
+        return true;  // JavaScript runs only inside a Run: anything else is ended
+    }
+    JSContextHost& host = *run.host;
+    const ScriptLimits& limit = limits();
+    if (threadCPUSeconds() - run.cpuStart > limit.seconds) {
+        host.m_pendingStop = fmt::format("its script ran for more than {} s", limit.seconds);
+    } else if (host.m_memoryGrowth + (residentBytes() - run.residentStart) >
+               static_cast<int64_t>(limit.memoryBytes)) {
+        host.m_pendingStop = tooMuchMemory();
+    }
+    if (!host.m_pendingStop.empty()) {
+        return true;
+    }
+    // The engine gives no second slice by itself once it has called back.
+    armWatchdog(sharedGroup());
+    return false;
+}
+
+void JSContextHost::endRun(int64_t residentGrowth) {
+    // Memory handed back during a run counts for the page; a page never banks credit below nothing.
+    m_memoryGrowth = std::max<int64_t>(0, m_memoryGrowth + residentGrowth);
+    if (m_pendingStop.empty() && m_memoryGrowth > static_cast<int64_t>(limits().memoryBytes)) {
+        m_pendingStop = tooMuchMemory();
+    }
+    if (!m_pendingStop.empty() && m_stopReason.empty()) {
+        stop(m_pendingStop);
+    }
+}
+
+void JSContextHost::stop(const std::string& reason) {
+    m_stopReason = reason;
+    m_timers.clear();
+    RunLoop::main().cancelTarget(this);
+    LXLog("stopped the page {}: {}", WebURL::redacted(m_pageURL), reason);
+    if (m_onStopped) {
+        m_onStopped(reason);
+    }
+}
+
+namespace {
 
 bool nameIs(JSStringRef name, const char* text) {
     return JSStringIsEqualToUTF8CString(name, text);
@@ -226,6 +385,7 @@ JSContextHost::JSContextHost(std::string pageURL, NavigationHandler onNavigation
 
 JSValueRef JSContextHost::callPrelude(const char* name, const char* source,
                                       std::initializer_list<JSValueRef> arguments) {
+    Run run(*this);
     JSValueRef exception = nullptr;
     JSValueRef prelude =
         JSEvaluateScript(m_context, JSStringPtr(source).get(), nullptr, nullptr, 1, &exception);
@@ -262,6 +422,10 @@ JSContextHost* JSContextHost::from(JSContextRef ctx) {
 }
 
 bool JSContextHost::runScript(const std::string& source, const std::string& sourceURL, int startingLine) {
+    if (isStopped()) {
+        return false;
+    }
+    Run run(*this);
     JSValueRef exception = nullptr;
     JSStringPtr url(sourceURL);
     JSEvaluateScript(m_context, JSStringPtr(source).get(), nullptr, url.get(), startingLine, &exception);
@@ -273,6 +437,10 @@ bool JSContextHost::runScript(const std::string& source, const std::string& sour
 }
 
 std::string JSContextHost::evaluate(const std::string& script) {
+    if (isStopped()) {
+        return {};
+    }
+    Run run(*this);
     JSValueRef exception = nullptr;
     JSValueRef result =
         JSEvaluateScript(m_context, JSStringPtr(script).get(), nullptr, nullptr, 1, &exception);
@@ -289,8 +457,15 @@ std::string JSContextHost::evaluate(const std::string& script) {
 }
 
 void JSContextHost::dispatchLoadEvents() {
+    if (isStopped()) {
+        return;
+    }
+    Run run(*this);
     m_readyState = "interactive";
     fireEvent(m_document, "DOMContentLoaded");
+    if (!m_pendingStop.empty()) {
+        return;
+    }
     m_readyState = "complete";
     fireEvent(JSContextGetGlobalObject(m_context), "load");
 }
@@ -396,6 +571,7 @@ void JSContextHost::fireTimer(int id) {
     if (found == m_timers.end()) {
         return;
     }
+    Run run(*this);
     std::shared_ptr<Timer> timer = found->second;  // keeps the callback alive while it runs
     if (timer->repeats) {
         // Scheduled before the call so that clearInterval inside the callback cancels it.

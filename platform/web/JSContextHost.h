@@ -6,8 +6,16 @@
 // loop, `console` into the log, and a Date whose "now" is the main run loop's
 // clock (virtual under tests and scenarios), never the machine's. A host is made for every page and dropped
 // with it; dropping it cancels its timers and releases the context.
+//
+// Every run of the page's JavaScript (a script, a timer, an event, an
+// evaluation for the app) is held to the script limits: a run that takes
+// more CPU time than `seconds` is ended, and so are the page's scripts once
+// the process's resident memory has grown by more than `memoryBytes` while
+// they ran (summed over the page's runs). Either stops the page: its timers
+// are cancelled, nothing of it runs again, and the stop handler hears why.
 // Main thread only.
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -20,6 +28,18 @@ class JSContextHost {
 public:
     // Receives the text assigned to location (href, assign, replace) exactly as written.
     using NavigationHandler = std::function<void(const std::string& urlText)>;
+    // Told once, at the end of the run that stopped the page, why it was stopped.
+    using StopHandler = std::function<void(const std::string& reason)>;
+
+    struct ScriptLimits {
+        // As the device holds a page's script: ten seconds of each run.
+        double seconds = 10;
+        // Far more than the pages we show take; far less than gets an app ended on a phone.
+        uint64_t memoryBytes = uint64_t{256} << 20;
+    };
+    static ScriptLimits scriptLimits();
+    // For tests: other limits for every page from now on.
+    static void setScriptLimits(ScriptLimits limits);
 
     JSContextHost(std::string pageURL, NavigationHandler onNavigation);
     ~JSContextHost();
@@ -29,8 +49,12 @@ public:
     const std::string& pageURL() const { return m_pageURL; }
     const std::string& title() const { return m_title; }
     void setTitle(std::string title) { m_title = std::move(title); }
+    void setStopHandler(StopHandler onStopped) { m_onStopped = std::move(onStopped); }
+    // Why the page was stopped; empty while it runs.
+    const std::string& stopReason() const { return m_stopReason; }
+    bool isStopped() const { return !m_stopReason.empty(); }
 
-    // Runs one of the page's scripts; an exception is logged and gives false.
+    // Runs one of the page's scripts; an exception (or a stopped page) gives false.
     bool runScript(const std::string& source, const std::string& sourceURL, int startingLine);
     // Runs text for the app: a string, number or boolean result as text; anything
     // else, and an exception (logged), gives "".
@@ -40,6 +64,8 @@ public:
 
 private:
     struct Timer;
+    class Run;
+    friend class Run;
 
     static JSContextHost* from(JSContextRef ctx);
     void logException(const std::string& where, JSValueRef exception);
@@ -53,6 +79,11 @@ private:
     void scheduleTimer(int id, double delay);
     void fireTimer(int id);
     void fireEvent(JSObjectRef target, const char* type);
+    void endRun(int64_t residentGrowth);
+    void stop(const std::string& reason);
+    static JSContextGroupRef sharedGroup();
+    static void armWatchdog(JSContextGroupRef group);
+    static bool shouldTerminate(JSContextRef ctx, void* context);
 
     static JSValueRef getGlobalLocation(JSContextRef, JSObjectRef, JSStringRef, JSValueRef*);
     static bool setLocation(JSContextRef, JSObjectRef, JSStringRef, JSValueRef, JSValueRef*);
@@ -77,6 +108,10 @@ private:
     NavigationHandler m_onNavigation;
     std::string m_title;
     std::string m_readyState = "loading";
+    StopHandler m_onStopped;
+    std::string m_stopReason;
+    std::string m_pendingStop;   // set inside a run, acted on when it ends
+    int64_t m_memoryGrowth = 0;  // bytes the process grew by while this page's scripts ran
 
     JSClassRef m_globalClass = nullptr;
     JSClassRef m_documentClass = nullptr;

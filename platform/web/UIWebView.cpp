@@ -28,6 +28,11 @@ bool isLoadableScheme(const std::string& scheme) {
     return isNetworkScheme(scheme) || scheme == "file";
 }
 
+// As in browsers, a page from the network never opens or reads the device's files.
+bool isLocalFromNetwork(const std::string& pageURL, const std::string& target) {
+    return isNetworkScheme(WebURL::scheme(pageURL)) && WebURL::scheme(target) == "file";
+}
+
 std::string charsetOf(const std::optional<NSHTTPURLResponse>& response) {
     if (!response) {
         return {};
@@ -59,6 +64,7 @@ struct PageLoad {
     std::shared_ptr<NSURLConnection> connection;
     std::vector<HTMLScriptExtractor::Script> scripts;
     size_t nextScript = 0;
+    bool arrived = false;  // the page is this load's: its scripts are running
 
     void cancelConnection() {
         if (connection) {
@@ -84,6 +90,7 @@ struct UIWebView::Impl {
     void finish(const std::shared_ptr<PageLoad>& load);
     void fail(const std::shared_ptr<PageLoad>& load, const NSError& error);
     void locationAssigned(const std::string& text);
+    void pageStopped(const JSContextHost* stopped, const std::string& reason);
     // false when the delegate refused it or the address cannot be loaded.
     bool navigate(const std::string& url, UIWebViewNavigationType type);
     // Held across delegate calls made from the run loop: a delegate that lets go of
@@ -221,22 +228,36 @@ void UIWebView::Impl::pageArrived(const std::shared_ptr<PageLoad>& arrived,
     page.reset();
     page =
         std::make_unique<JSContextHost>(pageURL, [this](const std::string& text) { locationAssigned(text); });
+    // Heard inside the page's own call: the page is let go on a later turn.
+    page->setStopHandler([this, stopped = page.get()](const std::string& reason) {
+        RunLoop::main().post([this, stopped, reason] { pageStopped(stopped, reason); }, this);
+    });
     HTMLScriptExtractor::Document document = HTMLScriptExtractor::extract(data, pageURL, charsetOf(response));
     page->setTitle(document.title);
     arrived->scripts = std::move(document.scripts);
     arrived->nextScript = 0;
+    arrived->arrived = true;
     runScripts(arrived);
 }
 
 void UIWebView::Impl::runScripts(const std::shared_ptr<PageLoad>& running) {
     while (running == load && running->nextScript < running->scripts.size()) {
         const HTMLScriptExtractor::Script& script = running->scripts[running->nextScript];
+        if (page->isStopped()) {
+            return;  // the stop fails the load
+        }
         if (!script.src) {
             ++running->nextScript;
             page->runScript(script.text, page->pageURL(), script.line);
             continue;
         }
         std::string scriptURL = WebURL::resolve(page->pageURL(), *script.src);
+        if (isLocalFromNetwork(page->pageURL(), scriptURL)) {
+            LXLog("not loading the script {}: a page from the network reads no files",
+                  WebURL::redacted(scriptURL));
+            ++running->nextScript;
+            continue;
+        }
         std::weak_ptr<PageLoad> weak = running;
         fetch(running, NSURLRequest::requestWithURL(scriptURL),
               [this, weak, scriptURL](const std::optional<NSHTTPURLResponse>& response,
@@ -257,10 +278,13 @@ void UIWebView::Impl::runScripts(const std::shared_ptr<PageLoad>& running) {
               });
         return;
     }
-    if (running != load) {
+    if (running != load || page->isStopped()) {
         return;
     }
     page->dispatchLoadEvents();
+    if (page->isStopped()) {
+        return;
+    }
     finish(running);
 }
 
@@ -291,11 +315,50 @@ void UIWebView::Impl::locationAssigned(const std::string& text) {
     // once per assignment and in order, with the text as the page wrote it.
     std::string url = WebURL::scheme(text).empty() && page ? WebURL::resolve(page->pageURL(), text) : text;
     // Pages ask for navigations by script, which the platform reports as Other.
-    RunLoop::main().post([this, url] { navigate(url, UIWebViewNavigationType::Other); }, this);
+    // A page stopped or replaced since then asks for nothing more.
+    const JSContextHost* from = page.get();
+    RunLoop::main().post(
+        [this, url, from] {
+            if (from && (page.get() != from || from->isStopped())) {
+                return;
+            }
+            navigate(url, UIWebViewNavigationType::Other);
+        },
+        this);
+}
+
+// The page is let go (as a page whose web content ended), and the delegate
+// hears that its load failed, whether it was still loading or had finished.
+// A page stopped while the next one is on its way just goes: that load goes on.
+void UIWebView::Impl::pageStopped(const JSContextHost* stopped, const std::string& reason) {
+    if (page.get() != stopped) {
+        return;
+    }
+    auto keep = keepAlive();
+    NSError error;
+    error.domain = kWebKitErrorDomain;
+    error.code = UIWebView::kPageStoppedErrorCode;
+    error.localizedDescription = "The page was stopped: " + reason;
+    error.failingURL = page->pageURL();
+    page.reset();
+    if (load && load->arrived) {
+        fail(load, error);
+        return;
+    }
+    if (load) {
+        return;
+    }
+    if (auto delegate = view.delegate()) {
+        delegate->webViewDidFailLoadWithError(view, error);
+    }
 }
 
 bool UIWebView::Impl::navigate(const std::string& url, UIWebViewNavigationType type) {
     auto keep = keepAlive();
+    if (page && isLocalFromNetwork(page->pageURL(), url)) {
+        LXLog("a page from the network may not open {}; the page stays", WebURL::redacted(url));
+        return false;
+    }
     NSURLRequest navigation = NSURLRequest::requestWithURL(url);
     auto delegate = view.delegate();
     if (delegate && !delegate->webViewShouldStartLoadWithRequest(view, navigation, type)) {

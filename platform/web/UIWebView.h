@@ -4,6 +4,13 @@
 // location, timers, console), lets its delegate allow or refuse every
 // navigation, and evaluates JavaScript text for its host. Main thread only.
 //
+// A page from the network (http or https) never opens a file address nor
+// loads a script from one; the app itself may still load a file page. A
+// page whose script passes its limits (JSContextHost::ScriptLimits: time of
+// one run, memory over its runs) is stopped and let go, and the delegate
+// hears webViewDidFailLoadWithError with kPageStoppedErrorCode, whether the
+// page was still loading or had finished.
+//
 // This header fixes the interface the app codes against; the implementation
 // lives beside it.
 
@@ -76,6 +83,10 @@ public:
     // first (the newest kHistoryLimit kept), for tests and the host.
     const std::deque<std::string>& evaluatedScripts() const;
     static constexpr size_t kHistoryLimit = 1000;
+
+    // The "WebKitErrorDomain" code of a page stopped for its script, as the
+    // platform reports a page whose web content ended.
+    static constexpr long kPageStoppedErrorCode = 2;
 
 private:
     struct Impl;

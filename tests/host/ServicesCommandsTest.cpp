@@ -64,8 +64,7 @@ TEST_F(ServicesCommandsTest, TheServicesAreDrivenAndReadFromTheHost) {
     std::ofstream(dataDir() / "people.json") << R"({"people": [
         {"firstName": "Ada", "lastName": "Byron", "addresses": [{"street": "10 Downing St", "city": "London", "countryCode": "gb"}]},
         {"firstName": "Bo"}]})";
-    std::ofstream(dataDir() / "page.html") << "<html><head><title>A Page</title></head></html>";
-    const std::string page = "file://" + (dataDir() / "page.html").string();
+    const std::string page = "http://www.wayfel.test/";
     int code = runScenario(
         "defaults set \"Show How To Details\" true\nlaunch\nwait 1\n"
         "contacts " +
@@ -77,6 +76,9 @@ TEST_F(ServicesCommandsTest, TheServicesAreDrivenAndReadFromTheHost) {
         "open-webviewer " +
         page +
         "\n"
+        "wait 1\n"
+        "dump webviewer\n"
+        "web-link file:///etc/hostname\n"
         "wait 1\n"
         "dump webviewer\n"
         "web-link https://maps.google.com/maps?daddr=Somerset+House\n"
@@ -100,10 +102,12 @@ TEST_F(ServicesCommandsTest, TheServicesAreDrivenAndReadFromTheHost) {
     EXPECT_EQ(contacts[0]["contacts"].size(), 2u);
 
     auto viewer = dumps("webviewer");
-    ASSERT_EQ(viewer.size(), 2u);
-    EXPECT_EQ(viewer[0]["title"], "A Page");
+    ASSERT_EQ(viewer.size(), 3u);
+    EXPECT_EQ(viewer[0]["title"], "Success");
     EXPECT_EQ(viewer[0]["spinner"], false);
-    EXPECT_EQ(viewer[1]["shown"], false) << "the directions link closed it";
+    EXPECT_EQ(viewer[1]["page"], page) << "a file link is not followed";
+    EXPECT_EQ(viewer[1]["title"], "Success");
+    EXPECT_EQ(viewer[2]["shown"], false) << "the directions link closed it";
 
     auto answers = linesStarting("answer hotel: ");
     ASSERT_EQ(answers.size(), 2u);

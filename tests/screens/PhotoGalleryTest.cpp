@@ -9,6 +9,7 @@
 #include "platform/uikit/UIImage.h"
 #include "screens/LXLazyImageView.h"
 #include "screens/LXPhotoGalleryViewController.h"
+#include "tests/platform/net/LoopbackServer.h"
 #include "tests/screens/PlaceDetailsTestSupport.h"
 
 namespace {
@@ -64,6 +65,8 @@ TEST_F(LazyImageTest, ShowsImagesAndRefusesWhatIsNot) {
         {"a file", "file:///etc/passwd", std::nullopt, "not http", false},
         {"a data URL", "data:image/png;base64,AAAA", std::nullopt, "not http", false},
     };
+    // Roomy enough to hold even the answer that is too big for the view.
+    NSURLCache::setSharedURLCache(std::make_shared<NSURLCache>(uint64_t{1} << 30, 0, "lazy"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.answer) {
@@ -178,6 +181,29 @@ TEST_F(LazyImageTest, PullingTheFirstPageRightCloses) {
     empty->viewWillAppear(false);
     EXPECT_EQ(empty->numberOfPhotos(), 0u);
     EXPECT_EQ(empty->title(), "1 of 0");
+}
+
+// An answer announced larger than the view takes is not read: the view
+// refuses it as soon as the length arrives, without waiting for its body.
+TEST_F(LazyImageTest, AnAnswerLargerThanTheLimitIsNotRead) {
+    LoopbackServer server;
+    server.routes().Get("/big.png", [&server](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(LXLazyImageView::kMaximumBytes + 1, "image/png",
+                                      [&server](size_t, size_t, httplib::DataSink&) {
+                                          server.arriveAndHold();
+                                          return false;
+                                      });
+    });
+    server.start();
+    auto view = std::make_shared<LXLazyImageView>(CGRect{CGPoint{0, 0}, CGSize{100, 100}});
+    view->loadImageAtURL(server.url("/big.png"));
+    settle();
+    EXPECT_EQ(view->lastRefusal(), "too big");
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_FALSE(view->spinner()->isAnimating());
+    view->loadImageAtURL(server.url("/big.png"));
+    EXPECT_EQ(view->fetchCount(), 1) << "a refusal is not asked again";
+    server.stop();
 }
 
 // The stand-ins' photos are real JPEG files; a web page or a failing path is refused, and a retry succeeds.

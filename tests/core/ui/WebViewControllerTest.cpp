@@ -8,6 +8,8 @@
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/web/JSContextHost.h"
+#include "tests/platform/net/LoopbackServer.h"
 #include "tests/support/CoreTest.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/FakeMapScreen.h"
@@ -22,9 +24,16 @@ protected:
         CoreTest::SetUp();
         m_app = FakeAppServices::install();
         m_mapScreen = FakeMapScreen::install();
+        m_server.routes().set_mount_point("/", testData().string());
+        m_server.start();
+    }
+    void TearDown() override {
+        CoreTest::TearDown();
+        m_server.stop();
     }
 
-    static std::string page(const char* name) { return "file://" + (testData() / name).string(); }
+    // The viewer shows web pages only: the test's pages come from a server on this machine.
+    std::string page(const char* name) const { return m_server.url(std::string("/") + name); }
 
     // The viewer presented over the app as its callers present it.
     std::shared_ptr<LXWebViewController> open(const std::string& url, bool animated = true) {
@@ -37,9 +46,18 @@ protected:
         return viewer;
     }
     UIViewController* presented() { return m_app->navigationController()->presentedViewController(); }
+    // The close button, as the user touches it.
+    void close(LXWebViewController& viewer) {
+        auto* button =
+            dynamic_cast<UIButton*>(viewer.navigationItem().leftBarButtonItem()->customView().get());
+        ASSERT_NE(button, nullptr);
+        button->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        loop().advance(1);
+    }
 
     std::shared_ptr<FakeAppServices> m_app;
     std::shared_ptr<FakeMapScreen> m_mapScreen;
+    LoopbackServer m_server;
 };
 
 TEST_F(WebViewControllerTest, TheLinkFilterDecidesInItsOrder) {
@@ -86,6 +104,15 @@ TEST_F(WebViewControllerTest, TheLinkFilterDecidesInItsOrder) {
         {"http://maps.google.com/", Decision::VendorHome, true, {}, {}},
         {"https://maps.google.com/", Decision::VendorHome, true, {}, {}},
         {"https://maps.google.com/about", Decision::Load, true, {}, {}},
+        // Web pages only.
+        {"file:///etc/hostname", Decision::NotWeb, false, {}, {}},
+        {"FILE:///etc/passwd", Decision::NotWeb, false, {}, {}},
+        {"data:text/html,<script>alert(1)</script>", Decision::NotWeb, false, {}, {}},
+        {"javascript:alert(1)", Decision::NotWeb, false, {}, {}},
+        {"about:blank", Decision::NotWeb, false, {}, {}},
+        {"ftp://example.com/file", Decision::NotWeb, false, {}, {}},
+        {"wayfel+://load_complete", Decision::NotWeb, false, {}, {}},
+        {"http:///no-host", Decision::NotWeb, false, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
@@ -168,12 +195,46 @@ TEST_F(WebViewControllerTest, PromotionsAreFollowedAFewTimesInARowAndNeverIntoAC
                                               UIWebViewNavigationType::LinkClicked);
 
     // Closing cancels the follow that was due 0.1 s later.
-    auto* close = dynamic_cast<UIButton*>(viewer->navigationItem().leftBarButtonItem()->customView().get());
-    ASSERT_NE(close, nullptr);
-    close->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    loop().advance(1);
+    close(*viewer);
     EXPECT_EQ(presented(), nullptr);
     EXPECT_EQ(viewer->webView()->request()->url, page("titled.html"));
+}
+
+// Neither the user, nor a page's link or script, nor the viewer's own request
+// reaches a file.
+TEST_F(WebViewControllerTest, OnlyWebPagesLoad) {
+    auto viewer = open(page("titled.html"));
+    ASSERT_EQ(viewer->title(), "Somerset House");
+    EXPECT_FALSE(viewer->webView()->simulateLinkTap("file:///etc/hostname"));
+    viewer->webView()->stringByEvaluatingJavaScriptFromString("location.href = 'file:///etc/hostname'");
+    viewer->webView()->simulateScriptNavigation("data:text/html,<title>Data</title>");
+    loop().runUntilIdle();
+    EXPECT_EQ(viewer->webView()->request()->url, page("titled.html"));
+    EXPECT_EQ(viewer->title(), "Somerset House");
+    close(*viewer);
+
+    auto local = open("file://" + (testData() / "titled.html").string());
+    loop().runUntilIdle();
+    EXPECT_FALSE(local->webView()->request()) << "nothing loads";
+    EXPECT_EQ(local->title(), "");
+}
+
+// A page whose script runs away is stopped: the viewer shows the failure and the app goes on.
+TEST_F(WebViewControllerTest, APageStoppedForItsScriptShowsAsFailed) {
+    JSContextHost::setScriptLimits({0.2, JSContextHost::ScriptLimits{}.memoryBytes});
+    auto viewer = open(page("titled.html"));
+    ASSERT_FALSE(viewer->lastError());
+    viewer->webView()->stringByEvaluatingJavaScriptFromString(
+        "setTimeout(function () { while (true) {} }, 0)");
+    loop().runUntilIdle();
+    JSContextHost::setScriptLimits({});
+    ASSERT_TRUE(viewer->lastError());
+    EXPECT_EQ(viewer->lastError()->code, UIWebView::kPageStoppedErrorCode);
+    EXPECT_EQ(viewer->title(), "");
+    EXPECT_FALSE(viewer->isShowingSpinner());
+    EXPECT_NE(presented(), nullptr) << "the viewer stays, and can be closed";
+    close(*viewer);
+    EXPECT_EQ(presented(), nullptr);
 }
 
 TEST_F(WebViewControllerTest, TheVendorsHomePageReturnsToTheMap) {

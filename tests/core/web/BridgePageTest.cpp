@@ -329,7 +329,7 @@ TEST_F(BridgePageTest, ThePageCannotLeaveForFilesAndStaysLoaded) {
     webView().stringByEvaluatingJavaScriptFromString("location.href = 'file:///etc/passwd';");
     webView().stringByEvaluatingJavaScriptFromString("location.href = 'wayfel+://bogus/command';");
     loop().runUntilIdle();
-    EXPECT_TRUE(Log::contains("refusing a file address"));
+    EXPECT_TRUE(Log::contains("a page from the network may not open")) << "refused before the bridge is asked";
     EXPECT_TRUE(Log::contains("UNKNOWN COMMS: bogus/command"));
     EXPECT_TRUE(bridge().apiIsLoaded());
     EXPECT_FALSE(webView().isLoading());

@@ -29,6 +29,9 @@ protected:
         m_server.routes().Get("/plain", serve(""));
         m_server.routes().Get("/nostore", serve("no-store"));
         m_server.routes().Get("/nocache", serve("max-age=60, no-cache"));
+        m_server.routes().Get("/sized", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(std::string(m_sizedBody, 'x'), "text/plain");
+        });
         m_server.start();
     }
 
@@ -50,6 +53,7 @@ protected:
     }
 
     std::atomic<int> m_served{0};
+    std::atomic<size_t> m_sizedBody{0};
 };
 
 TEST_F(NSURLCacheTest, LoadingFollowsTheRequestsCachePolicy) {
@@ -105,60 +109,92 @@ TEST_F(NSURLCacheTest, LoadingFollowsTheRequestsCachePolicy) {
 }
 
 TEST_F(NSURLCacheTest, MemoryKeepsTheMostRecentlyUsedWithinItsCapacity) {
-    NSURLCache cache(1000, 0, "memoryOnly");
-    auto request = [](const std::string& name) {
-        return NSURLRequest::requestWithURL("http://h.test/" + name);
+    constexpr uint64_t kCapacity = 20000;  // entries of up to a twentieth: 1000 bytes
+    NSURLCache cache(kCapacity, 0, "memoryOnly");
+    auto request = [](int i) { return NSURLRequest::requestWithURL(fmt::format("http://h.test/{:03}", i)); };
+    auto store = [&](int i, size_t bodySize) {
+        cache.storeCachedResponse(entry(request(i).url, bodySize, i), request(i));
     };
-    cache.storeCachedResponse(entry("a", 400, 1), request("a"));
-    cache.storeCachedResponse(entry("b", 400, 2), request("b"));
-    ASSERT_TRUE(cache.cachedResponseForRequest(request("a")));  // a is now the most recent
-    cache.storeCachedResponse(entry("c", 400, 3), request("c"));
-    EXPECT_TRUE(cache.cachedResponseForRequest(request("a")));
-    EXPECT_FALSE(cache.cachedResponseForRequest(request("b")));
-    EXPECT_TRUE(cache.cachedResponseForRequest(request("c")));
-    EXPECT_LE(cache.currentMemoryUsage(), 1000u);
-    cache.storeCachedResponse(entry("huge", 2000, 4), request("huge"));
-    EXPECT_FALSE(cache.cachedResponseForRequest(request("huge")));
-    EXPECT_TRUE(cache.cachedResponseForRequest(request("c")));
+    store(0, 400);
+    const uint64_t each = cache.currentMemoryUsage();
+    const int fits = static_cast<int>(kCapacity / each);
+    for (int i = 1; i < fits; ++i) {
+        store(i, 400);
+    }
+    ASSERT_TRUE(cache.cachedResponseForRequest(request(0)));  // the first is now the most recent
+    store(fits, 400);
+    EXPECT_TRUE(cache.cachedResponseForRequest(request(0)));
+    EXPECT_FALSE(cache.cachedResponseForRequest(request(1)));
+    EXPECT_TRUE(cache.cachedResponseForRequest(request(fits)));
+    EXPECT_LE(cache.currentMemoryUsage(), kCapacity);
 
-    NSURLRequest post = request("a");
+    // Past a twentieth of the capacity an answer is not kept, and pushes nothing out.
+    EXPECT_EQ(cache.maximumEntrySize(), 1000u);
+    const uint64_t before = cache.currentMemoryUsage();
+    store(999, 1001);
+    EXPECT_FALSE(cache.cachedResponseForRequest(request(999)));
+    EXPECT_EQ(cache.currentMemoryUsage(), before);
+
+    NSURLRequest post = request(0);
     post.httpMethod = "POST";
     EXPECT_FALSE(cache.cachedResponseForRequest(post));
 }
 
 TEST_F(NSURLCacheTest, DiskKeepsTheNewestWithinItsCapacityAcrossLaunches) {
-    auto request = [](const std::string& name) {
-        return NSURLRequest::requestWithURL("http://h.test/" + name);
-    };
+    constexpr uint64_t kCapacity = 20000;
+    auto request = [](int i) { return NSURLRequest::requestWithURL(fmt::format("http://h.test/{:03}", i)); };
+    int last = 0;
     {
-        NSURLCache cache(0, 1200, "diskOnly");
-        cache.storeCachedResponse(entry("a", 400, 1), request("a"));
-        cache.storeCachedResponse(entry("b", 400, 2), request("b"));
-        cache.storeCachedResponse(entry("c", 400, 3), request("c"));
-        EXPECT_LE(cache.currentDiskUsage(), 1200u);
-        EXPECT_FALSE(cache.cachedResponseForRequest(request("a"))) << "the oldest goes first";
-        auto c = cache.cachedResponseForRequest(request("c"));
-        ASSERT_TRUE(c);
-        EXPECT_EQ(c->data, std::string(400, 'x'));
-        EXPECT_EQ(c->response.headers.at("content-type"), "text/plain");
-        EXPECT_EQ(c->storedAt, 3);
+        NSURLCache cache(0, kCapacity, "diskOnly");
+        for (; cache.cachedResponseForRequest(request(0)) || last == 0; ++last) {
+            cache.storeCachedResponse(entry(request(last).url, 400, last), request(last));
+        }
+        --last;
+        EXPECT_LE(cache.currentDiskUsage(), kCapacity);
+        EXPECT_GT(last, 20) << "files of a twentieth of the capacity or less are kept";
+        EXPECT_FALSE(cache.cachedResponseForRequest(request(0))) << "the oldest goes first";
+        auto newest = cache.cachedResponseForRequest(request(last));
+        ASSERT_TRUE(newest);
+        EXPECT_EQ(newest->data, std::string(400, 'x'));
+        EXPECT_EQ(newest->response.headers.at("content-type"), "text/plain");
+        EXPECT_EQ(newest->storedAt, last);
+
+        // A file past a twentieth of the capacity is not written, and an older one for its URL goes.
+        cache.storeCachedResponse(entry(request(last).url, kCapacity / 20, last + 1), request(last));
+        EXPECT_FALSE(cache.cachedResponseForRequest(request(last)));
     }
-    std::filesystem::path folder = NSURLCache(0, 1200, "diskOnly").diskFolder();
+    std::filesystem::path folder = NSURLCache(0, kCapacity, "diskOnly").diskFolder();
     EXPECT_EQ(folder, dataDir() / "Library" / "Caches" / "diskOnly");
     std::ofstream(folder / "0123456789abcdef.cache") << "garbage";
 
     relaunch();
     Log::clear();
-    NSURLCache cache(1 << 20, 1200, "diskOnly");
-    EXPECT_TRUE(cache.cachedResponseForRequest(request("b")));
-    EXPECT_TRUE(cache.cachedResponseForRequest(request("c")));
-    EXPECT_FALSE(cache.cachedResponseForRequest(request("a")));
+    NSURLCache cache(1 << 20, kCapacity, "diskOnly");
+    EXPECT_TRUE(cache.cachedResponseForRequest(request(1)));
+    EXPECT_TRUE(cache.cachedResponseForRequest(request(last - 1)));
+    EXPECT_FALSE(cache.cachedResponseForRequest(request(0)));
     EXPECT_TRUE(Log::contains("dropping unreadable URL cache file"));
     EXPECT_FALSE(std::filesystem::exists(folder / "0123456789abcdef.cache"));
 
     cache.removeAllCachedResponses();
-    EXPECT_FALSE(cache.cachedResponseForRequest(request("b")));
+    EXPECT_FALSE(cache.cachedResponseForRequest(request(1)));
     EXPECT_EQ(cache.currentDiskUsage(), 0u);
+}
+
+// An answer too large for an entry is not copied for the cache at all.
+TEST_F(NSURLCacheTest, LoadingStoresNoAnswerLargerThanAnEntry) {
+    auto cache = std::make_shared<NSURLCache>(1 << 20, 1 << 20, "entries");
+    NSURLCache::setSharedURLCache(cache);
+    for (size_t size : {size_t{100}, static_cast<size_t>(cache->maximumEntrySize()) + 1}) {
+        SCOPED_TRACE(size);
+        m_sizedBody = size;
+        ASSERT_EQ(fetchWith("/sized", Policy::ReloadIgnoringLocalCacheData).data.size(), size);
+        const bool kept = size <= cache->maximumEntrySize();
+        EXPECT_EQ(!fetchWith("/sized", Policy::ReturnCacheDataDontLoad).error, kept);
+        EXPECT_EQ(cache->currentMemoryUsage() > 0, kept);
+        EXPECT_EQ(cache->currentDiskUsage() > 0, kept);
+        cache->removeAllCachedResponses();
+    }
 }
 
 // A server's header may hold any bytes, and a file in the cache folder may

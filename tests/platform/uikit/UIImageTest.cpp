@@ -219,20 +219,28 @@ TEST_F(UIImageTest, MalformedDataGivesNoImage) {
         state = state * 1103515245u + 12345u;
         byte = static_cast<uint8_t>(state >> 16);
     }
-    // A valid header (checksum and all) that declares 100000 x 100000 pixels.
-    std::vector<uint8_t> hugePNG = png;
-    putBigEndian(hugePNG, 16, 100000, 4);
-    putBigEndian(hugePNG, 20, 100000, 4);
-    putBigEndian(hugePNG, 29, crc32(hugePNG.data() + 12, 17), 4);
-    // The same for a JPEG frame header: 60000 x 60000.
-    std::vector<uint8_t> hugeJPEG = jpeg;
-    for (size_t i = 0; i + 8 < hugeJPEG.size(); ++i) {
-        if (hugeJPEG[i] == 0xFF && hugeJPEG[i + 1] == 0xC0) {
-            putBigEndian(hugeJPEG, i + 5, 60000, 2);
-            putBigEndian(hugeJPEG, i + 7, 60000, 2);
-            break;
+    // A valid header (checksum and all) that declares another size.
+    const auto pngOfSize = [&png](uint32_t width, uint32_t height) {
+        std::vector<uint8_t> bytes = png;
+        putBigEndian(bytes, 16, width, 4);
+        putBigEndian(bytes, 20, height, 4);
+        putBigEndian(bytes, 29, crc32(bytes.data() + 12, 17), 4);
+        return bytes;
+    };
+    // The same for a JPEG frame header.
+    const auto jpegOfSize = [&jpeg](uint32_t width, uint32_t height) {
+        std::vector<uint8_t> bytes = jpeg;
+        for (size_t i = 0; i + 8 < bytes.size(); ++i) {
+            if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
+                putBigEndian(bytes, i + 5, height, 2);
+                putBigEndian(bytes, i + 7, width, 2);
+                break;
+            }
         }
-    }
+        return bytes;
+    };
+    const std::vector<uint8_t> hugePNG = pngOfSize(100000, 100000);
+    const std::vector<uint8_t> hugeJPEG = jpegOfSize(60000, 60000);
     std::vector<uint8_t> justOverLimit = png;
     putBigEndian(justOverLimit, 16, UIGraphics::kMaxPixelDimension + 1, 4);
     putBigEndian(justOverLimit, 29, crc32(justOverLimit.data() + 12, 17), 4);
@@ -255,6 +263,10 @@ TEST_F(UIImageTest, MalformedDataGivesNoImage) {
         {"PNG declaring a huge size", hugePNG, "too large"},
         {"PNG one pixel wider than allowed", justOverLimit, "too large"},
         {"JPEG declaring a huge size", hugeJPEG, "too large"},
+        // Each side allowed, but a bitmap of 256 MiB from a few bytes: refused before it is made.
+        {"PNG of 8192 x 8192", pngOfSize(8192, 8192), "too large"},
+        {"JPEG of 8192 x 8192", jpegOfSize(8192, 8192), "too large"},
+        {"PNG a column wider than the pixels allowed", pngOfSize(4097, 4096), "too large"},
     };
     for (const Case& c : cases) {
         Log::clear();

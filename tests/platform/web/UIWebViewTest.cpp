@@ -9,6 +9,7 @@
 #include <httplib.h>
 
 #include "platform/log/Log.h"
+#include "platform/web/JSContextHost.h"
 #include "platform/web/UIWebView.h"
 #include "tests/support/WayfelTest.h"
 
@@ -249,6 +250,105 @@ TEST_F(UIWebViewTest, LoadsALocalFileWithItsScripts) {
     EXPECT_EQ(m_delegate->events, (Events{"should " + url, "start", "finish"}));
     EXPECT_EQ(m_view->title(), "Local page");
     EXPECT_EQ(eval("order.join()"), "head,file Local page,body");
+}
+
+TEST_F(UIWebViewTest, APageFromTheNetworkNeverReachesFiles) {
+    const std::string file = "file://" + (testData() / "page.html").string();
+    const std::string script = "file://" + (testData() / "scripts" / "page.js").string();
+    // kBase is an http address: the page given as text lives there.
+    loadPage("<title>Web</title><script>var order = [];</script><script src=\"" + script +
+             "\"></script><script>order.push('after');</script>");
+    EXPECT_EQ(eval("order.join()"), "after") << "the file's script is not read";
+    m_delegate->events.clear();
+
+    eval("location.href = '" + file + "'");
+    loop().runUntilIdle();
+    EXPECT_FALSE(m_view->simulateLinkTap(file));
+    EXPECT_TRUE(m_delegate->events.empty()) << "refused before the delegate is asked";
+    EXPECT_EQ(m_view->request()->url, kBase);
+    EXPECT_EQ(m_view->title(), "Web");
+
+    // The app itself may still show a file, and a file page may open another.
+    m_view->loadRequest(NSURLRequest::requestWithURL(file));
+    loop().runUntilIdle();
+    EXPECT_EQ(m_view->title(), "Local page");
+    EXPECT_TRUE(m_view->simulateLinkTap(file));
+}
+
+// A page whose script passes its limits is stopped and let go; the app goes on.
+class UIWebViewScriptLimitsTest : public UIWebViewTest {
+protected:
+    void TearDown() override {
+        JSContextHost::setScriptLimits({});
+        UIWebViewTest::TearDown();
+    }
+};
+
+TEST_F(UIWebViewScriptLimitsTest, AScriptPastItsLimitsStopsThePage) {
+    constexpr JSContextHost::ScriptLimits kShort{0.2, uint64_t{1} << 30};
+    constexpr JSContextHost::ScriptLimits kSmall{30, uint64_t{32} << 20};
+    const std::string stopped = "fail WebKitErrorDomain " + std::to_string(UIWebView::kPageStoppedErrorCode);
+    struct Case {
+        const char* name;
+        JSContextHost::ScriptLimits limits;
+        const char* html;
+        const char* reason;
+        Events events;
+    };
+    const Case cases[] = {
+        {"a script that never ends",
+         kShort,
+         "<script>while (true) {}</script><script>console.log('next script');</script>",
+         "its script ran for more than 0.2 s",
+         {"start", stopped}},
+        {"a handler that never ends",
+         kShort,
+         "<script>addEventListener('load', function () { for (;;) {} });</script>",
+         "ran for more than",
+         {"start", stopped}},
+        {"a timer that never ends",
+         kShort,
+         "<script>setTimeout(function () { while (true) {} }, 100);"
+         "setInterval(function () { console.log('next timer'); }, 500);</script>",
+         "ran for more than",
+         {"start", "finish", stopped}},
+        {"a script that allocates in a loop",
+         kSmall,
+         "<script>var kept = []; for (;;) kept.push(new Array(100000).fill(1));</script>",
+         "its scripts took more than 32 MiB of memory",
+         {"start", stopped}},
+        {"a timer that allocates a little each time",
+         kSmall,
+         "<script>var kept = []; setInterval(function () {"
+         "  for (var i = 0; i < 10; i++) kept.push(new Array(100000).fill(1)); }, 10);</script>",
+         "took more than 32 MiB",
+         {"start", "finish", stopped}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JSContextHost::setScriptLimits(c.limits);
+        Log::clear();
+        m_delegate->events.clear();
+        loadPage(c.html);
+        loop().advance(1);
+        EXPECT_EQ(m_delegate->events, c.events);
+        EXPECT_TRUE(Log::contains(c.reason));
+        EXPECT_FALSE(m_view->isLoading());
+        EXPECT_EQ(eval("1 + 1"), "") << "the page is gone";
+        loop().advance(2);
+        EXPECT_FALSE(Log::contains("console.log: next")) << "nothing of it runs again";
+        EXPECT_EQ(loop().pendingCount(), 0u);
+    }
+
+    // What the app evaluates is held to the same limits, and the view can load again.
+    JSContextHost::setScriptLimits(kShort);
+    loadPage("<title>Again</title>");
+    m_delegate->events.clear();
+    EXPECT_EQ(eval("while (true) {}"), "");
+    loop().runUntilIdle();
+    EXPECT_EQ(m_delegate->events, Events{stopped});
+    loadPage("<title>Again</title>");
+    EXPECT_EQ(eval("document.title"), "Again");
 }
 
 // Pages served over HTTP by a loopback server on a free port.
