@@ -4,8 +4,9 @@
 Every timed goal is a ratio of two benchmarks measured in the same run, so the
 machine's speed cancels out. Each benchmark runs several times and the
 fastest run counts: a busy machine only ever slows a run down. The memory
-goal is a counter the bench reports (bytes the heap grows by per recorded
-fix); there the largest of the runs counts.
+goals are counters the benches report (bytes the heap grows by per fix) and
+so is the count of files written per alarm; there the largest of the runs
+counts.
 
     python3 scripts/bench_goals.py [--all] [build folder]   (default build/release)
 
@@ -13,8 +14,9 @@ With --all, every bench program runs once first, its output shown as it
 comes. Every bench runs with a temporary folder of its own (TMPDIR), which
 must be as empty at the end as it was at the start: a bench leaves nothing
 behind. Prints one line per goal and exits with 1 when any goal is missed.
-The instruction counts (a first launch, the demo's snapshot encoding) are
-checked by scripts/launch_instructions.sh and scripts/demo_encoding_share.sh.
+The instruction counts (a first launch, the demo's snapshot painting and
+encoding) are checked by scripts/launch_instructions.sh and
+scripts/demo_encoding_share.sh.
 """
 
 import glob
@@ -46,8 +48,18 @@ def per_item(run):
     return real / items if items > 0 else real
 
 
+MEASURED = {}
+
+
 def measure(build, binary, names):
-    """The fastest cost per item of each named benchmark of `binary`."""
+    """The fastest cost per item of each named benchmark of `binary` (one run serves every goal that asks for the same)."""
+    key = (binary, tuple(names))
+    if key not in MEASURED:
+        MEASURED[key] = run_benchmarks(build, binary, names)
+    return MEASURED[key]
+
+
+def run_benchmarks(build, binary, names):
     pattern = "^(" + "|".join(names) + ")$"
     output = subprocess.run([os.path.join(build, "bench", binary), "--benchmark_filter=" + pattern,
                              f"--benchmark_repetitions={REPETITIONS}", "--benchmark_enable_random_interleaving=true",
@@ -77,8 +89,15 @@ def counter(benchmark, name):
     return lambda costs: costs[benchmark + ":" + name]
 
 
+def counter_ratio(numerator, denominator, name):
+    return lambda costs: costs[numerator + ":" + name] / costs[denominator + ":" + name]
+
+
 # Counters that benches report beside their times, read as figures of their own.
-COUNTERS = ["bytes_per_fix"]
+COUNTERS = ["bytes_per_fix", "writes_per_alarm"]
+
+STATISTICS = ["BM_OpenRouteStatistics/1000", "BM_OpenRouteStatistics/100000"]
+REDRAW = ["BM_RedrawRecordedTrack/1000", "BM_RedrawRecordedTrack/100000"]
 
 
 # (what, binary, benchmarks, figure, limit, unit)
@@ -121,6 +140,18 @@ GOALS = [
      ["BM_RecordingPathPerFix/1000/iterations:1000", "BM_RecordingPathPerFix/100000/iterations:1000"],
      ratio("BM_RecordingPathPerFix/100000/iterations:1000", "BM_RecordingPathPerFix/1000/iterations:1000"), 1.5,
      "x a route of 1k fixes"),
+    ("files written per alarm added, 100 alarms one at a time", "bench_add_alarms",
+     ["BM_AddAlarms/10/iterations:1", "BM_AddAlarms/100/iterations:1"],
+     counter_ratio("BM_AddAlarms/100/iterations:1", "BM_AddAlarms/10/iterations:1", "writes_per_alarm"), 1.5,
+     "x per alarm for 10 alarms"),
+    ("heap while opening the statistics of a 100k-fix route", "bench_route_reading", STATISTICS,
+     counter("BM_OpenRouteStatistics/100000", "bytes_per_fix"), 100, "bytes per fix"),
+    ("opening route statistics per fix, 100k-fix route", "bench_route_reading", STATISTICS,
+     ratio("BM_OpenRouteStatistics/100000", "BM_OpenRouteStatistics/1000"), 1.5, "x a 1k-fix route"),
+    ("heap while redrawing a 100k-fix recorded track", "bench_route_reading", REDRAW,
+     counter("BM_RedrawRecordedTrack/100000", "bytes_per_fix"), 100, "bytes per fix"),
+    ("redrawing a recorded track per fix, 100k-fix route", "bench_route_reading", REDRAW,
+     ratio("BM_RedrawRecordedTrack/100000", "BM_RedrawRecordedTrack/1000"), 1.5, "x a 1k-fix route"),
 ]
 
 

@@ -421,6 +421,11 @@ void LXLocationManager::startMontitoringRegion(const CLCircularRegion& fireableR
         m_regionMonitoringDataDictionary[monitored.identifier()] = std::move(data);
     }
     m_appleLocationManager->startMonitoringForRegion(monitored);
+    scheduleFirstStateQuery();
+    updateDesiredAccuracy();
+}
+
+void LXLocationManager::scheduleFirstStateQuery() {
     // Each query asks about every region, so the fences armed in one turn (an update arms them all)
     // share one; a later arming still gets its own query 10 s after it, never a postponed one.
     RunLoop& loop = RunLoop::main();
@@ -432,7 +437,6 @@ void LXLocationManager::startMontitoringRegion(const CLCircularRegion& fireableR
             kFirstStateQueryDelay, [this] { assessIfWithinAnyMonitoredRegions(); }, this,
             kFirstStateQueryTag);
     }
-    updateDesiredAccuracy();
 }
 
 void LXLocationManager::stopMonitoringRegion(const CLCircularRegion& monitoredRegion) {
@@ -454,6 +458,70 @@ void LXLocationManager::stopMonitoringAllRegions() {
         m_regionMonitoringDataDictionary.clear();
     }
     m_appleLocationManager->stopMonitoringSignificantLocationChanges();
+}
+
+// Disarming everything and arming each fence again would ask the platform twice for every fence
+// at every update, and the platform rewrites its kept state at each change: adding alarms one by
+// one would cost writes growing with their number. Here the platform sees only the difference.
+// Its list is identifier-keyed (a region of a known identifier replaces the old one in place, a
+// new one goes at the end while there is room), so the regions it holds that match the wanted
+// ones, in order, stay; from the first that doesn't, the rest is registered again in order, so
+// that the same fences win the platform's limited room as when arming from scratch.
+void LXLocationManager::monitorOnlyRegions(const std::vector<CLCircularRegion>& fireableRegions) {
+    std::vector<CLCircularRegion> wanted;
+    std::map<std::string, LXRegionMonitoringData> table;
+    for (const CLCircularRegion& fireable : fireableRegions) {
+        CLCircularRegion monitored = createMonitoredRegionForFireableRegion(fireable);
+        LXRegionMonitoringData data;
+        data.fireableRegion = fireable;
+        table[monitored.identifier()] = std::move(data);
+        auto same = std::find(wanted.begin(), wanted.end(), monitored);  // by identifier
+        if (same != wanted.end()) {
+            *same = std::move(monitored);
+        } else {
+            wanted.push_back(std::move(monitored));
+        }
+    }
+    if (!wanted.empty() && hasNotRequestedAccess()) {
+        requestAuthorisationIfRunningIOS8();
+    }
+
+    std::vector<CLCircularRegion> kept;
+    for (const CLCircularRegion& held : m_appleLocationManager->monitoredRegions()) {
+        if (std::find(wanted.begin(), wanted.end(), held) != wanted.end()) {
+            kept.push_back(held);
+        } else {
+            m_appleLocationManager->stopMonitoringForRegion(held);
+        }
+    }
+    size_t inPlace = 0;
+    while (inPlace < kept.size() && inPlace < wanted.size() &&
+           kept[inPlace].identifier() == wanted[inPlace].identifier()) {
+        ++inPlace;
+    }
+    for (size_t i = inPlace; i < kept.size(); ++i) {
+        m_appleLocationManager->stopMonitoringForRegion(kept[i]);
+    }
+    {
+        std::lock_guard lock(m_regionsMutex);
+        m_regionMonitoringDataDictionary = std::move(table);
+    }
+    if (wanted.empty()) {
+        m_appleLocationManager->stopMonitoringSignificantLocationChanges();
+    } else {
+        m_appleLocationManager->startMonitoringSignificantLocationChanges();
+    }
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const bool unchanged =
+            i < inPlace && kept[i].center() == wanted[i].center() && kept[i].radius() == wanted[i].radius();
+        if (!unchanged) {
+            m_appleLocationManager->startMonitoringForRegion(wanted[i]);
+        }
+    }
+    if (!wanted.empty()) {
+        scheduleFirstStateQuery();
+    }
+    updateDesiredAccuracy();
 }
 
 void LXLocationManager::assessIfWithinAnyMonitoredRegions() {

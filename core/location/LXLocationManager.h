@@ -85,6 +85,11 @@ public:
     void startMontitoringRegion(const CLCircularRegion& fireableRegion);
     void stopMonitoringRegion(const CLCircularRegion& monitoredRegion);
     void stopMonitoringAllRegions();
+    // Arms exactly these fences, in this order: the outcome of stopMonitoringAllRegions followed by
+    // startMontitoringRegion for each (the same platform regions in the same order, every dwell
+    // dropped, a state query 10 s later), but the platform is asked only for what differs from what
+    // it holds. Its kept state is written at each change, so re-arming an unchanged set writes nothing.
+    void monitorOnlyRegions(const std::vector<CLCircularRegion>& fireableRegions);
     void assessIfWithinAnyMonitoredRegions();
     void setNeedsManualRegionMonitoring(bool needs);
     bool needsManualRegionMonitoring() const { return m_needsManualRegionMonitoring; }
@@ -135,6 +140,8 @@ private:
 
     // Serial queue: the alarm test over one batch, dwell state written under m_regionsMutex.
     void runAlarmTest(const std::vector<CLLocation>& locations);
+    // assessIfWithinAnyMonitoredRegions 10 s from now, shared by every arming of this turn.
+    void scheduleFirstStateQuery();
     void updateOverlayCurrentLocation();
     void updateOverlayCurrentHeading();
     void presentPermissionAlert(const std::string& message, bool shouldOfferToFix);
