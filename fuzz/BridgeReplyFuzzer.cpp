@@ -145,6 +145,10 @@ void checkLiteral(std::string_view text) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    return allowNestedInputs(argc, argv);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quietFuzzLog();
     std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -33,6 +33,10 @@ bool utf8(const std::optional<std::string>& text) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    return allowNestedInputs(argc, argv);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quietFuzzLog();
     std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "fuzz/FuzzCheck.h"
+#include "platform/json/JSONNesting.h"
 #include "platform/location/LocationKeptState.h"
 #include "platform/net/NSURLCredentialStorage.h"
 
@@ -36,7 +37,7 @@ void checkCredentials(std::string_view bytes) {
 }
 
 void checkLocationState(std::string_view bytes) {
-    nlohmann::json json = nlohmann::json::parse(bytes, nullptr, false);
+    nlohmann::json json = parseBoundedJSON(bytes);
     if (json.is_discarded()) {
         return;
     }
@@ -57,6 +58,10 @@ void checkLocationState(std::string_view bytes) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    return allowNestedInputs(argc, argv);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quietFuzzLog();

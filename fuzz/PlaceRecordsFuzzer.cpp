@@ -7,8 +7,6 @@
 // are valid UTF-8.
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,10 +30,8 @@ namespace {
 // A simulated device with its own data folder, for the whole run.
 void bootOnce() {
     static const bool booted = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "wayfel-fuzz-XXXXXX").string();
-        check(mkdtemp(pattern.data()) != nullptr, "a data folder can be made");
         DeviceProfile device;
-        device.dataDir = pattern;
+        device.dataDir = fuzzDataFolder();
         DeviceProfile::setCurrent(device);
         check(device.createFolders(), "the device's folders can be made");
         RunLoop::resetMain(RunLoop::ClockMode::Virtual);
@@ -70,6 +66,10 @@ void readRoutes(const nlohmann::json& routes) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    return allowNestedInputs(argc, argv);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quietFuzzLog();

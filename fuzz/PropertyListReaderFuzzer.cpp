@@ -1,19 +1,43 @@
 // Feeds arbitrary bytes to the property-list reader, to the bookmarks reader
 // and to a reader of recent searches (an array of {"title": text} records),
-// and checks what must hold for any input: nothing crashes, and whatever is
-// read writes back as XML that reads again to the same thing.
+// and checks what must hold for any input: nothing crashes, the nesting
+// found before libplist reads the bytes is never less than what it read,
+// and whatever is read writes back as XML that reads again to the same thing.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/managers/LXBookmarkManager.h"
 #include "fuzz/FuzzCheck.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/PropertyListShape.h"
 
 namespace {
+
+// How deeply the arrays and dictionaries read nest; a date or a UID stands
+// as an object of its own but is no container in the list.
+size_t nestingRead(const nlohmann::json& value) {
+    size_t deepest = 0;
+    std::vector<std::pair<const nlohmann::json*, size_t>> pending{{&value, 0}};
+    while (!pending.empty()) {
+        auto [item, depth] = pending.back();
+        pending.pop_back();
+        if (!item->is_structured() || PropertyList::isDate(*item) ||
+            (item->size() == 1 && item->contains("CF$UID"))) {
+            continue;
+        }
+        deepest = std::max(deepest, depth + 1);
+        for (const nlohmann::json& member : *item) {
+            pending.emplace_back(&member, depth + 1);
+        }
+    }
+    return deepest;
+}
 
 // A value that came through the XML writer once reads back to itself: the
 // first trip may drop what XML cannot keep (fractions of a second), not more.
@@ -22,6 +46,7 @@ void checkPropertyList(std::string_view bytes) {
     if (!value) {
         return;
     }
+    check(nestingRead(*value) <= propertyListNesting(bytes), "the scan finds all the nesting read");
     std::optional<nlohmann::json> once = PropertyList::parse(PropertyList::toXML(*value), nullptr);
     if (!once) {
         return;
@@ -81,6 +106,10 @@ void checkRecents(std::string_view bytes) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    return allowNestedInputs(argc, argv);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quietFuzzLog();

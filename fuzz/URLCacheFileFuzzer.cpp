@@ -11,6 +11,10 @@
 #include "fuzz/FuzzCheck.h"
 #include "platform/net/NSURLCache.h"
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    return allowNestedInputs(argc, argv);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quietFuzzLog();
     std::string_view bytes(reinterpret_cast<const char*>(data), size);

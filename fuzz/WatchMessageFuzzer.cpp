@@ -1,18 +1,20 @@
-// Feeds arbitrary bytes to the watch link as the watch's requests and checks
-// what must hold for any request: nothing crashes or throws, every request is
-// answered exactly once (within the bridge's answer timeout, the page never
-// answering), and every reply is a dictionary the watch session can carry
-// (no nulls, UTF-8 texts). The first byte picks the location state (not
-// decided, denied, authorised without a fix, authorised at a fix); the rest is
-// the request as JSON, or, when it is not JSON, the request type text. The
-// same bytes are also cut into data parts, which must join back to the text
-// and never exceed their length in UTF-16 units.
+// Feeds arbitrary bytes to the watch link as the watch's messages, sent
+// through the watch session as the watch app sends them, and checks what
+// must hold for any message: nothing crashes or throws, a message the
+// session can't carry (not a property-list dictionary, nested too deeply,
+// too large) is refused with an error, and every other message is answered
+// exactly once (within the bridge's answer timeout, the page never
+// answering) with a reply the session carries. The first byte picks the
+// location state (not decided, denied, authorised without a fix, authorised
+// at a fix); the rest is the message as JSON, or, when it is not JSON, the
+// request type text. The same bytes are also cut into data parts, which must
+// join back to the text and never exceed their length in UTF-16 units.
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/companion/LXPhoneWatchCommunicationManager.h"
 #include "core/web/LXBridgeWebView.h"
@@ -26,6 +28,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/uikit/UTF16.h"
 #include "platform/watch/WCSession.h"
+#include "platform/watch/WatchSimulator.h"
 
 namespace {
 
@@ -50,11 +53,8 @@ private:
 void setUpOnce() {
     static const bool ready = [] {
         quietFuzzLog();
-        std::string pattern = (std::filesystem::temp_directory_path() / "wayfel-fuzz-XXXXXX").string();
         DeviceProfile device;
-        if (mkdtemp(pattern.data()) != nullptr) {
-            device.dataDir = pattern;
-        }
+        device.dataDir = fuzzDataFolder();
         DeviceProfile::setCurrent(device);
         device.createFolders();
         RunLoop::resetMain(RunLoop::ClockMode::Virtual);
@@ -107,27 +107,36 @@ void checkParts(std::string_view text) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    return allowNestedInputs(argc, argv);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setUpOnce();
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     checkParts(bytes);
     setLocationState(size > 0 ? data[0] : 0);
     std::string_view rest = size > 0 ? bytes.substr(1) : bytes;
+    // The watch's own reader, unbounded: how deep a message may nest is the session's to say.
     nlohmann::json message = nlohmann::json::parse(rest, nullptr, false);
     if (message.is_discarded()) {
         message = {{Manager::kRequestTypeKey, std::string(rest)}};
     }
-    Manager* link = Manager::sharedManager();
-    check(link != nullptr, "a phone has a watch link");
+    check(Manager::sharedManager() != nullptr, "a phone has a watch link");
     int replies = 0;
-    nlohmann::json reply;
-    link->handleMessage(message, [&](const nlohmann::json& answer) {
-        ++replies;
-        reply = answer;
-    });
+    std::vector<int> errors;
+    bool sent = WatchSimulator::shared().sendMessage(
+        message, [&](const nlohmann::json&) { ++replies; },
+        [&](const WCError& e) { errors.push_back(e.code); });
     RunLoop::main().advance(LXJavascriptBridge::kAnswerTimeout + LXJavascriptBridge::kRetention + 1);
-    check(replies == 1, "every request is answered exactly once");
-    check(reply.is_object() && WCSession::isPropertyListValue(reply),
-          "replies are property-list dictionaries");
+    if (sent) {
+        // The session refuses a reply it can't carry with an error, so none means the reply was sound.
+        check(replies == 1 && errors.empty(), "every message carried is answered exactly once");
+    } else {
+        check(
+            replies == 0 && errors.size() == 1 &&
+                (errors[0] == WCErrorCodePayloadUnsupportedTypes || errors[0] == WCErrorCodePayloadTooLarge),
+            "a message the session can't carry is refused once");
+    }
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/intl/ISO8601.h"
 #include "platform/intl/NSDate.h"
+#include "platform/json/JSONNesting.h"
 #include "platform/json/JSONText.h"
 #include "platform/log/Log.h"
 #include "platform/process/PlatformProcess.h"
@@ -212,7 +213,7 @@ bool ScenarioRunner::execute(std::string_view rawLine, std::string* error) {
             return false;
         }
         if (args.size() == 3 && args[0] == "set") {
-            nlohmann::json value = nlohmann::json::parse(args[2], nullptr, false);
+            nlohmann::json value = parseBoundedJSON(args[2]);
             if (value.is_discarded()) {
                 *error = "defaults set: the value must be JSON (texts in double quotes), not " + args[2];
                 return false;

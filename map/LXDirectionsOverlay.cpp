@@ -603,8 +603,7 @@ void LXDirectionsOverlay::storePageLoaded(const std::shared_ptr<SKStoreProductVi
                                                    std::weak_ptr<UIAlertViewDelegate>(),
                                                    NSLocalizedString("GENERIC_OK"));
         alert->show();
-        LXLog("{} [Line {}] Error {} with User Info {}.", __func__, __LINE__,
-              error ? error->localizedDescription : std::string("(none)"),
+        LXLog("Error {} with User Info {}.", error ? error->localizedDescription : std::string("(none)"),
               error ? jsonText(error->userInfo) : std::string("(none)"));
         return;
     }

@@ -614,6 +614,8 @@ void LXInfoWindow::addBookmark() {
         m_marker->address().value_or(""), stringWithCLLocationCoordinate(m_marker->position()), screen);
     auto container = std::make_shared<LXModalNavigationController>(naming);
     configureColourSchemeWithTranslucency(container->navigationBar(), true);
+    // A small sheet over the map on a tablet; a phone shows it full screen.
+    container->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);
     setSizeForModalPresentation(*container, kBookmarkNameSize);
     ::presentViewController(*screen, container, true, true, nullptr);
 }

@@ -15,6 +15,7 @@
 #include "core/web/LXJavascriptBridge.h"
 #include "map/LXMapViewController.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
@@ -75,6 +76,9 @@ void LXMapViewController::addButtonsToNavigationBar() {
     setItemAction(m_bookmarksItem, [this] { bookmarksTapped(); });
     if (mainEdition) {
         m_helpItem = imageItem("more_dots", {22, 28});
+        if (std::shared_ptr<UIButton> button = m_helpItem->customButton()) {
+            button->setImageEdgeInsets(UIEdgeInsetsMake(1, 0, -1, 0));
+        }
         setItemAction(m_helpItem, [this] { moreTapped(); });
     } else {
         m_helpItem = imageItem("help_info", {22, 28});

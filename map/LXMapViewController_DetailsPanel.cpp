@@ -13,7 +13,6 @@
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIView.h"
 #include "screens/LXBookmarkNameViewController.h"
-#include "screens/LXLazyImageView.h"
 #include "screens/LXPlaceDetailsHotelBookingView.h"
 #include "screens/LXPlaceDetailsShareView.h"
 #include "screens/LXPlaceDetailsViewController.h"
@@ -41,18 +40,9 @@ void LXMapViewController::createDetailView() {
         [sharing](UIView& container) -> std::shared_ptr<LXPlaceDetailsRowView> {
             return LXPlaceDetailsShareView::initWithSuperView(container, sharing);
         });
-    // Offer logos the resources lack are fetched like the details' own pictures.
     m_detailViewController->setHotelRowFactory(
         [](UIView& container) -> std::shared_ptr<LXPlaceDetailsHotelRow> {
-            auto panel = LXPlaceDetailsHotelBookingView::initWithSuperView(container);
-            panel->setLogoLoader([](UIImageView& logo, const std::string& url) {
-                auto picture = std::make_shared<LXLazyImageView>(logo.bounds());
-                picture->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
-                                             UIViewAutoresizingFlexibleHeight);
-                logo.addSubview(picture);
-                picture->loadImageAtURL(url, false);
-            });
-            return panel;
+            return LXPlaceDetailsHotelBookingView::initWithSuperView(container);
         });
     // Add Bookmark in the details pushes the naming screen beside them (it goes back when done).
     m_detailViewController->setBookmarkNamer([this](const std::string& name, const std::string& latLng) {

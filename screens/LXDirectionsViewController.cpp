@@ -15,6 +15,7 @@
 #include "core/ui/UIImage_TintableImage.h"
 #include "core/ui/UIScreen_additions.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
+#include "core/ui/UIViewController_additions.h"
 #include "core/ui/UIView_additions.h"
 #include "map/LXDirectionsOverlay.h"
 #include "map/LXMapViewController.h"
@@ -275,11 +276,9 @@ void LXDirectionsViewController::buildForm() {
         separatorView({{0, CGRectGetMaxY(m_textFields[1]->frame()) + kSeparatorGap}, {width, pixel}});
     wrapper.addSubview(m_secondSeparator);
 
-    const double listTop = CGRectGetMaxY(m_secondSeparator->frame());
-    const double listHeight =
-        isPhone() ? 0 : std::trunc(root.bounds().size.height - m_secondSeparator->frame().origin.y);
     m_directionsTableView =
-        std::make_shared<UITableView>(CGRect{{0, listTop}, {width, std::max(listHeight, 0.0)}});
+        std::make_shared<UITableView>(CGRect{{0, CGRectGetMaxY(m_secondSeparator->frame())}, {width, 0}});
+    placeListBelowForm();
     if (isPhone()) {
         m_directionsTableView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
         m_directionsTableView->setBounces(false);
@@ -469,7 +468,7 @@ void LXDirectionsViewController::swapToAndFrom() {
 void LXDirectionsViewController::updateTextFields() {
     const auto& destinations = LXDirectionsManager::sharedManager().destinations();
     if (destinations.size() < 2) {
-        LXLog("{} [Line {}] ERROR!!!", __func__, __LINE__);
+        LXLog("ERROR!!!");
     }
     for (size_t i = 0; i < m_textFields.size() && i < destinations.size(); ++i) {
         m_textFields[i]->setText(destinations[i]);
@@ -538,12 +537,8 @@ void LXDirectionsViewController::closeForRoutes() {
     if (!map || !navigation || map->presentedViewController() != navigation) {
         return;
     }
-    if (navigation->isBeingPresented()) {
-        // An answer quicker than the screen's own arrival: close once it has arrived.
-        later(UIViewController::kTransitionDuration, &LXDirectionsViewController::closeForRoutes);
-        return;
-    }
-    map->dismissViewControllerAnimated(true);
+    // An answer quicker than the screen's own arrival closes it once it has arrived.
+    dismissPresentedViewControllerWhenSettled(*map, true);
 }
 
 // --- Appearing and closing ---
@@ -632,6 +627,25 @@ void LXDirectionsViewController::didRotateFromInterfaceOrientation(UIInterfaceOr
 }
 
 // --- Room for the list, the keyboard and banners ---
+
+void LXDirectionsViewController::viewWillLayoutSubviews() {
+    UIViewController::viewWillLayoutSubviews();
+    placeListBelowForm();
+}
+
+// On an iPad the list starts at the second separator's bottom and takes the
+// rest of the view (nothing while the view is shorter than the form). Placed
+// at every layout: the view's autoresizing alone would carry it above the
+// separator once a popover has made the view shorter than the form.
+void LXDirectionsViewController::placeListBelowForm() {
+    if (m_scrollContainer || !m_directionsTableView || !m_secondSeparator) {
+        return;
+    }
+    const CGSize size = view()->bounds().size;
+    const CGRect separator = m_secondSeparator->frame();
+    const double height = std::max(0.0, std::trunc(size.height - separator.origin.y));
+    m_directionsTableView->setFrame({{0, CGRectGetMaxY(separator)}, {size.width, height}});
+}
 
 CGSize LXDirectionsViewController::preferredContentSize() const {
     if (!m_directionsTableView) {

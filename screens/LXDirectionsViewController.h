@@ -125,6 +125,7 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void didRotateFromInterfaceOrientation(UIInterfaceOrientation from) override;
+    void viewWillLayoutSubviews() override;
 
     // --- UITextFieldDelegate ---
     bool textFieldShouldBeginEditing(UITextField* textField) override;
@@ -200,6 +201,7 @@ private:
     double topGuide() const;
     // Runs `fn` on this screen `delay` seconds from now, unless the screen is gone by then.
     void later(double delay, void (LXDirectionsViewController::*fn)());
+    void placeListBelowForm();
 
     // --- Matching and the list while typing (_Autocomplete.cpp) ---
     void autocompleteForTextField(UITextField& field);

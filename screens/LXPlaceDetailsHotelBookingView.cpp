@@ -89,13 +89,11 @@ void LXPlaceDetailsHotelBookingView::configureWithHotelAffiliateMetadata(
         // The row's action holds the panel weakly: the panel owns its rows.
         auto row = std::make_shared<LXPlaceDetailsSingleHotelAffiliateView>(
             offer.hotelProviderImageURL, offer.hotelProviderImageName, offer.affiliateURL,
-            offer.shortPromoText(),
-            [weakSelf, offer](LXPlaceDetailsSingleHotelAffiliateView&) {
+            offer.shortPromoText(), [weakSelf, offer](LXPlaceDetailsSingleHotelAffiliateView&) {
                 if (auto self = weakSelf.lock()) {
                     self->offerTapped(offer);
                 }
-            },
-            m_logoLoader);
+            });
         m_affiliateViews.push_back(row);
         addSubview(row);
     }

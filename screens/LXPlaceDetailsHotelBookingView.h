@@ -41,11 +41,6 @@ public:
     // Remembers the warning, opens an http or https link outside the app and records the tap.
     void linkToHotel(const LXHotelAffiliateMetadata& offer);
 
-    // Rows made from now on load logos that the resources lack through `loader`.
-    void setLogoLoader(LXPlaceDetailsSingleHotelAffiliateView::LogoLoader loader) {
-        m_logoLoader = std::move(loader);
-    }
-
     // --- For tests and the host ---
     UIView& hDiv() const { return *m_hDiv; }
     UIActivityIndicatorView& loadingIndicator() const { return *m_loadingIndicator; }
@@ -65,6 +60,5 @@ private:
     std::vector<std::shared_ptr<LXPlaceDetailsSingleHotelAffiliateView>> m_affiliateViews;
     // The offers the rows show.
     std::vector<LXHotelAffiliateMetadata> m_shownOffers;
-    LXPlaceDetailsSingleHotelAffiliateView::LogoLoader m_logoLoader;
     int m_rowBuilds = 0;
 };

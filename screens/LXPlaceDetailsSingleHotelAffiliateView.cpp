@@ -8,6 +8,7 @@
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
+#include "screens/LXLazyImageView.h"
 
 namespace {
 
@@ -32,8 +33,7 @@ bool LXPlaceDetailsSingleHotelAffiliateView::isResourceImageName(const std::stri
 
 LXPlaceDetailsSingleHotelAffiliateView::LXPlaceDetailsSingleHotelAffiliateView(
     const std::optional<std::string>& imageURL, const std::optional<std::string>& imageName,
-    std::optional<std::string> affiliateLink, const std::string& promoText, Action action,
-    const LogoLoader& loadLogo)
+    std::optional<std::string> affiliateLink, const std::string& promoText, Action action)
     : m_affiliateLink(std::move(affiliateLink)), m_action(std::move(action)) {
     m_button = UIButton::buttonWithType(UIButtonType::Custom);
     m_button->setFrame(bounds());
@@ -44,21 +44,20 @@ LXPlaceDetailsSingleHotelAffiliateView::LXPlaceDetailsSingleHotelAffiliateView(
     m_button->addTarget(
         this, [this](UIControl&, const UIEvent*) { buttonTapped(); }, UIControlEventTouchUpInside);
 
-    m_imageView = std::make_shared<UIImageView>();
+    // One view shows the logo whichever way it comes, so it is fitted the same way.
+    m_imageView = std::make_shared<LXLazyImageView>();
+    m_imageView->setAutoresizingMask(UIViewAutoresizingNone);
+    m_imageView->setContentMode(UIViewContentMode::ScaleAspectFit);
     std::shared_ptr<UIImage> bundled;
     if (imageName && isResourceImageName(*imageName)) {
-        bundled = UIImage::imageNamed(*imageName);
+        bundled = UIImage::imageNamedIfPresent(*imageName);
     }
     if (bundled) {
         m_imageView->setImage(bundled);
     } else if (imageURL) {
         m_logoURL = imageURL;
-        if (loadLogo) {
-            loadLogo(*m_imageView, *imageURL);
-        }
+        m_imageView->loadImageAtURL(*imageURL);
     }
-    m_imageView->setAutoresizingMask(UIViewAutoresizingNone);
-    m_imageView->setContentMode(UIViewContentMode::ScaleAspectFit);
 
     m_callToActionLabel = std::make_shared<UILabel>();
     m_callToActionLabel->setText(promoText);

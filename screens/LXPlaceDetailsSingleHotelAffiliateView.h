@@ -10,6 +10,7 @@
 
 #include "platform/uikit/UIView.h"
 
+class LXLazyImageView;
 class UIButton;
 class UIImageView;
 class UILabel;
@@ -20,18 +21,15 @@ public:
     static constexpr double kLogoHeight = 31;
 
     using Action = std::function<void(LXPlaceDetailsSingleHotelAffiliateView& row)>;
-    // Loads a logo that the app's resources don't hold from its address into
-    // the view (place details hand in their lazy image loading).
-    using LogoLoader = std::function<void(UIImageView& logo, const std::string& url)>;
 
     // `imageName` is looked up among the app's resources only when it is a
     // plain resource name (letters, digits, ".", "_", "-"); otherwise, or
-    // when no such image exists, the logo comes from `imageURL` through `loadLogo`.
+    // when no such image exists, the logo view fetches the logo from
+    // `imageURL`. Either way the logo is fitted into its box, keeping its shape.
     LXPlaceDetailsSingleHotelAffiliateView(const std::optional<std::string>& imageURL,
                                            const std::optional<std::string>& imageName,
                                            std::optional<std::string> affiliateLink,
-                                           const std::string& promoText, Action action,
-                                           const LogoLoader& loadLogo = nullptr);
+                                           const std::string& promoText, Action action);
     std::string className() const override { return "LXPlaceDetailsSingleHotelAffiliateView"; }
 
     void buttonTapped();
@@ -41,7 +39,7 @@ public:
     static bool isResourceImageName(const std::string& name);
 
     const std::optional<std::string>& affiliateLink() const { return m_affiliateLink; }
-    UIImageView& imageView() const { return *m_imageView; }
+    LXLazyImageView& imageView() const { return *m_imageView; }
     UILabel& callToActionLabel() const { return *m_callToActionLabel; }
     UIImageView& disclosureImageView() const { return *m_disclosureImageView; }
     UIButton& button() const { return *m_button; }
@@ -52,7 +50,7 @@ private:
     std::optional<std::string> m_affiliateLink;
     Action m_action;
     std::shared_ptr<UIButton> m_button;
-    std::shared_ptr<UIImageView> m_imageView;
+    std::shared_ptr<LXLazyImageView> m_imageView;
     std::shared_ptr<UILabel> m_callToActionLabel;
     std::shared_ptr<UIImageView> m_disclosureImageView;
     std::optional<std::string> m_logoURL;

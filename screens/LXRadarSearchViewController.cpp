@@ -14,6 +14,7 @@
 #include "core/ui/UIFont_additions.h"
 #include "core/ui/UIImage_TintableImage.h"
 #include "core/ui/UINavigationBar_additions.h"
+#include "core/ui/UIViewController_additions.h"
 #include "core/ui/UIView_additions.h"
 #include "core/web/LXJavascriptBridge.h"
 #include "map/LXMapViewController.h"
@@ -298,13 +299,15 @@ void LXRadarSearchViewController::buttonTapped(UIButton& button) {
             if (alive && alive->isPresentedByDelegate()) {
                 alive->dismiss();
             }
-            LXSearchManager::sharedManager().loadSearchResponse(*result);
+            // The search screen lists what the map shows, row i being marker i.
+            nlohmann::json places = LXSearchManager::usablePlaces(result);
+            LXSearchManager::sharedManager().loadSearchResponse(places);
             LXMapOverlayManager& overlays = LXMapOverlayManager::sharedManager();
             if (std::shared_ptr<MapView> mapView = overlays.mapView()) {
                 mapView->setSelectedMarker(overlays.searchMarkerAtIndex(0));
             }
             if (map && map->searchAutocompleteViewController()) {
-                map->searchAutocompleteViewController()->setSearchAutocomplete(*result);
+                map->searchAutocompleteViewController()->setSearchAutocomplete(std::move(places));
             }
         });
     setLoadingButton(&button);
@@ -356,6 +359,7 @@ int LXRadarSearchViewController::loadingTileIndex() const {
 
 void LXRadarSearchViewController::dismiss() {
     if (auto map = m_delegate.lock()) {
-        map->dismissViewControllerAnimated(true);
+        // Results that come while the screen still arrives close it once it is in.
+        dismissPresentedViewControllerWhenSettled(*map, true);
     }
 }

@@ -9,6 +9,7 @@
 #include "core/ui/LXBarButtonItem.h"
 #include "core/ui/UIPopoverPresentationController_LX_PopoverAdditions.h"
 #include "core/ui/UITableViewCell_additions.h"
+#include "core/ui/UIViewController_additions.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/log/Log.h"
@@ -150,8 +151,8 @@ const std::shared_ptr<LXSearchTextField>& LXSearchAutocompleteViewController::lo
 }
 
 bool LXSearchAutocompleteViewController::isOnScreen() const {
-    return isViewLoaded() &&
-           const_cast<LXSearchAutocompleteViewController*>(this)->view()->window() != nullptr;
+    // A screen sliding away is gone for what it would show.
+    return isOnScreenAndStaying(*this);
 }
 
 // --- Presentations ---

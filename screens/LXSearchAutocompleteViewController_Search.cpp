@@ -6,6 +6,7 @@
 #include "core/location/LXLocationManager.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXSearchManager.h"
+#include "core/ui/UIViewController_additions.h"
 #include "core/web/LXJavascriptBridge.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -21,18 +22,12 @@ namespace {
 constexpr const char* kTitleKey = "title";
 constexpr const char* kPlacesKeyKey = "placesKey";
 
-// The rows a reply can show: the entries of a list that are records with a
-// text title. Anything but a list gives none.
-nlohmann::json placeRows(const std::optional<nlohmann::json>& reply) {
+// The suggestions a reply can show: the entries of a list that are records
+// with a text title.
+nlohmann::json suggestionRows(const nlohmann::json& reply) {
     nlohmann::json rows = nlohmann::json::array();
-    if (!reply || !reply->is_array()) {
-        if (reply) {
-            LXLog("a search reply that is not a list counts as no places");
-        }
-        return rows;
-    }
     size_t skipped = 0;
-    for (const auto& entry : *reply) {
+    for (const auto& entry : reply) {
         auto title = entry.is_object() ? entry.find(kTitleKey) : entry.end();
         if (entry.is_object() && title != entry.end() && title->is_string()) {
             rows.push_back(entry);
@@ -177,7 +172,7 @@ void LXSearchAutocompleteViewController::applySuggestions(uint64_t request,
         LXLog("a suggestion reply that is not a list leaves the list as it was");
         return;
     }
-    m_searchAutocomplete = placeRows(result);
+    m_searchAutocomplete = suggestionRows(*result);
     updateSearchAutocompleteViewController();
 }
 
@@ -299,7 +294,8 @@ void LXSearchAutocompleteViewController::searchDidComplete(uint64_t search, bool
         // A place chosen by its key comes back as its one details record.
         list = result && result->is_object() ? nlohmann::json::array({*result}) : nlohmann::json::array();
     }
-    nlohmann::json rows = placeRows(list);
+    // The rows are the markers: row i selects the marker of index i.
+    nlohmann::json rows = LXSearchManager::usablePlaces(list);
     LXSearchManager::sharedManager().loadSearchResponse(rows);
     m_searchAutocomplete = std::move(rows);
     if (m_searchAutocomplete.size() < 2) {
@@ -352,7 +348,8 @@ void LXSearchAutocompleteViewController::dismiss() {
     UINavigationController* container = navigationController();
     UIViewController* presenter = presentingViewController();
     if (presenter && container && presenter->presentedViewController() == container) {
-        presenter->dismissViewControllerAnimated(true);
+        // A search answered while the screen still comes in closes it once it is in.
+        dismissPresentedViewControllerWhenSettled(*presenter, true);
     }
     if (m_remoteTextField) {
         m_remoteTextField->resignFirstResponder();

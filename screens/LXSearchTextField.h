@@ -27,8 +27,8 @@ public:
     CGRect textRectForBounds(const CGRect& bounds) const override;
     CGRect editingRectForBounds(const CGRect& bounds) const override;
     CGRect clearButtonRectForBounds(const CGRect& bounds) const override;
-    // What the bar leaves around the field on its right: more on a dense phone screen.
-    UIEdgeInsets alignmentRectInsets() const;
+    // The field reaches this far past the bar's right margin: more on a dense phone screen.
+    UIEdgeInsets alignmentRectInsets() const override;
 
 private:
     // The platform's rectangle moved right and narrowed by the field's inset.

@@ -324,6 +324,9 @@ ICONS = {
     "grey_marker": marker(GREY),
     "orange_marker": marker(ORANGE),
     "purple_marker": marker(PURPLE),
+    # The start of each step of the route shown: a white dot ringed in dark
+    # grey, centred on the step's coordinate.
+    "directions_step_dot": Icon(14, (DARK, circle(7, 7, 6.5)), (WHITE, circle(7, 7, 4.5))),
     # The map screen's bar: the location button (outlined while not following,
     # filled with a heading tick while following the heading), contacts,
     # bookmarks, and the help or more-tools item.

@@ -35,7 +35,7 @@ LXAlarmViewController::~LXAlarmViewController() {
 std::vector<std::shared_ptr<LXAlarmFence>> LXAlarmViewController::orderedAlarms() {
     NSManagedObjectContext* context = LXCoreDataManager::sharedManager().managedObjectContext();
     if (!context) {
-        LXLog("{} [Line {}] Error : {}", __func__, __LINE__, "no store");
+        LXLog("Error : {}", "no store");
         return {};
     }
     NSFetchRequest request;
@@ -43,7 +43,7 @@ std::vector<std::shared_ptr<LXAlarmFence>> LXAlarmViewController::orderedAlarms(
     StoreError error;
     auto alarms = context->fetch<LXAlarmFence>(request, &error);
     if (!alarms) {
-        LXLog("{} [Line {}] Error : {}", __func__, __LINE__, error.message);
+        LXLog("Error : {}", error.message);
         return {};
     }
     return std::move(*alarms);

@@ -40,7 +40,7 @@ LXRouteTrackerViewController::~LXRouteTrackerViewController() {
 std::vector<std::shared_ptr<LXRouteTrackerRoute>> LXRouteTrackerViewController::orderedRoutes() {
     NSManagedObjectContext* context = LXCoreDataManager::sharedManager().managedObjectContext();
     if (!context) {
-        LXLog("{} [Line {}] Error : {}", __func__, __LINE__, "no store");
+        LXLog("Error : {}", "no store");
         return {};
     }
     NSFetchRequest request;
@@ -48,7 +48,7 @@ std::vector<std::shared_ptr<LXRouteTrackerRoute>> LXRouteTrackerViewController::
     StoreError error;
     auto routes = context->fetch<LXRouteTrackerRoute>(request, &error);
     if (!routes) {
-        LXLog("{} [Line {}] Error : {}", __func__, __LINE__, error.message);
+        LXLog("Error : {}", error.message);
         return {};
     }
     return std::move(*routes);

@@ -1,6 +1,7 @@
 #include "core/companion/Ratewick.h"
 
 #include <atomic>
+#include <limits>
 #include <mutex>
 
 #include "core/ui/LXAppServices.h"
@@ -17,6 +18,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/intl/ISO8601.h"
 #include "platform/log/Log.h"
+#include "platform/net/CurlTransport.h"
 #include "platform/net/NSURLConnection.h"
 #include "platform/reachability/Reachability.h"
 #include "platform/settings/Settings.h"
@@ -61,6 +63,11 @@ double now() {
 
 NSUserDefaults& defaults() {
     return NSUserDefaults::standardUserDefaults();
+}
+
+// Counts stop at the top of their range: a stored count may stand anywhere, its end included.
+int64_t saturatingIncrement(int64_t count) {
+    return count == std::numeric_limits<int64_t>::max() ? count : count + 1;
 }
 
 std::string bundleVersion() {
@@ -241,7 +248,7 @@ void Ratewick::incrementUseCount() {
         if (d.doubleForKey(kFirstUseDate) == 0) {
             d.setDouble(now(), kFirstUseDate);
         }
-        int64_t uses = d.integerForKey(kUseCount) + 1;
+        int64_t uses = saturatingIncrement(d.integerForKey(kUseCount));
         d.setInteger(uses, kUseCount);
         if (c.debug) {
             LXLog("RATEWICK Use count: {}", uses);
@@ -278,7 +285,7 @@ void Ratewick::incrementSignificantEventCount() {
         if (d.doubleForKey(kFirstUseDate) == 0) {
             d.setDouble(now(), kFirstUseDate);
         }
-        int64_t events = d.integerForKey(kSignificantEventCount) + 1;
+        int64_t events = saturatingIncrement(d.integerForKey(kSignificantEventCount));
         d.setInteger(events, kSignificantEventCount);
         if (c.debug) {
             LXLog("RATEWICK Significant event count: {}", events);
@@ -320,22 +327,22 @@ bool Ratewick::connectedToNetwork() {
     if (!((reachable && !needsConnection) || transient)) {
         return false;
     }
-    // The flags only say a route exists: a well-known server's answer says it
-    // leads somewhere. This runs on the counting queue, never the main thread.
+    // The well-known server is asked, but its answer is not waited for: the
+    // flags decide, once the request could be started. Connections start on
+    // the main thread; this runs on the counting queue.
     NSURLRequest request = NSURLRequest::requestWithURL(
         Settings::shared().valueOr("hosts.networkTest", kDefaultNetworkTestServer));
     request.cachePolicy = NSURLRequestCachePolicy::ReloadIgnoringLocalCacheData;
     request.timeoutInterval = kNetworkTestTimeout;
-    NSURLConnection::SynchronousResult outcome = NSURLConnection::sendSynchronousRequest(request);
-    if (outcome.error || !outcome.response) {
-        LXLog("the network test found no way out");
+    if (!CurlTransport::parseURL(request.url, nullptr)) {
+        LXLog("the network test's address is not an http or https address");
         return false;
     }
-    int status = outcome.response->statusCode;
-    if (status < 200 || status >= 400) {
-        LXLog("the network test's server answered with status {}", status);
-        return false;
-    }
+    DispatchQueue::main().async([request] {
+        NSURLConnection::sendAsynchronousRequest(
+            request, [](const std::optional<NSHTTPURLResponse>&, const std::string&,
+                        const std::optional<NSError>&) {});
+    });
     return true;
 }
 
@@ -462,8 +469,9 @@ void Ratewick::emailSupportPage() {
     if (!MFMailComposeViewController::canSendMail()) {
         // The notice goes on the map screen, the root of the main stack.
         if (navigation && !navigation->viewControllers().empty()) {
-            presentErrorWithTitle(*navigation->viewControllers().front(),
-                                  NSLocalizedString("ERROR_NOTICE_TEXT_EMAIL_ACCOUNT_REQUIRED_TO_SEND_FEEDBACK"));
+            presentErrorWithTitle(
+                *navigation->viewControllers().front(),
+                NSLocalizedString("ERROR_NOTICE_TEXT_EMAIL_ACCOUNT_REQUIRED_TO_SEND_FEEDBACK"));
         }
         return;
     }
@@ -475,8 +483,8 @@ void Ratewick::emailSupportPage() {
     const Configuration c = configuration();
     auto composer = std::make_shared<MFMailComposeViewController>();
     composer->setToRecipients({c.supportEmail});
-    composer->setSubject(
-        stringWithFormat(NSLocalizedString("SUPPORT_EMAIL_SUBJECT_FORMAT"), {appNameForTexts(c), bundleVersion()}));
+    composer->setSubject(stringWithFormat(NSLocalizedString("SUPPORT_EMAIL_SUBJECT_FORMAT"),
+                                          {appNameForTexts(c), bundleVersion()}));
     composer->setMailComposeDelegate(weak_from_this());
     composer->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);
     composer->setModalTransitionStyle(UIModalTransitionStyle::CoverVertical);

@@ -1,7 +1,7 @@
 #pragma once
 // The rating prompt. It counts uses (launches and returns to the foreground)
 // and significant events per version of the app, in the user defaults, and
-// once enough days, uses and events have gathered and the network answers,
+// once enough days, uses and events have gathered and the network is reachable,
 // asks the user to rate the app: an alert with "No, Thanks", "Rate <app>",
 // "Remind me later" and, with a support address, "Report Bug / Issue". The
 // answer is kept per version; a new version starts counting again (with a

@@ -89,13 +89,16 @@ std::vector<std::shared_ptr<LXContact>> LXContactsManager::allContactsWithForced
 }
 
 bool LXContactsManager::requestContactsAccessSynchronously(ABAddressBook& addressBook) {
-    // Shared with the answer, which may come after this call has stopped waiting.
-    struct Answer {
-        std::mutex mutex;
-        bool granted = false;
-        DispatchSemaphore arrived;
-    };
-    auto answer = std::make_shared<Answer>();
+    // A question the book has not answered within the bound is not asked
+    // again, nor waited for: every keystroke would wait the whole bound.
+    if (m_unanswered) {
+        std::lock_guard lock(m_unanswered->mutex);
+        if (!m_unanswered->arrived) {
+            return false;
+        }
+    }
+    m_unanswered.reset();
+    auto answer = std::make_shared<AccessAnswer>();
     addressBook.requestAccess([answer](bool granted, const std::optional<ABError>& error) {
         if (error) {
             LXLog("Error requesting contacts access: {}", error->localizedDescription);
@@ -103,12 +106,15 @@ bool LXContactsManager::requestContactsAccessSynchronously(ABAddressBook& addres
         {
             std::lock_guard lock(answer->mutex);
             answer->granted = granted;
+            answer->arrived = true;
         }
-        answer->arrived.signal();
+        answer->signal.signal();
     });
-    if (!answer->arrived.waitFor(m_accessWaitLimit)) {
-        LXLog("no answer to the contacts access request within {:g} s: access counts as refused",
-              m_accessWaitLimit);
+    if (!answer->signal.waitFor(m_accessWaitLimit)) {
+        LXLog(
+            "no answer to the contacts access request within {:g} s: access counts as refused until it comes",
+            m_accessWaitLimit);
+        m_unanswered = std::move(answer);
         return false;
     }
     std::lock_guard lock(answer->mutex);

@@ -14,16 +14,19 @@
 //
 // Access is asked for on every call and waited for on the calling thread
 // (the platform answers on its own queue); the wait has a bound, after which
-// access counts as refused. Main thread only.
+// access counts as refused, without asking or waiting again, until the book
+// answers that request. Main thread only.
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/managers/LXContact.h"
 #include "platform/addressbook/ABAddressBook.h"
+#include "platform/dispatch/DispatchQueue.h"
 
 class LXContactsManager {
 public:
@@ -55,7 +58,18 @@ public:
     const std::vector<std::shared_ptr<LXContact>>& loadedContacts() const { return m_contacts; }
 
 private:
+    // One access request's answer, shared with the book's queue, which may
+    // answer after the caller has stopped waiting.
+    struct AccessAnswer {
+        std::mutex mutex;
+        bool arrived = false;
+        bool granted = false;
+        DispatchSemaphore signal;
+    };
+
     std::vector<std::shared_ptr<LXContact>> m_contacts;
     bool m_loadedOnce = false;
     double m_accessWaitLimit = kAccessWaitLimit;
+    // The request that ran out of time, until the book answers it.
+    std::shared_ptr<AccessAnswer> m_unanswered;
 };

@@ -23,6 +23,26 @@ bool canBePlaced(const nlohmann::json& record) {
 }
 }  // namespace
 
+nlohmann::json LXSearchManager::usablePlaces(const std::optional<nlohmann::json>& reply) {
+    nlohmann::json kept = nlohmann::json::array();
+    if (!reply || !reply->is_array()) {
+        if (reply) {
+            LXLog("a reply that is not a list holds no places");
+        }
+        return kept;
+    }
+    for (const nlohmann::json& record : *reply) {
+        if (canBePlaced(record)) {
+            kept.push_back(record);
+        }
+    }
+    if (kept.size() != reply->size()) {
+        LXLog("{} of {} search results dropped: not a place with a position", reply->size() - kept.size(),
+              reply->size());
+    }
+    return kept;
+}
+
 LXSearchManager& LXSearchManager::sharedManager() {
     if (!slot()) {
         slot() = std::make_unique<LXSearchManager>();
@@ -39,16 +59,7 @@ void LXSearchManager::loadSearchResponse(const nlohmann::json& results) {
         LXLog("search response ignored: a list was expected, not {}", results.type_name());
         return;
     }
-    nlohmann::json kept = nlohmann::json::array();
-    for (const nlohmann::json& record : results) {
-        if (canBePlaced(record)) {
-            kept.push_back(record);
-        }
-    }
-    if (kept.size() != results.size()) {
-        LXLog("{} of {} search results dropped: not a place with a position", results.size() - kept.size(),
-              results.size());
-    }
+    nlohmann::json kept = usablePlaces(results);
 
     ++m_numberOfRequestsMade;
     if (m_numberOfRequestsMade > kSignificantRequestCount) {

@@ -24,10 +24,15 @@ public:
     // Tests and relaunch: forget the shared manager; the next use makes a new one.
     static void resetSharedManager();
 
+    // The places of a reply that can be shown: the records (objects) with a
+    // text "position", in their order; anything but a list has none. Screens
+    // list exactly these, so row i is the marker of index i. A log line says
+    // how many were left out.
+    static nlohmann::json usablePlaces(const std::optional<nlohmann::json>& reply);
+
     // Shows a list of place records (a details record comes as a one-element
     // list). Anything but an array is logged and ignored, so the results held
-    // stay. Entries that are not objects with a text "position" cannot be put on
-    // the map: they are dropped with a log line and the rest is shown.
+    // stay. Of the entries, only the usable places are kept and put on the map.
     void loadSearchResponse(const nlohmann::json& results);
     // Removes every search-result marker from the map; the results stay.
     void clearCurrentSearch();

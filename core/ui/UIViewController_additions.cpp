@@ -44,6 +44,43 @@ void presentViewController(UIViewController& presenter, std::shared_ptr<UIViewCo
         });
 }
 
+void dismissPresentedViewControllerWhenSettled(UIViewController& presenter, bool animated) {
+    std::shared_ptr<UIViewController> presented = presenter.sharedPresentedViewController();
+    if (!presented) {
+        return;
+    }
+    std::shared_ptr<UIViewControllerTransitionCoordinator> running;
+    for (UIViewController* c = presented.get(); c && !running; c = c->presentedViewController()) {
+        running = c->transitionCoordinator();
+    }
+    if (!running) {
+        presenter.dismissViewControllerAnimated(animated);
+        return;
+    }
+    std::weak_ptr<UIViewController> weakPresenter = presenter.weak_from_this();
+    std::weak_ptr<UIViewController> weakPresented = presented;
+    running->animateAlongsideTransition(nullptr, [weakPresenter, weakPresented, animated] {
+        auto again = weakPresenter.lock();
+        auto still = weakPresented.lock();
+        if (again && still && again->presentedViewController() == still.get()) {
+            dismissPresentedViewControllerWhenSettled(*again, animated);
+        }
+    });
+}
+
+bool isOnScreenAndStaying(const UIViewController& controller) {
+    UIView* view = controller.viewIfLoaded();
+    if (!view || !view->window()) {
+        return false;
+    }
+    for (const UIViewController* c = &controller; c; c = c->parentViewController()) {
+        if (c->isBeingDismissed()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void setSizeForModalPresentation(UIViewController& controller, CGSize size) {
     std::weak_ptr<const void> lifetime = controller.weak_from_this();
     AssociatedObjects::set(&controller, lifetime, kModalWidthKey, static_cast<float>(size.width));

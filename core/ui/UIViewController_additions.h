@@ -19,6 +19,17 @@
 void presentViewController(UIViewController& presenter, std::shared_ptr<UIViewController> controller,
                            bool animated, bool dismissCurrent, std::function<void()> completion);
 
+// Has `presenter` dismiss what it presents now (animated as asked, no
+// completion). The platform refuses a dismissal while a controller of that
+// presentation is still coming in or going: then the dismissal waits for
+// the end of that transition and happens if the same controller is still
+// presented there. For closing a screen in reply to an answer, which may
+// come at any moment.
+void dismissPresentedViewControllerWhenSettled(UIViewController& presenter, bool animated);
+// Whether `controller` is on screen and stays there: its view is in a
+// window and neither it nor a container of it is being dismissed.
+bool isOnScreenAndStaying(const UIViewController& controller);
+
 // Remembers `size` with the controller (single precision, as the form-sheet
 // fix reads it back) and makes it the preferred content size.
 void setSizeForModalPresentation(UIViewController& controller, CGSize size);

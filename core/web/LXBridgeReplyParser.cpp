@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <exception>
 #include <utility>
 
 #include "platform/foundation/HexDigit.h"
 #include "platform/foundation/UTF8.h"
+#include "platform/json/JSONNesting.h"
 
 namespace {
 
@@ -66,68 +66,6 @@ std::vector<std::string_view> leadingPathComponents(std::string_view text, size_
     return parts;
 }
 
-// Builds the document as nlohmann's own parser does, refusing nesting past
-// the limit as it goes, so that no pass over the text comes before the parse.
-class BoundedDocumentBuilder {
-public:
-    using json = nlohmann::json;
-
-    BoundedDocumentBuilder(json& root, size_t limit) : m_root(root), m_limit(limit) {}
-
-    bool null() { return add(nullptr); }
-    bool boolean(bool value) { return add(value); }
-    bool number_integer(json::number_integer_t value) { return add(value); }
-    bool number_unsigned(json::number_unsigned_t value) { return add(value); }
-    bool number_float(json::number_float_t value, const json::string_t&) { return add(value); }
-    bool string(json::string_t& value) { return add(std::move(value)); }
-    bool binary(json::binary_t&) { return false; }  // JSON text has no binary values
-    bool start_object(std::size_t) { return open(json::value_t::object); }
-    bool key(json::string_t& name) {
-        m_member = &(*m_open.back())[std::move(name)];
-        return true;
-    }
-    bool end_object() { return close(); }
-    bool start_array(std::size_t) { return open(json::value_t::array); }
-    bool end_array() { return close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-
-private:
-    json* place(json&& value) {
-        if (m_open.empty()) {
-            m_root = std::move(value);
-            return &m_root;
-        }
-        json& container = *m_open.back();
-        if (container.is_array()) {
-            container.push_back(std::move(value));
-            return &container.back();
-        }
-        *m_member = std::move(value);
-        return m_member;
-    }
-    template <typename Value>
-    bool add(Value&& value) {
-        place(json(std::forward<Value>(value)));
-        return true;
-    }
-    bool open(json::value_t type) {
-        if (m_open.size() >= m_limit) {
-            return false;
-        }
-        m_open.push_back(place(json(type)));
-        return true;
-    }
-    bool close() {
-        m_open.pop_back();
-        return true;
-    }
-
-    json& m_root;
-    const size_t m_limit;
-    std::vector<json*> m_open;  // the arrays and objects being filled, outermost first
-    json* m_member = nullptr;   // the object member the next value goes to
-};
-
 // Whether a JSON parse of `text` is bound to fail on a closing quote the page
 // meant as part of a slash-quote: a string ends and something other than
 // what may follow a string comes next. Strings are found the way a JSON
@@ -144,7 +82,8 @@ bool stringEndsBeforeText(std::string_view text) {
         // The closing quote: the next one not escaped by an odd run of backslashes.
         const char* close = open;
         for (;;) {
-            close = static_cast<const char*>(std::memchr(close + 1, '"', static_cast<size_t>(end - close - 1)));
+            close =
+                static_cast<const char*>(std::memchr(close + 1, '"', static_cast<size_t>(end - close - 1)));
             if (!close) {
                 return false;
             }
@@ -246,15 +185,8 @@ std::optional<std::string> LXBridgeReplyParser::removePercentEncoding(std::strin
 }
 
 std::optional<nlohmann::json> LXBridgeReplyParser::parseJSONContainer(std::string_view text) {
-    nlohmann::json parsed;
-    BoundedDocumentBuilder builder(parsed, kMaxNesting);
-    bool complete = false;
-    try {
-        complete = nlohmann::json::sax_parse(text, &builder);
-    } catch (const std::exception&) {
-        complete = false;  // nothing from outside ends the process
-    }
-    if (!complete || !(parsed.is_array() || parsed.is_object())) {
+    nlohmann::json parsed = parseBoundedJSON(text);
+    if (!(parsed.is_array() || parsed.is_object())) {
         return std::nullopt;
     }
     return parsed;

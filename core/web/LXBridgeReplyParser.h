@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/json/JSONNesting.h"
+
 class LXBridgeReplyParser {
 public:
     LXBridgeReplyParser() = delete;
@@ -55,7 +57,7 @@ public:
     // kMaxNesting (its readers walk it recursively; the parse stops at the
     // first level too deep). nullopt otherwise.
     static std::optional<nlohmann::json> parseJSONContainer(std::string_view text);
-    static constexpr size_t kMaxNesting = 512;
+    static constexpr size_t kMaxNesting = ::kMaxNesting;
 
     // The page writes the quotes of HTML attributes inside directions texts as
     // slash-quote (style=/"color:red/">), which JSON refuses; this turns "=/\""

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <utility>
 
 #include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/files/FileSystem.h"
+#include "platform/json/JSONNesting.h"
 #include "platform/log/Log.h"
 
 namespace {
@@ -17,6 +19,8 @@ struct Simulation {
     ABAuthorizationStatus status = ABAuthorizationStatus::NotDetermined;
     ABAddressBook::AccessAnswer answer = ABAddressBook::AccessAnswer::Granted;
     size_t requests = 0;
+    // Requests waiting for the user to answer the question on screen.
+    std::vector<ABAddressBook::AccessCompletion> waiting;
 };
 
 Simulation& simulation() {
@@ -135,6 +139,38 @@ ABAuthorizationStatus ABAddressBook::authorizationStatus() {
     return s.status;
 }
 
+namespace {
+
+// Under the simulation's lock: the user's answer to the question, which
+// decides the status unless it is an error.
+std::optional<ABError> answerQuestionLocked(Simulation& s) {
+    switch (s.answer) {
+        case ABAddressBook::AccessAnswer::Granted:
+            s.status = ABAuthorizationStatus::Authorized;
+            break;
+        case ABAddressBook::AccessAnswer::Denied:
+            s.status = ABAuthorizationStatus::Denied;
+            break;
+        case ABAddressBook::AccessAnswer::Error:
+            return ABError{kABAddressBookErrorDomain, 1, "The address book could not be opened."};
+        case ABAddressBook::AccessAnswer::NoAnswer:
+            break;
+    }
+    return std::nullopt;
+}
+
+void answerOnQueue(std::vector<ABAddressBook::AccessCompletion> completions, bool granted,
+                   const std::optional<ABError>& error) {
+    for (auto& completion : completions) {
+        if (completion) {
+            answerQueue().async(
+                [completion = std::move(completion), granted, error] { completion(granted, error); });
+        }
+    }
+}
+
+}  // namespace
+
 void ABAddressBook::requestAccess(AccessCompletion completion) {
     Simulation& s = simulation();
     bool granted = false;
@@ -143,27 +179,19 @@ void ABAddressBook::requestAccess(AccessCompletion completion) {
         std::lock_guard lock(s.mutex);
         ++s.requests;
         if (s.status == ABAuthorizationStatus::NotDetermined) {
-            switch (s.answer) {
-                case AccessAnswer::Granted:
-                    s.status = ABAuthorizationStatus::Authorized;
-                    break;
-                case AccessAnswer::Denied:
-                    s.status = ABAuthorizationStatus::Denied;
-                    break;
-                case AccessAnswer::Error:
-                    error = ABError{kABAddressBookErrorDomain, 1, "The address book could not be opened."};
-                    break;
-                case AccessAnswer::NoAnswer:
+            if (s.answer == AccessAnswer::NoAnswer) {
+                // The question stays on screen; the request is answered when the user answers it.
+                if (s.waiting.empty()) {
                     LXLog("the access question is left unanswered");
-                    return;
+                }
+                s.waiting.push_back(std::move(completion));
+                return;
             }
+            error = answerQuestionLocked(s);
         }
         granted = s.status == ABAuthorizationStatus::Authorized;
     }
-    if (!completion) {
-        return;
-    }
-    answerQueue().async([completion = std::move(completion), granted, error] { completion(granted, error); });
+    answerOnQueue({std::move(completion)}, granted, error);
 }
 
 std::vector<ABRecordRef> ABAddressBook::copyArrayOfAllPeople() const {
@@ -183,9 +211,17 @@ std::vector<ABRecordRef> ABAddressBook::peopleForPicker() {
 
 void ABAddressBook::setAccessAnswer(AccessAnswer answer) {
     Simulation& s = simulation();
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
     s.answer = answer;
     if (s.status == ABAuthorizationStatus::NotDetermined) {
+        if (answer != AccessAnswer::NoAnswer && !s.waiting.empty()) {
+            // The user answers the question left on screen: every request waiting for it hears.
+            std::optional<ABError> error = answerQuestionLocked(s);
+            const bool granted = s.status == ABAuthorizationStatus::Authorized;
+            std::vector<AccessCompletion> waiting = std::exchange(s.waiting, {});
+            lock.unlock();
+            answerOnQueue(std::move(waiting), granted, error);
+        }
         return;
     }
     if (answer == AccessAnswer::Granted) {
@@ -276,7 +312,7 @@ bool ABAddressBook::loadPeopleFromFile(const std::filesystem::path& path, std::s
         }
         return false;
     }
-    nlohmann::json json = nlohmann::json::parse(bytes, nullptr, false);
+    nlohmann::json json = parseBoundedJSON(bytes);
     if (json.is_discarded()) {
         if (error) {
             *error = path.string() + " is not JSON";
@@ -311,6 +347,7 @@ void ABAddressBook::resetSimulation() {
     s.status = ABAuthorizationStatus::NotDetermined;
     s.answer = AccessAnswer::Granted;
     s.requests = 0;
+    s.waiting.clear();
 }
 
 std::optional<std::string> ABCreateStringWithAddressDictionary(const ABAddress& address,

@@ -6,11 +6,14 @@
 //
 // Access. The first request while the status is not determined "asks the
 // user": the answer set beforehand decides it, and granted or denied becomes
-// the status. Later requests answer from the status without asking. Changing
-// the answer once the status is determined is the user changing it in the
-// system settings: the status follows. Every answer runs on the address
-// book's own serial queue, never on the caller's thread, so a caller may
-// block while it waits (that is what the platform expects of it).
+// the status. Later requests answer from the status without asking. With
+// "no answer", the question stays on screen and requests wait for it, this
+// one and any made meanwhile; setting an answer then is the user answering
+// it, and every waiting request hears. Changing the answer once the status
+// is determined is the user changing it in the system settings: the status
+// follows. Every answer runs on the address book's own serial queue, never
+// on the caller's thread, so a caller may block while it waits (that is
+// what the platform expects of it).
 //
 // People are plain values behind shared pointers; a person's addresses keep
 // their identifiers for as long as the book is not seeded again.

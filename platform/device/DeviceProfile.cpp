@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/files/FileSystem.h"
+#include "platform/json/JSONNesting.h"
 #include "platform/log/Log.h"
 
 namespace {
@@ -206,7 +207,7 @@ std::optional<DeviceProfile> DeviceProfile::load(const std::string& nameOrPath, 
 }
 
 std::optional<DeviceProfile> DeviceProfile::parse(std::string_view bytes, std::string* why) {
-    nlohmann::json json = nlohmann::json::parse(bytes, nullptr, false);
+    nlohmann::json json = parseBoundedJSON(bytes);
     if (json.is_discarded()) {
         *why = kNotJSON;
         return std::nullopt;

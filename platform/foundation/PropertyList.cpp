@@ -13,7 +13,9 @@
 #include <plist/plist.h>
 
 #include "platform/files/FileSystem.h"
+#include "platform/foundation/PropertyListShape.h"
 #include "platform/intl/NSDate.h"
+#include "platform/json/JSONNesting.h"
 #include "platform/log/Log.h"
 
 namespace {
@@ -121,9 +123,9 @@ bool isLargeUnsigned(plist_t node) {
     return large;
 }
 
-// Deeper structures are refused: readers and writers walk them recursively,
-// and a hostile file must not be able to exhaust the stack.
-constexpr int kMaxDepth = 512;
+// Deeper structures are refused before libplist reads them (see
+// PropertyListShape); the walks below keep the bound too.
+constexpr int kMaxDepth = static_cast<int>(kMaxNesting);
 
 uint64_t bigEndian(const unsigned char* p, size_t width) {
     uint64_t value = 0;
@@ -195,6 +197,26 @@ BinaryTexts checkBinaryTexts(std::string_view bytes) {
     return BinaryTexts::Clean;
 }
 
+// libplist 2.2 hands out a date only as 32-bit seconds since 2001, which
+// hold the years 1933 to 2068 and come back wrong outside them; the binary
+// form shows the double it keeps: 0x33, then 8 bytes big-endian.
+std::optional<double> dateSeconds(plist_t node) {
+    char* bin = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(node, &bin, &length);
+    std::optional<double> seconds;
+    if (bin && length > 17 && static_cast<unsigned char>(bin[8]) == 0x33) {
+        uint64_t bits = bigEndian(reinterpret_cast<const unsigned char*>(bin) + 9, 8);
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        seconds = value;
+    }
+    if (bin) {
+        plist_to_bin_free(bin);
+    }
+    return seconds;
+}
+
 // Why a walk of libplist's tree stopped, if it did, and whether what it
 // gives differs from what the file holds.
 struct Walk {
@@ -264,10 +286,12 @@ json toJSON(plist_t node, int depth, Walk* walk) {
             return json::binary(std::move(bytes));
         }
         case PLIST_DATE: {
-            int32_t seconds = 0;
-            int32_t micros = 0;
-            plist_get_date_val(node, &seconds, &micros);
-            return PropertyList::date(seconds + micros / 1e6);
+            std::optional<double> seconds = dateSeconds(node);
+            if (!seconds || !PropertyList::isDateInRange(*seconds)) {
+                walk->failure = "a date is outside the years 1 to 9999";
+                return nullptr;
+            }
+            return PropertyList::date(*seconds);
         }
         case PLIST_UID: {
             uint64_t value = 0;
@@ -415,26 +439,6 @@ bool writable(const json& value) {
     return !value.is_null() && !value.is_discarded();
 }
 
-// A cheap look at XML before libplist builds it: the deepest run of open
-// <dict> and <array> elements.
-bool xmlNestingExceeds(std::string_view bytes, int limit) {
-    if (bytes.substr(0, 8) == "bplist00") {
-        return false;  // binary lists are checked while converting
-    }
-    int depth = 0;
-    for (size_t i = bytes.find('<'); i != std::string_view::npos; i = bytes.find('<', i + 1)) {
-        std::string_view rest = bytes.substr(i);
-        if (rest.substr(0, 6) == "<dict>" || rest.substr(0, 7) == "<array>") {
-            if (++depth > limit) {
-                return true;
-            }
-        } else if (rest.substr(0, 7) == "</dict>" || rest.substr(0, 8) == "</array>") {
-            --depth;
-        }
-    }
-    return false;
-}
-
 void writeValue(std::string& out, const json& value, int depth) {
     std::string indent(depth, '\t');
     if (depth > kMaxDepth && (value.is_object() || value.is_array())) {
@@ -446,7 +450,7 @@ void writeValue(std::string& out, const json& value, int depth) {
     out += indent;
     if (PropertyList::isDate(value)) {
         double seconds = value["$date"].get<double>();
-        if (std::isfinite(seconds)) {
+        if (PropertyList::isDateInRange(seconds)) {
             out += "<date>" + dateText(seconds) + "</date>\n";
             return;
         }
@@ -522,6 +526,14 @@ bool PropertyList::isDate(const nlohmann::json& value) {
     return it != value.end() && it->is_number();
 }
 
+bool PropertyList::isDateInRange(double secondsSince2001) {
+    using namespace std::chrono;
+    constexpr auto reference = sys_days(year(2001) / January / 1);
+    constexpr double kEarliest = (sys_seconds(sys_days(year(1) / January / 1)) - reference).count();
+    constexpr double kPastLatest = (sys_seconds(sys_days(year(10000) / January / 1)) - reference).count();
+    return secondsSince2001 >= kEarliest && secondsSince2001 < kPastLatest;
+}
+
 nlohmann::json PropertyList::date(double secondsSince2001) {
     return json{{"$date", secondsSince2001}};
 }
@@ -539,8 +551,8 @@ std::optional<nlohmann::json> PropertyList::parse(std::string_view bytes, std::s
     if (bytes.size() > std::numeric_limits<uint32_t>::max()) {
         return fail("too large for a property list");
     }
-    if (xmlNestingExceeds(bytes, kMaxDepth)) {
-        return fail("nested too deeply");
+    if (std::optional<std::string> refusal = propertyListRefusal(bytes)) {
+        return fail(std::move(*refusal));
     }
     // The way libplist tells the two forms apart.
     bool binary = bytes.substr(0, 8) == "bplist00";

@@ -2,7 +2,8 @@
 // Property lists (XML and binary) through libplist, as JSON values:
 // dictionaries <-> objects, arrays, strings, booleans, integers (signed 64-bit),
 // reals <-> numbers; <data> <-> JSON binary; <date> <-> {"$date": seconds since
-// 2001-01-01 UTC}. Pure functions, callable from any thread.
+// 2001-01-01 UTC}. Lists nested deeper than kMaxNesting are unreadable.
+// Pure functions, callable from any thread.
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -38,4 +39,8 @@ public:
     // {"$date": secondsSince2001}, and the test for that form.
     static nlohmann::json date(double secondsSince2001);
     static bool isDate(const nlohmann::json& value);
+    // Dates run from 0001-01-01 to 9999-12-31 (UTC), the years the XML form
+    // spells: a list holding any other date is unreadable, and a value
+    // outside them is written as the dictionary it is.
+    static bool isDateInRange(double secondsSince2001);
 };

@@ -7,6 +7,7 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/files/FileSystem.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/json/JSONNesting.h"
 #include "platform/json/JSONText.h"
 #include "platform/log/Log.h"
 
@@ -20,7 +21,7 @@ std::vector<CLPlacemark> readPlaces(const std::filesystem::path& path) {
         LXLog("no geocoder places at {} ({})", path.string(), read.message());
         return places;
     }
-    nlohmann::json list = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+    nlohmann::json list = parseBoundedJSON(bytes);
     if (!list.is_array()) {
         LXLog("geocoder places at {} are not a JSON array", path.string());
         return places;

@@ -4,6 +4,7 @@
 
 #include "platform/device/DeviceProfile.h"
 #include "platform/files/FileSystem.h"
+#include "platform/json/JSONNesting.h"
 #include "platform/json/JSONText.h"
 #include "platform/location/LocationSimulator.h"
 #include "platform/log/Log.h"
@@ -97,7 +98,7 @@ LocationKeptState LocationKeptState::load() {
     if (!read) {
         why = read.message();
     } else {
-        nlohmann::json json = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+        nlohmann::json json = parseBoundedJSON(bytes);
         if (json.is_discarded()) {
             why = "not JSON";
         } else {

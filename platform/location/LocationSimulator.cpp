@@ -222,14 +222,17 @@ void LocationSimulator::requestAuthorization(CLAuthorizationStatus kind) {
     CLAuthorizationStatus answer = state.nextAnswer.value_or(kind);
     state.nextAnswer.reset();
     state.promptShowing = true;
+    // The system's prompt takes the app out of the active state until it is answered.
+    const UIApplication::SystemAlertId alert =
+        UIApplication::sharedApplication().systemAlertWillShow("location permission");
     uint64_t generation = m_generation;
-    RunLoop::main().post([generation, answer] {
+    RunLoop::main().post([generation, answer, alert] {
         LocationSimulator& simulator = shared();
-        if (simulator.m_generation != generation) {
-            return;
+        if (simulator.m_generation == generation) {
+            simulator.m_state->promptShowing = false;
+            simulator.setAuthorizationStatus(answer);
         }
-        simulator.m_state->promptShowing = false;
-        simulator.setAuthorizationStatus(answer);
+        UIApplication::sharedApplication().systemAlertDidHide(alert);
     });
 }
 

@@ -59,7 +59,9 @@ public:
     // delegates hear of it.
     void setAuthorizationStatus(CLAuthorizationStatus status);
     // The answer the next permission request gets. Without one, a request is
-    // granted as asked (always, or when in use).
+    // granted as asked (always, or when in use). The user answers on the next
+    // run-loop turn; meanwhile the prompt holds the app out of the active
+    // state (UIApplication::systemAlertWillShow), as the system's alert does.
     void setNextAuthorizationAnswer(CLAuthorizationStatus status);
     // How many permission requests were made, and the kind of the last one.
     int authorizationRequestCount() const;

@@ -58,6 +58,19 @@ void log(const Site& site, Level level, fmt::format_string<Args...> format, Args
 // A line from a call site known only at run time.
 void write(const char* prettyFunction, int line, std::string_view message, Level level = Level::Notice);
 
+// The log writes the function and line itself: a message that starts by
+// giving them again would show them twice, so it does not compile.
+template <size_t N>
+consteval const char (&ownMessage(const char (&format)[N]))[N] {
+    const std::string_view text(format, N - 1);
+    for (std::string_view restated : {"{} [Line", "%s [Line", "[Line"}) {
+        if (text.starts_with(restated)) {
+            throw "the log writes the function and line itself";
+        }
+    }
+    return format;
+}
+
 }  // namespace wayfel_log
 
 // The call site's Site, made on its first line (one per site, and per
@@ -69,8 +82,12 @@ void write(const char* prettyFunction, int line, std::string_view message, Level
     }(__PRETTY_FUNCTION__, __LINE__)
 
 // LXLog("could not read {}", path): fmt-style placeholders, arguments are data.
-#define LXLog(...) ::wayfel_log::log(WAYFEL_LOG_SITE(), ::wayfel_log::Level::Notice, __VA_ARGS__)
-#define LXLogDebug(...) ::wayfel_log::log(WAYFEL_LOG_SITE(), ::wayfel_log::Level::Debug, __VA_ARGS__)
+#define LXLog(message, ...)                                           \
+    ::wayfel_log::log(WAYFEL_LOG_SITE(), ::wayfel_log::Level::Notice, \
+                      ::wayfel_log::ownMessage(message) __VA_OPT__(, ) __VA_ARGS__)
+#define LXLogDebug(message, ...)                                     \
+    ::wayfel_log::log(WAYFEL_LOG_SITE(), ::wayfel_log::Level::Debug, \
+                      ::wayfel_log::ownMessage(message) __VA_OPT__(, ) __VA_ARGS__)
 
 class Log {
 public:

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "platform/foundation/NSBundle.h"
+#include "platform/json/JSONNesting.h"
 #include "platform/log/Log.h"
 #include "platform/mapview/MapGeometry.h"
 
@@ -63,7 +64,7 @@ Loaded readCoverage(const std::filesystem::path& file) {
     if (equals == std::string::npos || end == std::string::npos || end < equals) {
         return {nullptr, "the street-level coverage holds no WAYFEL_PANORAMAS value"};
     }
-    nlohmann::json doc = nlohmann::json::parse(text.substr(equals + 1, end - equals - 1), nullptr, false);
+    nlohmann::json doc = parseBoundedJSON(text.substr(equals + 1, end - equals - 1));
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("step") || !doc["step"].is_object() ||
         !doc.contains("areas") || !doc["areas"].is_array()) {
         return {nullptr, "the street-level coverage is not in its expected form"};

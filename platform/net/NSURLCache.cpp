@@ -9,6 +9,7 @@
 #include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/files/FileSystem.h"
+#include "platform/json/JSONNesting.h"
 #include "platform/json/JSONText.h"
 #include "platform/log/Log.h"
 
@@ -128,7 +129,7 @@ std::optional<NSURLCache::FileContents> NSURLCache::parseFile(std::string_view b
         *why = bytes.empty() ? "it is empty" : "it has no description line";
         return std::nullopt;
     }
-    nlohmann::json meta = nlohmann::json::parse(bytes.substr(0, newline), nullptr, false);
+    nlohmann::json meta = parseBoundedJSON(bytes.substr(0, newline));
     auto text = [&](const char* key, std::string* out) {
         auto it = meta.is_object() ? meta.find(key) : meta.end();
         if (!meta.is_object() || it == meta.end() || !it->is_string()) {

@@ -7,6 +7,7 @@
 #include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/files/FileSystem.h"
+#include "platform/json/JSONNesting.h"
 #include "platform/json/JSONText.h"
 #include "platform/log/Log.h"
 
@@ -100,7 +101,7 @@ void NSURLCredentialStorage::load() {
 
 std::optional<NSURLCredentialStorage::Spaces> NSURLCredentialStorage::parseFile(std::string_view bytes,
                                                                                 std::string* why) {
-    nlohmann::json document = nlohmann::json::parse(bytes, nullptr, false);
+    nlohmann::json document = parseBoundedJSON(bytes);
     if (!document.is_object() ||
         jsonNumber<int>(document.value("version", nlohmann::json())) != kFileVersion ||
         !document.contains("spaces") || !document["spaces"].is_array()) {

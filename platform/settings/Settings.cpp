@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/files/FileSystem.h"
+#include "platform/json/JSONNesting.h"
 #include "platform/log/Log.h"
 
 namespace {
@@ -87,7 +88,7 @@ std::string Settings::environmentName(std::string_view key) {
 
 std::optional<std::map<std::string, std::string>> Settings::parseFile(std::string_view bytes,
                                                                       std::string* why) {
-    nlohmann::json json = nlohmann::json::parse(bytes, nullptr, false);
+    nlohmann::json json = parseBoundedJSON(bytes);
     if (json.is_discarded() || !json.is_object()) {
         *why = "must hold one JSON object";
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "platform/uikit/UIApplication.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <functional>
 #include <memory>
@@ -168,6 +169,49 @@ bool UIApplication::simulateBecomeActive() {
     }
     becomeActive();
     return true;
+}
+
+// --- The system's own alerts ---
+
+UIApplication::SystemAlertId UIApplication::systemAlertWillShow(std::string what) {
+    // Ids never repeat, so an alert of an application since replaced ends nothing here.
+    static std::atomic<SystemAlertId> next{1};
+    const SystemAlertId alert = next++;
+    const bool first = m_systemAlerts.empty();
+    m_systemAlerts.emplace(alert, std::move(what));
+    if (first) {
+        RunLoop::main().post([] {
+            UIApplication& app = sharedApplication();
+            if (!app.m_systemAlerts.empty() && app.m_state == UIApplicationState::Active) {
+                app.resignActive();
+                app.m_resignedForSystemAlerts = true;
+            }
+        });
+    }
+    return alert;
+}
+
+void UIApplication::systemAlertDidHide(SystemAlertId alert) {
+    if (m_systemAlerts.erase(alert) == 0 || !m_systemAlerts.empty()) {
+        return;
+    }
+    RunLoop::main().post([] {
+        UIApplication& app = sharedApplication();
+        if (!app.m_systemAlerts.empty() || !std::exchange(app.m_resignedForSystemAlerts, false)) {
+            return;
+        }
+        if (app.m_state == UIApplicationState::Inactive) {
+            app.becomeActive();
+        }
+    });
+}
+
+std::vector<std::string> UIApplication::systemAlertsShown() const {
+    std::vector<std::string> shown;
+    for (const auto& [alert, what] : m_systemAlerts) {
+        shown.push_back(what);
+    }
+    return shown;
 }
 
 bool UIApplication::simulateEnterBackground() {

@@ -108,6 +108,18 @@ public:
     bool simulateEnterForeground();
     void simulateTerminate();
 
+    // --- The system's own alerts (permission prompts) ---
+    // An alert of the system's over the app takes an active app out of the
+    // active state, as on a device: it resigns active on a later run-loop
+    // turn, and once the last such alert has gone it becomes active again on
+    // a later turn (unless it left the foreground meanwhile). Platform layers
+    // call these around the question they show; the id ends that alert only.
+    using SystemAlertId = uint64_t;
+    SystemAlertId systemAlertWillShow(std::string what);
+    void systemAlertDidHide(SystemAlertId alert);
+    // What the system's alerts on screen ask about, oldest first.
+    std::vector<std::string> systemAlertsShown() const;
+
     // --- Background work allowed by the user ---
     UIBackgroundRefreshStatus backgroundRefreshStatus() const { return m_backgroundRefreshStatus; }
     void simulateBackgroundRefreshStatus(UIBackgroundRefreshStatus status) {
@@ -267,6 +279,10 @@ private:
     std::vector<Scheduled> m_scheduled;
     std::vector<UILocalNotification> m_delivered;
     uint64_t m_nextSerial = 1;
+
+    std::map<SystemAlertId, std::string> m_systemAlerts;
+    // The app resigned active for the system's alerts and has not come back.
+    bool m_resignedForSystemAlerts = false;
 
     std::map<UIBackgroundTaskIdentifier, BackgroundTask> m_backgroundTasks;
     UIBackgroundTaskIdentifier m_nextTask = 1;

@@ -26,8 +26,10 @@ namespace {
 
 struct ImageCache {
     std::mutex mutex;
-    // Misses are kept too (as nullptr) so a missing icon logs once, not on every paint.
+    // Misses are kept too (as nullptr) so a missing icon is looked for once, not on every paint.
     std::map<std::string, std::shared_ptr<UIImage>> images;
+    // The app's own names that found nothing: each logs once.
+    std::vector<std::string> missing;
 };
 
 ImageCache& imageCache() {
@@ -186,6 +188,19 @@ cairo_surface_t* UIImage::cairoSurface() const {
 }
 
 std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name) {
+    std::shared_ptr<UIImage> image = imageNamedIfPresent(name);
+    if (!image) {
+        ImageCache& cache = imageCache();
+        std::lock_guard lock(cache.mutex);
+        if (std::find(cache.missing.begin(), cache.missing.end(), name) == cache.missing.end()) {
+            cache.missing.push_back(name);
+            LXLog("no image named \"{}\"", name);
+        }
+    }
+    return image;
+}
+
+std::shared_ptr<UIImage> UIImage::imageNamedIfPresent(const std::string& name) {
     const int screenScale = std::clamp(static_cast<int>(std::lround(DeviceProfile::current().scale)), 1, 3);
     const std::string key =
         fmt::format("{}\n{}\n{}", NSBundle::mainBundle().resourcePath().string(), name, screenScale);
@@ -200,8 +215,6 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name) {
     std::shared_ptr<UIImage> image = file.empty() ? nullptr : imageWithContentsOfFileLazily(file);
     if (image) {
         image->m_name = name;  // before anyone else holds it: images never change once shared
-    } else {
-        LXLog("no image named \"{}\"", name);
     }
     cache.images.emplace(key, image);
     return image;
@@ -211,6 +224,18 @@ void UIImage::resetImageCache() {
     ImageCache& cache = imageCache();
     std::lock_guard lock(cache.mutex);
     cache.images.clear();
+}
+
+std::vector<std::string> UIImage::missingImageNames() {
+    ImageCache& cache = imageCache();
+    std::lock_guard lock(cache.mutex);
+    return cache.missing;
+}
+
+void UIImage::forgetMissingImageNames() {
+    ImageCache& cache = imageCache();
+    std::lock_guard lock(cache.mutex);
+    cache.missing.clear();
 }
 
 std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::filesystem::path& path) {

@@ -43,11 +43,19 @@ public:
 
     // resources/images/<name>@<screen scale>x.png, else the other scales
     // (highest first), else <name>.png (scale 1); a ".png" or ".jpg" in the
-    // name is taken as given. Cached per name and screen scale; nullptr and
-    // one log line per name when there is none.
+    // name is taken as given. Cached per name and screen scale. When there is
+    // none: nullptr, one log line per name, and the name joins
+    // missingImageNames(), which fails the test that asked.
     static std::shared_ptr<UIImage> imageNamed(const std::string& name);
+    // The same look-up for a name that need not be one of the app's images
+    // (a name a server chose): a miss is neither logged nor kept.
+    static std::shared_ptr<UIImage> imageNamedIfPresent(const std::string& name);
     // Tests and device changes: forget every image imageNamed() found or missed.
     static void resetImageCache();
+    // The names imageNamed() found no image for, first miss first, each once,
+    // since the last forgetMissingImageNames().
+    static std::vector<std::string> missingImageNames();
+    static void forgetMissingImageNames();
 
     // The file's scale is read from an "@2x"/"@3x" before its extension.
     static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::filesystem::path& path);

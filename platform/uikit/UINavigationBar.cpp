@@ -117,7 +117,8 @@ double UINavigationBar::heightForTraits(const UITraitCollection& traits) {
 }
 
 double UINavigationBar::itemMargin() {
-    return DeviceProfile::current().idiom == DeviceIdiom::Pad ? 16 : 8;
+    const DeviceProfile& device = DeviceProfile::current();
+    return device.idiom == DeviceIdiom::Pad || device.scale > 2 ? 20 : 16;
 }
 
 CGSize UINavigationBar::sizeThatFits(const CGSize& size) const {
@@ -159,13 +160,21 @@ void UINavigationBar::layoutSubviews() {
     const CGSize size = bounds().size;
     const double margin = itemMargin();
     std::vector<std::shared_ptr<UIView>> placed;
+    // Items line up by their alignment rectangles: `x` is where that
+    // rectangle starts, and it is centred vertically.
     auto place = [&](const std::shared_ptr<UIView>& view, double x) {
-        CGSize own = view->frame().size;
-        view->setFrame({{x, (size.height - own.height) / 2}, own});
+        const CGSize own = view->frame().size;
+        const UIEdgeInsets insets = view->alignmentRectInsets();
+        const double alignedHeight = own.height - insets.top - insets.bottom;
+        view->setFrame({{x - insets.left, (size.height - alignedHeight) / 2 - insets.top}, own});
         if (view->superview() != this) {
             addSubview(view);
         }
         placed.push_back(view);
+    };
+    auto alignedWidth = [](const UIView& view) {
+        const UIEdgeInsets insets = view.alignmentRectInsets();
+        return view.frame().size.width - insets.left - insets.right;
     };
 
     double leftEdge = margin;
@@ -175,14 +184,14 @@ void UINavigationBar::layoutSubviews() {
         UINavigationItem* below = backItem();
         if (below && !top->hidesBackButton() && (left.empty() || top->leftItemsSupplementBackButton())) {
             refreshBackButton(*below);
-            place(m_backButton, leftEdge);
-            leftEdge += m_backButton->frame().size.width + kItemSpacing;
+            place(m_backButton, kBackButtonX);
+            leftEdge = kBackButtonX + m_backButton->frame().size.width + kItemSpacing;
         }
         for (const auto& item : left) {
             item->setBar(this);
             if (auto view = item->viewForBar()) {
                 place(view, leftEdge);
-                leftEdge += view->frame().size.width + kItemSpacing;
+                leftEdge += alignedWidth(*view) + kItemSpacing;
             } else if (item->isFixedSpace()) {
                 leftEdge += item->width();
             }
@@ -190,7 +199,7 @@ void UINavigationBar::layoutSubviews() {
         for (const auto& item : top->rightBarButtonItems()) {
             item->setBar(this);
             if (auto view = item->viewForBar()) {
-                double width = view->frame().size.width;
+                const double width = alignedWidth(*view);
                 place(view, rightEdge - width);
                 rightEdge -= width + kItemSpacing;
             } else if (item->isFixedSpace()) {

@@ -4,9 +4,12 @@
 // right items, with a back button when there is an item below it and no
 // left item takes its place. Main thread only.
 //
-// Layout: left items from x = itemMargin() (8 on phones, 16 on pads)
+// Layout: the back button at x = kBackButtonX, left items from x =
+// itemMargin() (16 on phones, 20 on a 3x phone and on pads, as on a device)
 // inwards, right items from the right edge inwards (the first is the
 // rightmost), kItemSpacing apart, each centred vertically at its own size;
+// an item's view lines up by its alignment rectangle (its frame less its
+// alignmentRectInsets), so its frame may reach past the margin by them;
 // the title is centred in the bar, pushed inwards and shortened when it
 // would overlap the items. Custom views are used as they are; other items
 // get a button (UIBarButtonItem::viewForBar).
@@ -83,6 +86,7 @@ public:
     // 32 on a phone with a compact height, else 44.
     static double heightForTraits(const UITraitCollection& traits);
     static double itemMargin();
+    static constexpr double kBackButtonX = 8;
     static constexpr double kHeight = 44;
     static constexpr double kCompactHeight = 32;
     static constexpr double kItemSpacing = 8;

@@ -217,6 +217,8 @@ void UINavigationController::changeStack(std::vector<std::shared_ptr<UIViewContr
 
     animated = animated && from && UIView::areAnimationsEnabled();
     bool push = !contains(old, to.get());
+    std::shared_ptr<UIViewControllerTransitionCoordinator> coordinator =
+        beginTransition({this, from.get(), to.get()}, animated);
     std::shared_ptr<UIView> toView = to->view();
     if (auto delegate = m_delegate.lock()) {
         delegate->willShowViewController(*this, *to, animated);
@@ -247,7 +249,7 @@ void UINavigationController::changeStack(std::vector<std::shared_ptr<UIViewContr
         animated ? UIApplication::sharedApplication().holdInteractionOff(
                        std::string(push ? "the push of " : "the pop to ") + to->className())
                  : nullptr;
-    auto finish = [this, keep, from, to, added, removed, animated, interactionOff] {
+    auto finish = [this, keep, from, to, added, removed, animated, interactionOff, coordinator] {
         if (from && from != to) {
             if (UIView* view = from->viewIfLoaded(); view && view->superview() == m_transitionView.get()) {
                 view->removeFromSuperview();
@@ -262,6 +264,7 @@ void UINavigationController::changeStack(std::vector<std::shared_ptr<UIViewContr
             delegate->didShowViewController(*this, *to, animated);
         }
         m_transitioning = false;
+        endTransition(coordinator);
         runPending();
     };
     if (animated) {
@@ -489,17 +492,16 @@ void UINavigationController::layoutBars() {
     m_toolbar->setFrame({{0, size.height - toolbarHeight}, {size.width, toolbarHeight}});
     m_toolbar->setHidden(m_toolbarHidden || (top && top->hidesBottomBarWhenPushed()));
     m_transitionView->setFrame({{0, 0}, size});
-    for (auto& c : m_stack) {
-        if (UIView* view = c->viewIfLoaded(); view && view->superview() == m_transitionView.get()) {
-            placeTopView(*c);
-        }
-    }
-    if (top && top->isViewLoaded()) {
+    // Only the top view follows the bars; one leaving keeps its place until it goes.
+    if (UIView* view = top ? top->viewIfLoaded() : nullptr;
+        view && view->superview() == m_transitionView.get()) {
+        placeTopView(*top);
+        top->adjustScrollViewInsets();
         // The guide moves without the view changing size when the bar comes or goes.
         double guide = top->topLayoutGuide().length;
         if (guide != m_lastTopGuide) {
             m_lastTopGuide = guide;
-            top->viewIfLoaded()->setNeedsLayout();
+            view->setNeedsLayout();
         }
     }
 }

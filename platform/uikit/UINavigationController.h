@@ -21,6 +21,8 @@
 // fills the nav controller's view, except that it starts below a shown bar
 // when it does not extend under the top edge (or the bar is opaque and it
 // does not include opaque bars), and ends above a shown toolbar likewise.
+// It is placed again whenever the bars change (a bar made translucent or
+// opaque, hidden or shown); a view on its way out keeps its place.
 
 #include <deque>
 #include <functional>

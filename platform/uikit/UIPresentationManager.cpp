@@ -202,6 +202,8 @@ void UIPresentationManager::present(UIViewController& requester, std::shared_ptr
     presenter.m_presented = controller;
     controller->m_presenting = &presenter;
     controller->m_beingPresented = true;
+    std::shared_ptr<UIViewControllerTransitionCoordinator> coordinator =
+        UIViewController::beginTransition({&presenter, controller.get()}, animated);
 
     UITraitCollection traits = window->traitCollection();
     auto record = std::make_unique<UIPresentationRecord>();
@@ -285,7 +287,7 @@ void UIPresentationManager::present(UIViewController& requester, std::shared_ptr
                                                           "the presentation of " + controller->className())
                                                     : nullptr;
     auto finish = [keepPresenter, presenterPtr, controller, presenterDisappears, removesPresenterView,
-                   interactionOff, completion = std::move(completion)] {
+                   interactionOff, coordinator, completion = std::move(completion)] {
         UIViewController& presenter = *presenterPtr;
         if (removesPresenterView && controller->m_presentation && presenter.m_presented == controller) {
             if (std::shared_ptr<UIView> covered = presenter.m_view; covered && covered->superview()) {
@@ -303,6 +305,7 @@ void UIPresentationManager::present(UIViewController& requester, std::shared_ptr
         if (completion) {
             completion();
         }
+        UIViewController::endTransition(coordinator);
     };
     runAfterTransition(animated, std::move(finish));
 }
@@ -335,6 +338,12 @@ void UIPresentationManager::dismiss(UIViewController& requester, bool animated,
     for (auto& c : chain) {
         c->m_beingDismissed = true;
     }
+    std::vector<UIViewController*> participants{presenter};
+    for (auto& c : chain) {
+        participants.push_back(c.get());
+    }
+    std::shared_ptr<UIViewControllerTransitionCoordinator> coordinator =
+        UIViewController::beginTransition(participants, animated);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         (*it)->beginAppearanceTransition(false, animated);
     }
@@ -362,7 +371,7 @@ void UIPresentationManager::dismiss(UIViewController& requester, bool animated,
     std::shared_ptr<void> interactionOff = animated ? UIApplication::sharedApplication().holdInteractionOff(
                                                           "the dismissal of " + chain.front()->className())
                                                     : nullptr;
-    auto finish = [keepPresenter, presenter, chain, presenterAppears, interactionOff,
+    auto finish = [keepPresenter, presenter, chain, presenterAppears, interactionOff, coordinator,
                    completion = std::move(completion)] {
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             (*it)->endAppearanceTransition();
@@ -393,6 +402,7 @@ void UIPresentationManager::dismiss(UIViewController& requester, bool animated,
         if (completion) {
             completion();
         }
+        UIViewController::endTransition(coordinator);
     };
     runAfterTransition(animated, std::move(finish));
 }

@@ -111,3 +111,7 @@ void UIToolbar::layoutSubviews() {
     }
     m_placed = std::move(placed);
 }
+
+double UIToolbar::itemMargin() {
+    return DeviceProfile::current().idiom == DeviceIdiom::Pad ? 16 : 8;
+}

@@ -46,7 +46,7 @@ public:
     void layoutSubviews() override;
     // 32 on a phone with a compact height, else 44.
     static double heightForTraits(const UITraitCollection& traits);
-    static double itemMargin() { return UINavigationBar::itemMargin(); }
+    static double itemMargin();
     static constexpr double kItemSpacing = 8;
 
 private:

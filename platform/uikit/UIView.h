@@ -186,6 +186,9 @@ public:
     virtual CGSize sizeThatFits(const CGSize& size) const;
     virtual void sizeToFit();
     virtual CGSize intrinsicContentSize() const { return {-1, -1}; }
+    // How far the view's content lies inside its frame on each side: layouts
+    // that line views up (a bar's items) place the frame less these insets.
+    virtual UIEdgeInsets alignmentRectInsets() const { return UIEdgeInsetsZero; }
     // How strongly the view resists growing past (hugging) or shrinking below
     // (compression resistance) its intrinsic size on an axis; UIKit's
     // defaults, 250 and 750.

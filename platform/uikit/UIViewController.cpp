@@ -8,6 +8,7 @@
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIPopoverPresentationController.h"
 #include "platform/uikit/UIPresentationManager.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -19,6 +20,63 @@ std::function<void(UIViewController&)>& layoutExtension() {
 }
 
 }  // namespace
+
+// --- Transitions ---
+
+void UIViewControllerTransitionCoordinator::animateAlongsideTransition(std::function<void()> animation,
+                                                                       std::function<void()> completion) {
+    if (animation) {
+        animation();
+    }
+    if (!completion) {
+        return;
+    }
+    if (m_ended) {
+        completion();
+    } else {
+        m_completions.push_back(std::move(completion));
+    }
+}
+
+std::shared_ptr<UIViewControllerTransitionCoordinator> UIViewController::beginTransition(
+    const std::vector<UIViewController*>& participants, bool animated) {
+    auto coordinator = std::make_shared<UIViewControllerTransitionCoordinator>(animated);
+    for (UIViewController* c : participants) {
+        if (c) {
+            c->m_transitionCoordinator = coordinator;
+            coordinator->m_participants.push_back(c->weak_from_this());
+        }
+    }
+    return coordinator;
+}
+
+void UIViewController::endTransition(
+    const std::shared_ptr<UIViewControllerTransitionCoordinator>& coordinator) {
+    if (!coordinator || coordinator->m_ended) {
+        return;
+    }
+    coordinator->m_ended = true;
+    for (auto& weak : coordinator->m_participants) {
+        if (auto c = weak.lock(); c && c->m_transitionCoordinator == coordinator) {
+            c->m_transitionCoordinator.reset();
+        }
+    }
+    // A completion may begin the next transition (a dismissal that waited).
+    auto completions = std::move(coordinator->m_completions);
+    coordinator->m_completions.clear();
+    for (auto& completion : completions) {
+        completion();
+    }
+}
+
+std::shared_ptr<UIViewControllerTransitionCoordinator> UIViewController::transitionCoordinator() const {
+    for (const UIViewController* c = this; c; c = c->m_parent) {
+        if (c->m_transitionCoordinator) {
+            return c->m_transitionCoordinator;
+        }
+    }
+    return nullptr;
+}
 
 UIViewController::UIViewController() = default;
 
@@ -225,15 +283,54 @@ UILayoutGuide UIViewController::topLayoutGuide() const {
     }
     UIWindow* win = m_view->window();
     double statusBar = win ? win->statusBarHeight() : UIScreen::mainScreen().statusBarHeight();
-    double viewTop = m_view->convertPointToView({0, 0}, nullptr).y;
+    // Measured from the view's top edge: a scroll view's guides stay put while it scrolls.
+    const CGPoint origin = m_view->bounds().origin;
+    double viewTop = m_view->convertPointToView(origin, nullptr).y;
     double guide = std::max(0.0, statusBar - viewTop);
     UINavigationController* nav = navigationController();
     if (nav && nav->isViewLoaded() && !nav->isNavigationBarHidden()) {
         double barBottom = nav->navigationBarBottom();
-        double inView = m_view->convertPointFromView({0, barBottom}, nav->viewIfLoaded()).y;
+        double inView = m_view->convertPointFromView({0, barBottom}, nav->viewIfLoaded()).y - origin.y;
         guide = std::max(guide, inView);
     }
     return {guide};
+}
+
+void UIViewController::adjustScrollViewInsets() {
+    if (!m_adjustsScrollViewInsets || !m_view) {
+        return;
+    }
+    auto* scroll = dynamic_cast<UIScrollView*>(m_view.get());
+    if (!scroll && !m_view->subviews().empty()) {
+        scroll = dynamic_cast<UIScrollView*>(m_view->subviews().front().get());
+    }
+    if (!scroll) {
+        return;
+    }
+    if (m_adjustedScrollView.lock().get() != scroll) {
+        m_adjustedScrollView = std::static_pointer_cast<UIScrollView>(scroll->shared_from_this());
+        m_adjustedInsets = {};
+    }
+    const double top = topLayoutGuide().length;
+    const double bottom = bottomLayoutGuide().length;
+    const double topChange = top - m_adjustedInsets.top;
+    const double bottomChange = bottom - m_adjustedInsets.bottom;
+    if (topChange == 0 && bottomChange == 0) {
+        return;
+    }
+    m_adjustedInsets = {top, 0, bottom, 0};
+    const bool atTop = scroll->contentOffset().y == -scroll->contentInset().top;
+    UIEdgeInsets content = scroll->contentInset();
+    content.top += topChange;
+    content.bottom += bottomChange;
+    scroll->setContentInset(content);
+    UIEdgeInsets indicators = scroll->scrollIndicatorInsets();
+    indicators.top += topChange;
+    indicators.bottom += bottomChange;
+    scroll->setScrollIndicatorInsets(indicators);
+    if (atTop) {
+        scroll->setContentOffset({scroll->contentOffset().x, -content.top});
+    }
 }
 
 UILayoutGuide UIViewController::bottomLayoutGuide() const {
@@ -242,7 +339,8 @@ UILayoutGuide UIViewController::bottomLayoutGuide() const {
         return {};
     }
     double toolbarTop = nav->toolbarTop();
-    double inView = m_view->convertPointFromView({0, toolbarTop}, nav->viewIfLoaded()).y;
+    double inView =
+        m_view->convertPointFromView({0, toolbarTop}, nav->viewIfLoaded()).y - m_view->bounds().origin.y;
     return {std::max(0.0, m_view->bounds().size.height - inView)};
 }
 

@@ -17,6 +17,18 @@
 // did-callbacks and completions run then. Not animated (or with view
 // animations switched off) they end before the call returns.
 //
+// While a transition runs, transitionCoordinator() answers for the
+// controllers it moves (and their children); work handed to it runs once the
+// transition has ended, so what the platform refuses meanwhile (a dismissal
+// during a presentation) can wait for its turn.
+//
+// Scroll-view insets. While automaticallyAdjustsScrollViewInsets is on, the
+// scroll view that is the view (or the view's first subview) of a navigation
+// controller's top controller gets, on top of its own insets, the part of the
+// view the status bar and a translucent bar cover (the layout guides), and
+// starts scrolled to that top; when the bars change, only what was given
+// changes.
+//
 // Presentation. A controller presents on behalf of its outermost ancestor
 // (the window's root or a presented controller), as UIKit does:
 // presentingViewController() of the presented one is that ancestor, and
@@ -30,15 +42,18 @@
 #include <vector>
 
 #include "platform/coregraphics/CGGeometry.h"
+#include "platform/uikit/UIGeometry.h"
 #include "platform/uikit/UIResponder.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITraitCollection.h"
 
 class UIView;
+class UIViewController;
 class UINavigationController;
 class UINavigationItem;
 class UIBarButtonItem;
 class UIPopoverPresentationController;
+class UIScrollView;
 class UIWindow;
 struct UIPresentationRecord;
 
@@ -78,6 +93,27 @@ struct UILayoutGuide {
     double length = 0;
 };
 
+// One push, pop, presentation or dismissal, as the controllers it moves see
+// it (UIKit's transition coordinator).
+class UIViewControllerTransitionCoordinator {
+public:
+    explicit UIViewControllerTransitionCoordinator(bool animated) : m_animated(animated) {}
+
+    bool isAnimated() const { return m_animated; }
+    // `animation` runs at once (views take their final state at once here);
+    // `completion` runs once the transition has ended, after its
+    // did-callbacks and the completion of the call that began it, or at once
+    // when it has already ended.
+    void animateAlongsideTransition(std::function<void()> animation, std::function<void()> completion);
+
+private:
+    friend class UIViewController;
+    bool m_animated;
+    bool m_ended = false;
+    std::vector<std::weak_ptr<UIViewController>> m_participants;
+    std::vector<std::function<void()>> m_completions;
+};
+
 class UIViewController : public UIResponder, public std::enable_shared_from_this<UIViewController> {
 public:
     UIViewController();
@@ -111,6 +147,8 @@ public:
     virtual void viewDidLayoutSubviews() {}
     // The system runs low on memory (UIApplication::simulateMemoryWarning).
     virtual void didReceiveMemoryWarning() {}
+    // The transition this controller or an ancestor takes part in, or null.
+    std::shared_ptr<UIViewControllerTransitionCoordinator> transitionCoordinator() const;
     bool isBeingPresented() const { return m_beingPresented; }
     bool isBeingDismissed() const { return m_beingDismissed; }
     bool isMovingToParentViewController() const { return m_movingToParent; }
@@ -139,6 +177,7 @@ public:
     void setEdgesForExtendedLayout(uint32_t edges);
     bool extendedLayoutIncludesOpaqueBars() const { return m_extendedLayoutIncludesOpaqueBars; }
     void setExtendedLayoutIncludesOpaqueBars(bool on);
+    // See "Scroll-view insets" above.
     bool automaticallyAdjustsScrollViewInsets() const { return m_adjustsScrollViewInsets; }
     void setAutomaticallyAdjustsScrollViewInsets(bool on) { m_adjustsScrollViewInsets = on; }
     // Where the status bar and a shown navigation bar end, in this
@@ -168,6 +207,9 @@ public:
     // Dismisses what this controller (or an ancestor) presents, with every
     // controller presented above it; when nothing is presented there, this
     // controller's own presentation (or its nearest presented ancestor's).
+    // Refused (with a log line, completion not called) while one of those
+    // controllers is being presented or dismissed: the caller waits for the
+    // end of that transition (transitionCoordinator()) and asks again.
     virtual void dismissViewControllerAnimated(bool animated, std::function<void()> completion = nullptr);
     // What this controller or its nearest ancestor presents, or null.
     UIViewController* presentedViewController() const;
@@ -243,6 +285,14 @@ public:
     // The controller that presents on this one's behalf (its outermost
     // ancestor, or the nearest defining a context for the context styles).
     UIViewController* presentationContextFor(UIModalPresentationStyle style);
+    // A container gives its top controller's scroll view the insets its
+    // layout guides ask for (see "Scroll-view insets" above).
+    void adjustScrollViewInsets();
+    // Begins a transition that moves `participants`; the coordinator is
+    // theirs until endTransition, which then runs its completions.
+    static std::shared_ptr<UIViewControllerTransitionCoordinator> beginTransition(
+        const std::vector<UIViewController*>& participants, bool animated);
+    static void endTransition(const std::shared_ptr<UIViewControllerTransitionCoordinator>& coordinator);
 
 protected:
     void setParent(UIViewController* parent) { m_parent = parent; }
@@ -269,6 +319,10 @@ private:
     uint32_t m_edgesForExtendedLayout = UIRectEdgeAll;
     bool m_extendedLayoutIncludesOpaqueBars = false;
     bool m_adjustsScrollViewInsets = true;
+    // What the automatic adjustment has added to which scroll view's insets.
+    std::weak_ptr<UIScrollView> m_adjustedScrollView;
+    UIEdgeInsets m_adjustedInsets{};
+    std::shared_ptr<UIViewControllerTransitionCoordinator> m_transitionCoordinator;
 
     UIViewController* m_parent = nullptr;
     std::vector<std::shared_ptr<UIViewController>> m_children;

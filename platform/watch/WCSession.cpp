@@ -1,9 +1,12 @@
 #include "platform/watch/WCSession.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/UTF8.h"
+#include "platform/json/JSONNesting.h"
 #include "platform/log/Log.h"
 #include "platform/watch/WatchSimulator.h"
 
@@ -96,29 +99,47 @@ void WCSession::sendMessageData(const std::string& data, DataReplyHandler replyH
 }
 
 bool WCSession::isPropertyListValue(const nlohmann::json& value) {
-    switch (value.type()) {
-        case nlohmann::json::value_t::null:
-        case nlohmann::json::value_t::discarded:
-            return false;
-        case nlohmann::json::value_t::string:
-            return isValidUTF8(value.get_ref<const std::string&>());
-        case nlohmann::json::value_t::number_float:
-            return std::isfinite(value.get<double>());
-        case nlohmann::json::value_t::array:
-            for (const auto& item : value) {
-                if (!isPropertyListValue(item)) {
+    // Walked without recursion: a message is outside input, and may nest as deep as its size allows.
+    std::vector<std::pair<const nlohmann::json*, size_t>> pending{{&value, 0}};
+    while (!pending.empty()) {
+        auto [item, depth] = pending.back();
+        pending.pop_back();
+        switch (item->type()) {
+            case nlohmann::json::value_t::null:
+            case nlohmann::json::value_t::discarded:
+                return false;
+            case nlohmann::json::value_t::string:
+                if (!isValidUTF8(item->get_ref<const std::string&>())) {
                     return false;
                 }
-            }
-            return true;
-        case nlohmann::json::value_t::object:
-            for (const auto& [key, item] : value.items()) {
-                if (!isValidUTF8(key) || !isPropertyListValue(item)) {
+                break;
+            case nlohmann::json::value_t::number_float:
+                if (!std::isfinite(item->get<double>())) {
                     return false;
                 }
-            }
-            return true;
-        default:
-            return true;
+                break;
+            case nlohmann::json::value_t::array:
+                if (depth >= kMaxNesting) {
+                    return false;
+                }
+                for (const auto& member : *item) {
+                    pending.emplace_back(&member, depth + 1);
+                }
+                break;
+            case nlohmann::json::value_t::object:
+                if (depth >= kMaxNesting) {
+                    return false;
+                }
+                for (const auto& [key, member] : item->items()) {
+                    if (!isValidUTF8(key)) {
+                        return false;
+                    }
+                    pending.emplace_back(&member, depth + 1);
+                }
+                break;
+            default:
+                break;
+        }
     }
+    return true;
 }

@@ -90,7 +90,8 @@ public:
     // one of the two handlers is called.
     void sendMessageData(const std::string& data, DataReplyHandler replyHandler, ErrorHandler errorHandler);
 
-    // Whether `value` survives property-list encoding (no null anywhere, texts in UTF-8).
+    // Whether `value` survives property-list encoding (no null anywhere, texts
+    // in UTF-8, finite numbers) and nests no deeper than kMaxNesting.
     static bool isPropertyListValue(const nlohmann::json& value);
 
 private:

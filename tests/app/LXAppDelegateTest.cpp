@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,10 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "screens/LXDirectionsViewController.h"
+#include "tests/support/AppDefaults.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WayfelTest.h"
 #include "tools/LXHelpViewController.h"
-#include "tests/support/AppDefaults.h"
 
 namespace {
 
@@ -210,6 +212,21 @@ TEST_F(LXAppDelegateTest, BecomingActiveRestartsUpdatesAndTakesBackgroundUseAway
     EXPECT_GE(logIndex("updateDesiredAccuracy", from), 0);
 }
 
+// An alarm's region asks for permission; the answer comes with the app
+// becoming active again, which starts location updates for what follows (a
+// recording relies on them).
+TEST_F(LXAppDelegateTest, AnsweringThePermissionPromptStartsLocationUpdates) {
+    launch();
+    LXLocationManager& location = LXLocationManager::sharedManager();
+    ASSERT_FALSE(location.isMonitoring());
+    location.startMontitoringRegion(CLCircularRegion({51.5, -0.12}, 100, "alarm"));
+    loop().runUntilIdle();
+    EXPECT_EQ(CLLocationManager::authorizationStatus(), CLAuthorizationStatus::AuthorizedAlways);
+    EXPECT_EQ(UIApplication::sharedApplication().applicationState(), UIApplicationState::Active);
+    EXPECT_TRUE(location.isMonitoring());
+    EXPECT_TRUE(location.appleLocationManager().isUpdatingLocation());
+}
+
 TEST_F(LXAppDelegateTest, TopViewControllerFollowsThePresentedChainIntoNavigationControllers) {
     LXAppDelegate& app = launch();
     // Nothing presented: the root stack's top, the map screen.
@@ -311,6 +328,36 @@ TEST_F(LXAppDelegateTest, FirstLaunchShowsHelpOnceTheMapAppears) {
     EXPECT_TRUE(help->isFirstLaunch());
     auto names = AnalyticsClient::sharedClient().eventNames();
     EXPECT_NE(std::find(names.begin(), names.end(), "Info Screen Shown"), names.end());
+}
+
+// Files nested far too deeply for any reader, as a damaged or hostile disk
+// may hold, don't stop the launch (or every launch after it): the
+// preferences are moved aside, the recent searches kept until their next save.
+TEST_F(LXAppDelegateTest, LaunchesOverPreferencesAndRecentSearchesNestedTooDeeply) {
+    auto nested = [](const std::string& open) {
+        std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+        for (int i = 0; i < 200000; ++i) {
+            xml += open;
+        }
+        return xml;
+    };
+    const std::string preferences = nested("<dict ><key>k</key>");
+    const std::string recents = nested("<array >");
+    const std::filesystem::path preferencesFile = NSUserDefaults::standardUserDefaults().filePath();
+    const std::filesystem::path recentsFile = DeviceProfile::current().documentsDir() / "Recents";
+    NSUserDefaults::resetStandardUserDefaults();
+    std::filesystem::create_directories(recentsFile.parent_path());
+    writeBytes(preferencesFile, preferences);
+    writeBytes(recentsFile, recents);
+
+    launch();
+    EXPECT_TRUE(LXAppDelegate::shared()->navigationController());
+    EXPECT_TRUE(readBytes(recentsFile) == recents);
+    size_t keptAside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(preferencesFile.parent_path())) {
+        keptAside += entry.path() != preferencesFile && readBytes(entry.path()) == preferences;
+    }
+    EXPECT_EQ(keptAside, 1u);
 }
 
 TEST_F(LXAppDelegateTest, SiblingEditionShowsAHelpAlertInsteadOfTheScreen) {

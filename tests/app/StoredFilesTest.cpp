@@ -46,6 +46,24 @@ fs::path onlyFileEndingIn(const fs::path& folder, const std::string& extension) 
     return {};
 }
 
+// Far deeper than any reader takes, in the two forms stored files take.
+constexpr size_t kHostileDepth = 200000;
+
+std::string nestedPropertyList() {
+    std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>version</key>";
+    for (size_t i = 0; i < kHostileDepth; ++i) {
+        xml += "<array >";
+    }
+    for (size_t i = 0; i < kHostileDepth; ++i) {
+        xml += "</array>";
+    }
+    return xml + "</dict></plist>";
+}
+
+std::string nestedJSON(const std::string& key) {
+    return "{\"" + key + "\":" + std::string(kHostileDepth, '[') + std::string(kHostileDepth, ']') + "}\n";
+}
+
 // One kept file: how the app writes version n of it and how it shows that it holds version n.
 struct StoredFile {
     std::string name;
@@ -58,6 +76,8 @@ struct StoredFile {
     bool keptAside = true;
     // Written by the first change, not before (the device's identifier is made once).
     bool writtenByFirstChange = false;
+    // The file's own form nested far too deeply; empty for a form that doesn't nest.
+    std::function<std::string()> nested;
 };
 
 std::string g_identifier;  // the vendor identifier the last change answered
@@ -70,7 +90,8 @@ const std::vector<StoredFile>& storedFiles() {
              NSUserDefaults::standardUserDefaults().synchronize();
          },
          [](int n) { return NSUserDefaults::standardUserDefaults().integerForKey("version") == n; },
-         [] { NSUserDefaults::standardUserDefaults().objectForKey("version"); }},
+         [] { NSUserDefaults::standardUserDefaults().objectForKey("version"); }, true, false,
+         nestedPropertyList},
         {"bookmarks", [] { return LXBookmarkManager::sharedManager().bookmarksPath(); },
          [](int n) {
              LXBookmarkManager::sharedManager().addBookmarkWithTitle("Home", fmt::format("51.5,{}", n));
@@ -79,7 +100,7 @@ const std::vector<StoredFile>& storedFiles() {
              const auto& bookmarks = LXBookmarkManager::sharedManager().bookmarks();
              return bookmarks.count("Home") && bookmarks.at("Home") == fmt::format("51.5,{}", n);
          },
-         [] { LXBookmarkManager::sharedManager(); }},
+         [] { LXBookmarkManager::sharedManager(); }, true, false, nestedPropertyList},
         {"credentials", [] { return NSURLCredentialStorage::storageFile(); },
          [](int n) {
              NSURLCredentialStorage::sharedCredentialStorage().setCredential(
@@ -91,7 +112,8 @@ const std::vector<StoredFile>& storedFiles() {
                      kSpace);
              return kept && kept->password == fmt::format("pw{}", n);
          },
-         [] { NSURLCredentialStorage::sharedCredentialStorage().allCredentials(); }},
+         [] { NSURLCredentialStorage::sharedCredentialStorage().allCredentials(); }, true, false,
+         [] { return nestedJSON("version"); }},
         {"location state", [] { return LocationKeptState::path(); },
          [](int n) {
              LocationSimulator::shared().setAuthorizationStatus(
@@ -102,7 +124,8 @@ const std::vector<StoredFile>& storedFiles() {
              return LocationSimulator::shared().authorizationStatus() ==
                     (n % 2 ? CLAuthorizationStatus::AuthorizedAlways : CLAuthorizationStatus::Denied);
          },
-         [] { LocationSimulator::shared().authorizationStatus(); }},
+         [] { LocationSimulator::shared().authorizationStatus(); }, true, false,
+         [] { return nestedJSON("authorizationStatus"); }},
         {"device identifier", [] { return DeviceProfile::current().libraryDir() / "identifierForVendor"; },
          [](int) {
              // A launch that finds no identifier makes one and stores it.
@@ -126,7 +149,8 @@ const std::vector<StoredFile>& storedFiles() {
              auto cached = NSURLCache::sharedURLCache()->cachedResponseForRequest(cachedRequest());
              return cached && cached->data == fmt::format("version {}", n);
          },
-         [] { NSURLCache::sharedURLCache()->cachedResponseForRequest(cachedRequest()); }, false},
+         [] { NSURLCache::sharedURLCache()->cachedResponseForRequest(cachedRequest()); }, false, false,
+         [] { return nestedJSON("statusCode"); }},
     };
     return files;
 }
@@ -230,6 +254,29 @@ TEST_P(StoredFilesTest, TwoUnreadableFilesInARowAreBothKept) {
         stored.read();
     }
     EXPECT_EQ(besides(file), (std::set<std::string>{"first unreadable file", "second unreadable file"}));
+
+    stored.change(7);
+    relaunchApp();
+    stored.read();
+    EXPECT_TRUE(stored.holds(7));
+}
+
+// A file nested far past every reader's bound, as a damaged or hostile disk
+// may hold, ends nothing: it is unreadable like any other.
+TEST_P(StoredFilesTest, AFileNestedTooDeeplyIsUnreadableLikeAnyOther) {
+    const StoredFile& stored = GetParam();
+    if (!stored.nested) {
+        GTEST_SKIP() << "a form that doesn't nest";
+    }
+    stored.change(1);
+    fs::path file = stored.path();
+    const std::string nested = stored.nested();
+    ASSERT_TRUE(FileSystem::posix().writeAtomically(file, nested));
+    relaunchApp();
+    stored.read();
+    if (stored.keptAside) {
+        EXPECT_TRUE(besides(file) == std::set<std::string>{nested});
+    }
 
     stored.change(7);
     relaunchApp();

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "core/managers/LXDirectionsManager.h"
+#include "core/managers/LXSearchManager.h"
 #include "core/ui/LXBarButtonItem.h"
+#include "core/ui/NSString_LX_URLEncoding.h"
 #include "core/ui/UIPopoverPresentationController_LX_PopoverAdditions.h"
+#include "core/web/LXJavascriptBridge.h"
 #include "platform/addressbook/ABAddressBook.h"
 #include "platform/addressbook/ABPeoplePickerNavigationController.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIPopoverPresentationController.h"
 #include "platform/uikit/UIToolbar.h"
@@ -100,6 +104,38 @@ TEST_F(BarItemsTest, EachEditionHasItsItemsInEveryLayout) {
     }
 }
 
+TEST_F(BarItemsTest, TheMoreItemsImageSitsAPointLowerThanTheHelpItems) {
+    const struct {
+        const char* bundle;
+        UIEdgeInsets insets;
+    } cases[] = {
+        {"", UIEdgeInsetsMake(1, 0, -1, 0)},
+        {kSiblingBundle, UIEdgeInsetsZero},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bundle);
+        open("iphone", c.bundle);
+        ASSERT_TRUE(screen().helpItem() && screen().helpItem()->customButton());
+        EXPECT_EQ(screen().helpItem()->customButton()->imageEdgeInsets(), c.insets);
+    }
+}
+
+// The bar lines the field up by its alignment rectangle: its frame reaches
+// past the bar's margin by the field's right inset.
+TEST_F(BarItemsTest, TheBarPlacesTheSearchFieldByItsAlignmentInsets) {
+    for (const char* device : {"ipad", "iphone", "iphone-plus"}) {
+        SCOPED_TRACE(device);
+        open(device);
+        ASSERT_TRUE(LXAppDelegate::shared()->window()->rotate(UIInterfaceOrientation::LandscapeLeft, false));
+        settle();
+        LXSearchTextField& field = *screen().searchField();
+        ASSERT_TRUE(field.superview());
+        const double gap = field.superview()->bounds().size.width - CGRectGetMaxX(field.frame());
+        EXPECT_EQ(gap, UINavigationBar::itemMargin() - field.alignmentRectInsets().right);
+        EXPECT_GE(gap, 0);
+    }
+}
+
 TEST_F(BarItemsTest, TheSearchFieldStartsWithTheStoredSearchText) {
     NSUserDefaults::standardUserDefaults().setString("Tallow Bank Row", "SearchString");
     open("iphone");
@@ -153,6 +189,39 @@ TEST_F(BarItemsTest, AChosenContactAddressBecomesAOneLineSearch) {
         EXPECT_EQ(screen().searchAutocompleteNavigationController()->presentedStyle(), c.searchStyle);
     }
     EXPECT_EQ(LXMapViewController::searchTextForAddress("a\nb\n\nc"), "a, b, , c");
+}
+
+// The page may answer a contact's search while the search screen is still
+// coming in: one place still closes the screen once it is in, and the place
+// is on the map.
+TEST_F(BarItemsTest, AContactSearchAnsweredWhileTheScreenComesInStillClosesIt) {
+    ASSERT_TRUE(ABAddressBook::setPeopleFromJSON(
+        nlohmann::json::parse(R"({"people": [{"firstName": "Ada", "addresses": [{"street": "1 Row"}]}]})"),
+        nullptr));
+    for (const char* device : {"ipad", "iphone"}) {
+        SCOPED_TRACE(device);
+        open(device);
+        tap(screen().contactsItem());
+        ASSERT_TRUE(picker() && picker()->choosePerson(0));
+        finishTransitions();
+        ASSERT_TRUE(picker()->chooseAddress(0));
+        // The picker's dismissal, then the search screen's presentation begins.
+        loop().advance(UIViewController::kTransitionDuration + 0.05);
+        settle();
+        auto container = screen().searchAutocompleteNavigationController();
+        ASSERT_EQ(screen().presentedViewController(), container.get());
+        ASSERT_TRUE(container->isBeingPresented());
+        auto code = bridge().mostRecentBlockCode(kSearchMethodIdentifier);
+        ASSERT_TRUE(code);
+        answer(*code, "SUCCESS",
+               urlEncodeUsingEncoding(
+                   R"([{"title": "1 Row", "description": "London", "position": "51.510000,-0.120000"}])"));
+        settle();
+        finishTransitions();
+        EXPECT_EQ(screen().presentedViewController(), nullptr);
+        ASSERT_TRUE(LXSearchManager::sharedManager().searchResults());
+        EXPECT_EQ(LXSearchManager::sharedManager().searchResults()->size(), 1u);
+    }
 }
 
 TEST_F(BarItemsTest, AContactWhoseAddressIsGoneSearchesForNothing) {

@@ -22,6 +22,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "screens/LXDirectionsViewController.h"
 #include "tests/map/MapScreenTest.h"
+#include "tests/support/LogLines.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -281,6 +282,7 @@ TEST_F(DirectionsOverlayTest, SpokenGuidanceOffersTheStoreThenAsksOnceBeforeHand
     alert = AlertCenter::frontmost();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->message, "The App Store could not be reached. Please try again later.");
+    EXPECT_TRUE(loggedFrom("LXDirectionsOverlay::storePageLoaded", "Error "));
     AlertCenter::press("OK");
     settle();
 

@@ -235,50 +235,71 @@ TEST_F(BookmarkScreensTest, ABookmarkThatNoLongerExistsIsIgnored) {
     EXPECT_EQ(streetViewChecks().size(), checks);
 }
 
+// On a phone the naming screen covers the screen; on a pad it is a 320 x 86 sheet over the map.
 TEST_F(BookmarkScreensTest, AddBookmarkInTheBubbleOpensTheNamingScreenForThePlace) {
-    relaunch();
-    changeDevice([](DeviceProfile& device) { device.bundleIdentifier = "com.Tamsworth.Corvane"; });
-    launch();
-    pageReady();
-    map().animateToLocation(kTrafalgarSquare);
-    settle();
-    LXMapViewController& s = screen();
-    s.mapViewDidLongPressAtCoordinate(map(), kTrafalgarSquare);
-    answerStreetView(0, "SUCCESS", "pano");
-    finish();
-    ASSERT_TRUE(s.droppedMarker()->address());
-    const std::string address = *s.droppedMarker()->address();
-
-    LXInfoWindow& bubble = *map().infoWindow();
-    UIView& root = *LXAppDelegate::shared()->window();
-    auto tapOn = [&](const UIView& view) {
-        const CGRect frame = view.frame();
-        UIGestureEnvironment::tap(root, view.superview()->convertPointToView(
-                                            CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)), &root));
-        settle();
+    struct Case {
+        const char* device;
+        UIModalPresentationStyle style;
+        std::optional<CGSize> sheet;
     };
-    tapOn(bubble.textView());
-    ASSERT_TRUE(bubble.isExpanded());
-    bool tapped = false;
-    for (const auto& view : bubble.subviews()) {
-        auto* row = dynamic_cast<LXExpandedInfoWindowButton*>(view.get());
-        if (row && row->titleForState(UIControlStateNormal) == "Add Bookmark") {
-            tapOn(*row);
-            tapped = true;
-            break;
-        }
-    }
-    ASSERT_TRUE(tapped);
-    finish();
+    for (const Case& c : {Case{"iphone", UIModalPresentationStyle::FullScreen, std::nullopt},
+                          Case{"ipad", UIModalPresentationStyle::FormSheet, CGSize{320, 86}}}) {
+        SCOPED_TRACE(c.device);
+        relaunch();
+        useDevice(c.device, "com.Tamsworth.Corvane");
+        launch();
+        pageReady();
+        map().animateToLocation(kTrafalgarSquare);
+        settle();
+        LXMapViewController& s = screen();
+        s.mapViewDidLongPressAtCoordinate(map(), kTrafalgarSquare);
+        answerStreetView(0, "SUCCESS", "pano");
+        finish();
+        ASSERT_TRUE(s.droppedMarker()->address());
+        const std::string address = *s.droppedMarker()->address();
 
-    auto* naming = presented<LXBookmarkNameViewController>();
-    ASSERT_NE(naming, nullptr);
-    EXPECT_EQ(naming->textField()->text(), address);
-    EXPECT_EQ(naming->latLng(), "51.508039,-0.128069");
-    EXPECT_EQ(modalSize(*navigation().presentedViewController()), (CGSize{320, 86}));
-    naming->textField()->setText("Trafalgar");
-    naming->add();
-    finish();
-    EXPECT_EQ(bookmarks().bookmarks().at("Trafalgar"), "51.508039,-0.128069");
-    EXPECT_EQ(navigation().presentedViewController(), nullptr);
+        LXInfoWindow& bubble = *map().infoWindow();
+        UIView& root = *LXAppDelegate::shared()->window();
+        auto tapOn = [&](const UIView& view) {
+            const CGRect frame = view.frame();
+            UIGestureEnvironment::tap(root,
+                                      view.superview()->convertPointToView(
+                                          CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)), &root));
+            settle();
+        };
+        tapOn(bubble.textView());
+        ASSERT_TRUE(bubble.isExpanded());
+        bool tapped = false;
+        for (const auto& view : bubble.subviews()) {
+            auto* row = dynamic_cast<LXExpandedInfoWindowButton*>(view.get());
+            if (row && row->titleForState(UIControlStateNormal) == "Add Bookmark") {
+                tapOn(*row);
+                tapped = true;
+                break;
+            }
+        }
+        ASSERT_TRUE(tapped);
+        finish();
+
+        auto* naming = presented<LXBookmarkNameViewController>();
+        ASSERT_NE(naming, nullptr);
+        EXPECT_EQ(naming->textField()->text(), address);
+        EXPECT_EQ(naming->latLng(), "51.508039,-0.128069");
+        UIViewController& container = *navigation().presentedViewController();
+        EXPECT_EQ(modalSize(container), (CGSize{320, 86}));
+        EXPECT_EQ(container.presentedStyle(), c.style);
+        const CGSize shown = container.viewIfLoaded()->superview()->bounds().size;
+        EXPECT_EQ(shown, c.sheet.value_or(root.bounds().size));
+        // The field is below the translucent bar, where a finger reaches it.
+        UIView* field = naming->textField().get();
+        const CGRect fieldFrame = field->convertRectToView(field->bounds(), &root);
+        UIView* hit = root.hitTest({CGRectGetMidX(fieldFrame), CGRectGetMidY(fieldFrame)}, nullptr);
+        EXPECT_TRUE(hit && (hit == field || hit->isDescendantOfView(field)));
+        naming->textField()->setText("Trafalgar");
+        naming->add();
+        finish();
+        EXPECT_EQ(bookmarks().bookmarks().at("Trafalgar"), "51.508039,-0.128069");
+        EXPECT_EQ(navigation().presentedViewController(), nullptr);
+        bookmarks().removeBookmarkWithTitle("Trafalgar");
+    }
 }

@@ -8,6 +8,7 @@
 
 #include "core/managers/LXContactsManager.h"
 #include "core/ui/OrvikNoticeView.h"
+#include "core/ui/UIScreen_additions.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
 #include "platform/addressbook/ABAddressBook.h"
 #include "platform/analytics/AnalyticsClient.h"
@@ -21,8 +22,10 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIPopoverPresentationController.h"
 #include "screens/LXDirectionsOptionsViewController.h"
 #include "tests/screens/DirectionsTestSupport.h"
+#include "tests/support/LogLines.h"
 
 namespace {
 
@@ -369,6 +372,29 @@ TEST_F(DirectionsScreenTest, AHandedOverRequestKeepsItsSpinnerAndAQuickAnswerSti
     EXPECT_TRUE(strip().isVisible());
 }
 
+// In its popover on an iPad the list starts under the second separator, below
+// the To field, and the popover is as tall as the form and the list's rows.
+TEST_F(DirectionsScreenTest, OnAnIPadTheListStartsBelowTheFormAndSizesThePopover) {
+    LXResetProcessState();
+    useDevice("ipad");
+    launch();
+    pageReady();
+    settle();
+    manager().setDestinations({"Tallow Bank", "Kestrel Wharf"});
+    auto directions = openDirections();
+    loop().advance(1);
+    settle();
+    ASSERT_FALSE(directions->scrollContainer());
+    const double separatorBottom =
+        CGRectGetMaxY(field(*directions, 1).frame()) + 10 + pixelWidthInPoints(UIScreen::mainScreen());
+    const CGRect list = directions->directionsTableView()->frame();
+    EXPECT_EQ(list.origin.y, separatorBottom);
+    EXPECT_GE(list.size.height, 0);
+    EXPECT_EQ(directions->preferredContentSize(), (CGSize{320, separatorBottom + 44}));
+    ASSERT_TRUE(screen().directionsPopoverController());
+    EXPECT_EQ(screen().directionsPopoverController()->contentSize(), (CGSize{320, separatorBottom + 44}));
+}
+
 TEST_F(DirectionsScreenTest, AClosedScreenIsLeftAloneByWorkItScheduled) {
     manager().setDestinations({"", ""});
     std::weak_ptr<LXDirectionsViewController> weak;
@@ -385,6 +411,14 @@ TEST_F(DirectionsScreenTest, AClosedScreenIsLeftAloneByWorkItScheduled) {
     EXPECT_TRUE(weak.expired());
     EXPECT_FALSE(bridge().mostRecentBlockCode("DIRECTIONS_AUTOCOMPLETE_M_ID"))
         << "no suggestions are asked for a screen that has gone";
+}
+
+TEST_F(DirectionsScreenTest, SwappingWithOneDestinationLogsItOnce) {
+    manager().setDestinations({"Tallow Bank"});
+    auto directions = openDirections();
+    directions->swapButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_TRUE(loggedFrom("LXDirectionsViewController::updateTextFields", "ERROR!!!"));
+    EXPECT_EQ(field(*directions, 0).text(), "Tallow Bank");
 }
 
 TEST_F(DirectionsScreenTest, LayoutWithMatchesAndWithRoutesMatchesItsGolden) {

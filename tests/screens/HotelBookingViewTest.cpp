@@ -5,12 +5,15 @@
 
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/net/NSURLCache.h"
 #include "platform/uikit/AlertCenter.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
+#include "screens/LXLazyImageView.h"
 #include "screens/LXPlaceDetailsHotelBookingView.h"
 #include "tests/map/MapScreenTest.h"
 
@@ -39,9 +42,25 @@ protected:
         MapScreenTest::SetUp();
         launch();
         container = std::make_shared<UIView>(CGRectMake(0, 0, 320, 400));
+        // The providers' logos are at hand, so rows that fetch one never go out for it.
+        for (const char* provider : {"roomly", "nightjar", "staywell"}) {
+            NSCachedURLResponse logo;
+            logo.response.url = *offer(provider, std::nullopt).hotelProviderImageURL;
+            logo.response.statusCode = 200;
+            logo.response.mimeType = "image/png";
+            const std::vector<uint8_t> png = UIImage::imageWithColor(UIColor::blueColor(), {8, 8})->pngData();
+            logo.data.assign(png.begin(), png.end());
+            NSURLCache::sharedURLCache()->storeCachedResponse(
+                logo, NSURLRequest::requestWithURL(logo.response.url));
+        }
         panel = LXPlaceDetailsHotelBookingView::initWithSuperView(*container);
-        panel->setLogoLoader([this](UIImageView&, const std::string& url) { loadedLogos.push_back(url); });
         AnalyticsClient::sharedClient().startSession("key");
+    }
+    // Rows whose logo was fetched rather than found among the app's images.
+    size_t fetchedLogos() const {
+        return static_cast<size_t>(
+            std::count_if(panel->affiliateViews().begin(), panel->affiliateViews().end(),
+                          [](const auto& row) { return row->imageView().fetchCount() > 0; }));
     }
     const std::vector<std::string>& opened() { return UIApplication::sharedApplication().openedURLs(); }
     static size_t linkTaps() {
@@ -62,7 +81,6 @@ protected:
 
     std::shared_ptr<UIView> container;
     std::shared_ptr<LXPlaceDetailsHotelBookingView> panel;
-    std::vector<std::string> loadedLogos;
 };
 
 TEST_F(HotelBookingViewTest, ThePanelShowsASpinnerWhileLoadingThenOneRowPerOffer) {
@@ -103,7 +121,10 @@ TEST_F(HotelBookingViewTest, RowsAreMadeAgainOnlyForOtherOffers) {
     panel->configureWithHotelAffiliateMetadata(kOffers);
     EXPECT_EQ(panel->rowBuilds(), 1);
     EXPECT_EQ(panel->affiliateViews(), first);
-    EXPECT_EQ(loadedLogos.size(), 2u);  // staywell ships with the app
+    EXPECT_EQ(fetchedLogos(), 2u);  // staywell ships with the app
+    for (const auto& row : first) {
+        EXPECT_LE(row->imageView().fetchCount(), 1);
+    }
 
     panel->configureWithHotelAffiliateMetadata(std::vector<LXHotelAffiliateMetadata>{kOffers[1]});
     EXPECT_EQ(panel->rowBuilds(), 2);
@@ -133,12 +154,11 @@ TEST_F(HotelBookingViewTest, OnlyAPlainResourceNameIsLookedUpAmongTheAppsImages)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LXPlaceDetailsSingleHotelAffiliateView::isResourceImageName(c.name), c.resource) << c.name;
-        loadedLogos.clear();
         panel->configureWithHotelAffiliateMetadata(std::vector<LXHotelAffiliateMetadata>{
             offer("staywell", "https://s.example/", std::string(c.name))});
         auto& row = *panel->affiliateViews().at(0);
         EXPECT_EQ(static_cast<bool>(row.imageView().image()), c.bundled) << c.name;
-        EXPECT_EQ(loadedLogos.size(), c.bundled ? 0u : 1u) << c.name;
+        EXPECT_EQ(fetchedLogos(), c.bundled ? 0u : 1u) << c.name;
         EXPECT_EQ(row.logoURL().has_value(), !c.bundled) << c.name;
     }
 }

@@ -214,6 +214,25 @@ TEST_F(NearbySearchTest, ATileSearchesTheRegionKeptAtOpeningAndShowsTheFirstResu
     EXPECT_EQ(screen().searchAutocompleteViewController()->searchAutocomplete(), places());
 }
 
+// The search screen lists the nearby results the map shows, no more.
+TEST_F(NearbySearchTest, TheSearchScreenListsExactlyTheMarkers) {
+    LXRadarSearchViewController& nearby = openNearby();
+    tapTile(nearby, "cafe");
+    nlohmann::json reply = places();
+    reply.insert(reply.begin(), {{"title", "Unplaced Café"}, {"description", "Nowhere"}});
+    answerLatestNearby(reply);
+    const nlohmann::json& listed = screen().searchAutocompleteViewController()->searchAutocomplete();
+    LXMapOverlayManager& overlays = LXMapOverlayManager::sharedManager();
+    ASSERT_EQ(listed.size(), overlays.searchMarkers().size());
+    for (size_t i = 0; i < listed.size(); ++i) {
+        auto marker = overlays.searchMarkerAtIndex(static_cast<int64_t>(i));
+        ASSERT_TRUE(marker) << i;
+        EXPECT_EQ(marker->title(), listed[i]["title"]);
+    }
+    EXPECT_EQ(listed, places());
+    EXPECT_EQ(map().selectedMarker()->title(), "Quill Café");
+}
+
 TEST_F(NearbySearchTest, NoResultsCloseTheScreenClearTheOldOnesAndSelectNothing) {
     LXSearchManager::sharedManager().loadSearchResponse(places());
     settle();

@@ -1,6 +1,8 @@
 // The place-details screen: which rows a marker gets, where they go, and how
 // the loading of a place's details ends whatever the page answers.
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "core/managers/LXBookmarkManager.h"
@@ -15,18 +17,27 @@
 #include "platform/uikit/AlertCenter.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UIWindow.h"
+#include "platform/uikit/ViewPainter.h"
 #include "screens/LXAlarmsTrackingView.h"
 #include "screens/LXBookmarkNameViewController.h"
+#include "screens/LXLazyImageView.h"
 #include "screens/LXPlaceDetailsBookmarkRemoveView.h"
+#include "screens/LXPlaceDetailsHotelBookingView.h"
 #include "screens/LXPlaceDetailsHotelRow.h"
 #include "screens/LXPlaceDetailsLeftRightView.h"
 #include "screens/LXPlaceDetailsShareView.h"
+#include "screens/LXPlaceDetailsSingleHotelAffiliateView.h"
 #include "screens/LXPlaceDetailsStreetViewPhotosView.h"
 #include "tests/screens/PlaceDetailsTestSupport.h"
 #include "tools/LXEditAlarmFenceViewController.h"
+#include "tools/LXRouteTrackerViewController.h"
 
 namespace {
 
@@ -260,6 +271,68 @@ TEST_F(PlaceDetailsTest, CachedDetailsAskForMissingHotelOffers) {
     hotels.stop();
 }
 
+// A provider's logo that comes over the network keeps its shape: a square
+// logo is drawn as a square in the middle of the offer row's logo box.
+TEST_F(PlaceDetailsTest, AnOffersLogoFromTheNetworkIsDrawnAspectFit) {
+    StandInServer server(StandInServer::Options{.password = "x", .hotelSecret = "secret"});
+    ASSERT_GT(server.start(), 0);
+    Settings::shared().set("hosts.hotels", server.baseURL());
+    Settings::shared().set("hosts.mapVendorWebServices", server.baseURL());
+    Settings::shared().set("hotels.signingSecret", "secret");
+    LXHotelAPI::resetSharedAPI();
+    const std::string underhill =
+        "WFPIa15h5T24ojHCSS0ASV9";  // one offer, from a provider the app has no logo for
+    auto hotel = place(underhill, "The Underhill Hotel");
+    hotel->setIsHotel(true);
+    open(hotel);
+    answerDetails(latestDetailsCode(), json{{"place_id", underhill}});
+
+    // The offers come, then the logo; a logo on its way is a lazy image view still loading.
+    std::function<bool(const UIView&)> loading = [&loading](const UIView& view) {
+        auto* lazy = dynamic_cast<const LXLazyImageView*>(&view);
+        if (lazy && (lazy->isLoading() || lazy->fetchCount() == 0)) {
+            return true;
+        }
+        return std::any_of(view.subviews().begin(), view.subviews().end(),
+                           [&loading](const auto& child) { return loading(*child); });
+    };
+    LXPlaceDetailsSingleHotelAffiliateView* row = nullptr;
+    for (int i = 0; i < 200 && (!row || loading(*row)); ++i) {
+        loop().advance(0.05);
+        settle();
+        details().layout();
+        auto* panel = dynamic_cast<LXPlaceDetailsHotelBookingView*>(
+            details().rowWithTag(LXPlaceDetailsViewController::kHotelTag));
+        row = panel && !panel->affiliateViews().empty() ? panel->affiliateViews().front().get() : nullptr;
+    }
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(row->logoURL());
+    row->layoutIfNeeded();
+    std::string error;
+    const auto drawn = UIImage::imageWithData(std::string_view([&] {
+        const std::vector<uint8_t> png = paintViewToPNGData(*row, 1, &error);
+        return std::string(png.begin(), png.end());
+    }()));
+    ASSERT_TRUE(drawn) << error;
+    // Across the logo box, the dark of the logo spans its height, not the box's width.
+    const CGRect box = row->imageView().frame();
+    const int y = static_cast<int>(box.origin.y + 4);
+    int left = -1;
+    int right = -1;
+    for (int x = static_cast<int>(box.origin.x); x < static_cast<int>(CGRectGetMaxX(box)); ++x) {
+        const UIImage::Pixel p = drawn->pixelAt(x, y);
+        if (p.alpha > 0 && p.red + p.green + p.blue < 300) {
+            left = left < 0 ? x : left;
+            right = x;
+        }
+    }
+    ASSERT_GE(left, 0) << "no logo drawn";
+    EXPECT_LE(right - left + 1, box.size.height + 1);
+    EXPECT_NEAR((left + right + 1) / 2.0, CGRectGetMidX(box), 2);
+    LXHotelAPI::resetSharedAPI();
+    server.stop();
+}
+
 // Each answer belongs to the key it was asked with.
 TEST_F(PlaceDetailsTest, AnswersEndOnlyTheirOwnLoad) {
     open(place("A"));
@@ -349,6 +422,57 @@ TEST_F(PlaceDetailsTest, AlarmTakesThePositionAtTheTap) {
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->coordinate().latitude, tapped.latitude);
     EXPECT_EQ(editor->coordinate().longitude, tapped.longitude);
+}
+
+// The alarm editor and the route list turn the details' translucent bar
+// opaque (the details, laid out once more as the list comes in, turn it back):
+// either way the first row (the alarm's title, "Start Recording") is below
+// the bar and takes a finger, on a phone and beside the map on a pad.
+TEST_F(PlaceDetailsTest, ScreensPushedFromTheDetailsStartBelowTheirOpaqueBar) {
+    struct Case {
+        const char* name;
+        void (LXPlaceDetailsViewController::*action)();
+    };
+    const Case cases[] = {{"alarm", &LXPlaceDetailsViewController::alarmsTapped},
+                          {"recorder", &LXPlaceDetailsViewController::trackingTapped}};
+    for (const char* device : {"iphone", "ipad"}) {
+        LXResetProcessState();
+        useDevice(device);
+        launch();
+        pageReady();
+        settle();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(device) + " " + c.name);
+            open(place("", "pin", LXMarkerTypeDroppedPin));
+            ASSERT_TRUE(details().navigationController());
+            UINavigationController& navigation = *details().navigationController();
+            EXPECT_TRUE(navigation.navigationBar().isTranslucent());
+            (details().*c.action)();
+            loop().advance(1);
+            settle();
+            UIViewController* top = navigation.topViewController();
+            ASSERT_NE(top, &details());
+            UITableView* table = nullptr;
+            if (auto* editor = dynamic_cast<LXEditAlarmFenceViewController*>(top)) {
+                table = editor->tableView();
+            } else if (auto* list = dynamic_cast<LXRouteTrackerViewController*>(top)) {
+                table = list->tableView();
+            }
+            ASSERT_TRUE(table);
+            auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+            ASSERT_TRUE(cell);
+            UIView& root = *LXAppDelegate::shared()->window();
+            const CGRect bar =
+                navigation.navigationBar().convertRectToView(navigation.navigationBar().bounds(), &root);
+            const CGRect row = cell->convertRectToView(cell->bounds(), &root);
+            EXPECT_GE(row.origin.y, CGRectGetMaxY(bar));
+            UIView* hit = root.hitTest({CGRectGetMidX(row), CGRectGetMidY(row)}, nullptr);
+            EXPECT_TRUE(hit && hit->isDescendantOfView(cell.get())) << (hit ? hit->className() : "nothing");
+            navigation.popToRootViewControllerAnimated(false);
+            finishTransitions();
+            EXPECT_TRUE(navigation.navigationBar().isTranslucent());
+        }
+    }
 }
 
 // The map screen gives the details the real sharing row and offer panel: the

@@ -1,3 +1,5 @@
+#include <optional>
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -86,27 +88,32 @@ TEST_F(RecentSearchesTest, AFileReadIsTrimmedToTenAndItsBadEntriesLeftOut) {
 }
 
 TEST_F(RecentSearchesTest, AMissingOrGarbageFileGivesNoneAndIsKeptUntilTheNextSave) {
+    std::string nested = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    for (int i = 0; i < 200000; ++i) {
+        nested += "<array >";
+    }
     struct Case {
         const char* name;
-        const char* bytes;  // null: no file
+        std::optional<std::string> bytes;  // none: no file
     };
     const Case cases[] = {
-        {"missing", nullptr},
+        {"missing", std::nullopt},
         {"not a property list", "\x01\x02 garbage"},
         {"a dictionary", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>"},
+        {"nested too deeply", nested},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(file().parent_path());
         std::filesystem::create_directories(file().parent_path());
         if (c.bytes) {
-            writeBytes(file(), c.bytes);
+            writeBytes(file(), *c.bytes);
         }
         LXRecentSearches recents;
         EXPECT_TRUE(recents.list().empty());
         if (c.bytes) {
             // Reading leaves the file as it was.
-            EXPECT_EQ(readBytes(file()), c.bytes);
+            EXPECT_TRUE(readBytes(file()) == *c.bytes);
         } else {
             EXPECT_FALSE(std::filesystem::exists(file()));
         }

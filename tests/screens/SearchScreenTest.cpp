@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXSearchManager.h"
 #include "core/ui/NSString_LX_URLEncoding.h"
 #include "core/ui/OrvikNoticeView.h"
@@ -289,18 +290,32 @@ TEST_F(SearchScreenTest, SuggestionsStillOnTheirWayNeverReplaceResults) {
 }
 
 TEST_F(SearchScreenTest, APhoneSearchClosesAsItStartsAndItsFailureShowsOnTheMap) {
-    open("iphone");
-    tapSearchField();
-    ASSERT_TRUE(search().isFullScreen());
-    ASSERT_TRUE(UIKeyboard::shared().typeText("coffee"));
-    ASSERT_TRUE(UIKeyboard::shared().pressReturn());
-    finishTransitions();
-    EXPECT_FALSE(searchShown());
-    EXPECT_FALSE(remote().isEditing());
-    EXPECT_FALSE(search().localTextField()->isEditing());
-    answer(*bridge().mostRecentBlockCode("SEARCH_M_ID"), "ERROR", "ZERO_RESULTS");
-    settle();
-    EXPECT_TRUE(notificationShown(screen()));
+    // The failure may come while the screen is still sliding away, or after.
+    for (bool whileClosing : {true, false}) {
+        SCOPED_TRACE(whileClosing ? "while closing" : "after closing");
+        open("iphone");
+        tapSearchField();
+        ASSERT_TRUE(search().isFullScreen());
+        ASSERT_TRUE(UIKeyboard::shared().typeText("coffee"));
+        ASSERT_TRUE(UIKeyboard::shared().pressReturn());
+        auto fail = [&] {
+            answer(*bridge().mostRecentBlockCode("SEARCH_M_ID"), "ERROR", "ZERO_RESULTS");
+            settle();
+        };
+        if (whileClosing) {
+            settle();
+            ASSERT_TRUE(screen().searchAutocompleteNavigationController()->isBeingDismissed());
+            fail();
+        }
+        finishTransitions();
+        EXPECT_FALSE(searchShown());
+        EXPECT_FALSE(remote().isEditing());
+        EXPECT_FALSE(search().localTextField()->isEditing());
+        if (!whileClosing) {
+            fail();
+        }
+        EXPECT_TRUE(notificationShown(screen()));
+    }
 
     // Reopening shows the (empty) results until the user types.
     tapSearchField();
@@ -373,6 +388,29 @@ TEST_F(SearchScreenTest, ATapOutsideThePopoverClosesTheScreenAMomentLater) {
     finishTransitions();
     EXPECT_FALSE(searchShown());
     EXPECT_FALSE(remote().isEditing());
+}
+
+// Row i is marker i: a place the map can't show is neither listed nor marked.
+TEST_F(SearchScreenTest, TheRowsAreTheMarkers) {
+    open("ipad");
+    tapSearchField();
+    nlohmann::json nowhere = place("Nowhere");
+    nowhere.erase("position");
+    search().programaticallySearchWithString("tea");
+    answerLatest("SEARCH_M_ID",
+                 nlohmann::json::array({place("Tea House"), nowhere, place("Tea Room"), place("Tea Bar")}));
+    const std::vector<std::string> listed = {"Tea House", "Tea Room", "Tea Bar"};
+    EXPECT_EQ(rowTitles(), listed);
+    LXMapOverlayManager& overlays = LXMapOverlayManager::sharedManager();
+    for (size_t i = 0; i < listed.size(); ++i) {
+        auto marker = overlays.searchMarkerAtIndex(static_cast<int64_t>(i));
+        ASSERT_TRUE(marker) << i;
+        EXPECT_EQ(marker->title(), listed[i]);
+    }
+    search().searchTableView()->simulateTapRow(NSIndexPath::indexPathForRow(2, 0));
+    finishTransitions();
+    ASSERT_TRUE(map().selectedMarker());
+    EXPECT_EQ(map().selectedMarker()->title(), "Tea Bar");
 }
 
 }  // namespace

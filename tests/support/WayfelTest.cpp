@@ -11,6 +11,7 @@
 #include "platform/process/PlatformProcess.h"
 #include "platform/settings/Settings.h"
 #include "platform/social/SLComposeViewController.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/watch/WatchSimulator.h"
 
@@ -21,6 +22,7 @@ void WayfelTest::SetUp() {
     m_dataDir = made;
     Log::setSyslogEnabled(false);
     Log::clear();
+    UIImage::forgetMissingImageNames();
     DeviceProfile device;
     device.dataDir = m_dataDir;
     DeviceProfile::setCurrent(device);
@@ -39,6 +41,11 @@ void WayfelTest::SetUp() {
 }
 
 void WayfelTest::TearDown() {
+    // An image the code names must be among the app's resources: a miss would only show as a default look.
+    for (const std::string& name : UIImage::missingImageNames()) {
+        ADD_FAILURE() << "no image named \"" << name << "\" among the app's images";
+    }
+    UIImage::forgetMissingImageNames();
     resetSingletons();
     HostMap::shared().reset();
     LocationSimulator::reset();

@@ -160,6 +160,13 @@ TEST_F(AlarmListTest, RowsOpenTheEditorAndTheLeftButtonFitsHowTheListWasShown) {
     EXPECT_EQ(navigation().viewControllers().size(), 1u);
 }
 
+TEST_F(AlarmListTest, AStoreThatCannotBeReadGivesNoAlarmsAndOneLogLine) {
+    addAlarm("Home", "451000001");
+    spoilStore();
+    EXPECT_TRUE(LXAlarmViewController::orderedAlarms().empty());
+    EXPECT_TRUE(loggedFrom("LXAlarmViewController::orderedAlarms", "Error : ")) << Log::lines().back();
+}
+
 TEST_F(AlarmListTest, LayoutMatchesItsGolden) {
     addAlarm("Home", "451000001");
     addAlarm("Work", "451000002", false);

@@ -145,6 +145,7 @@ TEST_F(FeatureTilesTest, IconsAreTemplatesWhenTintedScaledAboutTheirCentreAndAni
         LXMinorFeatureTile::iconViewForPicture(LXFeaturePicture::image("no_such_picture"), 0.5, true, grey);
     ASSERT_NE(missing, nullptr);
     EXPECT_EQ(missing->frame().size, CGSizeZero);
+    UIImage::forgetMissingImageNames();  // missed on purpose
 }
 
 }  // namespace

@@ -215,4 +215,10 @@ TEST_F(RouteListTest, ARecordingThatCannotStartSaysWhy) {
     }
 }
 
+TEST_F(RouteListTest, AStoreThatCannotBeReadGivesNoRoutesAndOneLogLine) {
+    spoilStore();
+    EXPECT_TRUE(LXRouteTrackerViewController::orderedRoutes().empty());
+    EXPECT_TRUE(loggedFrom("LXRouteTrackerViewController::orderedRoutes", "Error : ")) << Log::lines().back();
+}
+
 }  // namespace

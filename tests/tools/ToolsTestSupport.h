@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "app/LXAppDelegate.h"
 #include "core/managers/LXRouteTrackerManager.h"
 #include "core/store/LXAlarmFence.h"
@@ -25,6 +27,7 @@
 #include "platform/uikit/UIViewTreeDump.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/map/MapScreenTest.h"
+#include "tests/support/LogLines.h"
 #include "tests/support/TestFiles.h"
 
 struct FixSpec {
@@ -57,6 +60,18 @@ protected:
     void pushOnMainStack(std::shared_ptr<UIViewController> controller) {
         navigation().pushViewController(std::move(controller), false);
         settle();
+    }
+    // The store file is replaced by one that is not a database; the stack opens it again on next use.
+    // A store this app can't open and must leave alone: one a newer version wrote.
+    void spoilStore() {
+        LXCoreDataManager::resetSharedManager();
+        const std::filesystem::path store =
+            std::filesystem::path(LXCoreDataManager::sharedManager().applicationDocumentsDirectory()) /
+            LXCoreDataManager::kStoreFileName;
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
     }
     // Lets pushes, pops and dismissals (animated ones too) finish.
     void finishTransitions() {

@@ -1,3 +1,4 @@
+#include <limits>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -267,7 +268,8 @@ TEST_F(RatewickTest, EachAnswerIsKeptAndReported) {
         ASSERT_TRUE(AlertCenter::frontmost());
         ASSERT_TRUE(AlertCenter::press(static_cast<size_t>(c.button)));
         loop().advance(1);
-        EXPECT_EQ(defaults().objectForKey(c.key).has_value() && defaults().doubleForKey(c.key) != 0, c.keySet);
+        EXPECT_EQ(defaults().objectForKey(c.key).has_value() && defaults().doubleForKey(c.key) != 0,
+                  c.keySet);
         std::vector<std::string> expected{"display"};
         if (c.call) {
             expected.push_back(c.call);
@@ -278,7 +280,8 @@ TEST_F(RatewickTest, EachAnswerIsKeptAndReported) {
         EXPECT_EQ(composer != nullptr, c.composerShown);
         EXPECT_EQ(notificationShown(*mapScreen), c.noticeShown);
         if (composer) {
-            EXPECT_EQ(composer->message().toRecipients, std::vector<std::string>{"support+edition0@example.invalid"});
+            EXPECT_EQ(composer->message().toRecipients,
+                      std::vector<std::string>{"support+edition0@example.invalid"});
             EXPECT_EQ(composer->message().subject, "Wayfel Support (build 4.1.0.1)");
             EXPECT_EQ(composer->modalPresentationStyle(), UIModalPresentationStyle::FormSheet);
             composer->finish(MFMailComposeResult::Sent);
@@ -311,27 +314,39 @@ TEST_F(RatewickTest, RatingOpensTheStoresReviewPageOverHttpsFromSystemEightOn) {
     }
 }
 
-TEST_F(RatewickTest, TheNetworkTestNeedsUsableFlagsAndAnAnswerFromTheWellKnownServer) {
+// The test asks the well-known server but answers from the flags alone: it
+// never waits for the server, whatever the server does.
+TEST_F(RatewickTest, TheNetworkTestAnswersFromTheFlagsAndOnlyStartsARequest) {
     configureAsAtLaunch();
     auto ratewick = Ratewick::sharedInstance();
     using Flags = Reachability::SimulatedFlags;
+    const std::string server = Settings::shared().valueOr("hosts.networkTest", "");
     const struct {
         const char* what;
         NetworkStatus status;
         Flags flags;
         int serverStatus;  // 0: the server answers its page
+        std::string address;
         bool connected;
         size_t requests;  // reaching the server
     } cases[] = {
-        {"reachable, and the server answers", ReachableViaWiFi, {}, 0, true, 1},
-        {"the flags cannot be read", ReachableViaWiFi, {false, false, true}, 0, false, 0},
-        {"a connection would have to be made first", ReachableViaWiFi, {true, false, false}, 0, false, 0},
-        {"a transient connection will do", NotReachable, {false, true, false}, 0, true, 1},
-        {"no network", NotReachable, {}, 0, false, 0},
-        {"the server fails", ReachableViaWiFi, {}, 503, false, 1},
+        {"reachable, and the server answers", ReachableViaWiFi, {}, 0, server, true, 1},
+        {"the flags cannot be read", ReachableViaWiFi, {false, false, true}, 0, server, false, 0},
+        {"a connection would have to be made first",
+         ReachableViaWiFi,
+         {true, false, false},
+         0,
+         server,
+         false,
+         0},
+        {"a transient connection will do", NotReachable, {false, true, false}, 0, server, true, 1},
+        {"no network", NotReachable, {}, 0, server, false, 0},
+        {"the server's answer is not used", ReachableViaWiFi, {}, 503, server, true, 1},
+        {"a request that cannot start", ReachableViaWiFi, {}, 0, "not an address", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        Settings::shared().set("hosts.networkTest", c.address);
         Reachability::shared().setSimulatedStatus(c.status);
         Reachability::shared().setSimulatedFlags(c.flags);
         m_server->clearFailures();
@@ -342,6 +357,7 @@ TEST_F(RatewickTest, TheNetworkTestNeedsUsableFlagsAndAnAnswerFromTheWellKnownSe
         bool connected = false;
         std::thread([&] { connected = ratewick->connectedToNetwork(); }).join();
         EXPECT_EQ(connected, c.connected);
+        loop().runUntilIdle();  // the request it started
         EXPECT_EQ(m_server->requestsForPath("/").size(), c.requests);
     }
     EXPECT_TRUE(Log::contains("Could not recover network reachability flags"));
@@ -363,6 +379,22 @@ TEST_F(RatewickTest, CountsFromManyThreadsAreNeverLost) {
     Ratewick::waitUntilIdle();
     EXPECT_EQ(count(Ratewick::kSignificantEventCount), 2 * kPerThread);
     EXPECT_EQ(count(Ratewick::kUseCount), 2 * kPerThread);
+}
+
+// Stored counts may stand anywhere, the top of the range included: counting stops there.
+TEST_F(RatewickTest, CountsStopAtTheTopOfTheirRange) {
+    configureAsAtLaunch();
+    constexpr int64_t kTop = std::numeric_limits<int64_t>::max();
+    for (int64_t stored : {kTop - 1, kTop}) {
+        SCOPED_TRACE(stored);
+        seasoned(0, stored);
+        defaults().setInteger(stored, Ratewick::kSignificantEventCount);
+        Ratewick::appEnteredForeground(false);
+        Ratewick::userDidSignificantEvent(false);
+        Ratewick::waitUntilIdle();
+        EXPECT_EQ(count(Ratewick::kUseCount), kTop);
+        EXPECT_EQ(count(Ratewick::kSignificantEventCount), kTop);
+    }
 }
 
 }  // namespace

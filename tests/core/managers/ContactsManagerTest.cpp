@@ -94,15 +94,31 @@ TEST_F(ContactsManagerTest, TheBookIsReadOncePerProcessAndOnlyWithAccess) {
     EXPECT_TRUE(manager().allContacts().empty()) << "taking access away empties the list";
 }
 
-TEST_F(ContactsManagerTest, AnUnansweredAccessRequestIsRefusedAfterTheBound) {
+// One bounded wait: until the book answers the question, every later lookup
+// (the next keystroke) counts access as refused at once, without asking again.
+TEST_F(ContactsManagerTest, AnUnansweredAccessRequestIsWaitedForOnceUntilTheBookAnswers) {
     seed(R"([{"firstName": "Ann", "addresses": [{"street": "1 High St", "countryCode": "gb"}]}])");
     ABAddressBook::setAccessAnswer(ABAddressBook::AccessAnswer::NoAnswer);
-    manager().setAccessWaitLimitForTesting(0.05);  // a real wait of 0.05 s
-    EXPECT_TRUE(manager().contactsMatchingInput("ann", 2).empty());
-    EXPECT_TRUE(Log::contains("no answer to the contacts access request"));
+    manager().setAccessWaitLimitForTesting(0);  // the bound runs out at once
+    for (const char* typed : {"a", "an", "ann"}) {
+        EXPECT_TRUE(manager().contactsMatchingInput(typed, 2).empty()) << typed;
+    }
+    EXPECT_EQ(ABAddressBook::accessRequestCount(), 1u);
+    size_t waits = 0;
+    for (const std::string& line : Log::lines()) {
+        waits += line.find("no answer to the contacts access request") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(waits, 1u);
 
+    // The user answers the question still on screen: the next lookup has access.
+    ABAddressBook::setAccessAnswer(ABAddressBook::AccessAnswer::Granted);
+    loop().runUntilIdle();
+    EXPECT_EQ(names(manager().contactsMatchingInput("ann", 2)), std::vector<std::string>{"Ann"});
+}
+
+TEST_F(ContactsManagerTest, AnAccessErrorIsLoggedAndRefuses) {
+    seed(R"([{"firstName": "Ann", "addresses": [{"street": "1 High St", "countryCode": "gb"}]}])");
     ABAddressBook::setAccessAnswer(ABAddressBook::AccessAnswer::Error);
-    Log::clear();
     EXPECT_TRUE(manager().allContacts().empty());
     EXPECT_TRUE(Log::contains("Error requesting contacts access"));
 }

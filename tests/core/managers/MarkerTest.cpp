@@ -120,6 +120,18 @@ TEST_F(MarkerTest, MissingIconImageLeavesTheDefaultPinAndLogs) {
     EXPECT_EQ(marker->icon(), nullptr);
     EXPECT_EQ(marker->iconSize(), MapMarker::kDefaultIconSize);
     EXPECT_TRUE(Log::contains("no image named \"red_marker\""));
+    EXPECT_EQ(UIImage::missingImageNames(), std::vector<std::string>{"red_marker"});
+    UIImage::forgetMissingImageNames();  // missed on purpose
+}
+
+// The app's own images, not the test's.
+class MarkerImagesTest : public WayfelTest {};
+
+TEST_F(MarkerImagesTest, EveryKindsIconIsAmongTheAppsImages) {
+    for (LXMarkerType type : {LXMarkerTypeSearchResult, LXMarkerTypeBookmark, LXMarkerTypeDroppedPin,
+                              LXMarkerTypeDirectionsStep, LXMarkerTypeRouteEnd}) {
+        EXPECT_NE(LXMarker::markerWithPosition({51.5, -0.12}, type)->icon(), nullptr) << type;
+    }
 }
 
 TEST_F(MarkerTest, FreshMarkerHoldsNothing) {

@@ -131,6 +131,38 @@ TEST_F(PresentationTest, PresentsAtOnceWhenNothingIsPresented) {
     }
 }
 
+// Closing in reply to an answer: at once when nothing moves, else once the
+// screen has come in; a screen already going is left to that.
+TEST_F(PresentationTest, ADismissalAskedForDuringATransitionHappensWhenItEnds) {
+    struct Case {
+        const char* name;
+        bool comingIn;
+        bool alreadyGoing;
+        std::vector<std::string> log;  // after the presentation's own callbacks
+    };
+    const Case cases[] = {
+        {"settled", false, false, {"sheet disappears animated"}},
+        {"still coming in", true, false, {"sheet disappears animated"}},
+        {"already going", false, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sheet = make("sheet");
+        m_root->presentViewController(sheet, true);
+        if (!c.comingIn) {
+            settle();
+        }
+        if (c.alreadyGoing) {
+            m_root->dismissViewControllerAnimated(true);
+        }
+        m_log.clear();
+        dismissPresentedViewControllerWhenSettled(*m_root, true);
+        settle();
+        EXPECT_EQ(m_log, c.log);
+        EXPECT_EQ(m_root->presentedViewController(), nullptr);
+    }
+}
+
 TEST_F(PresentationTest, PopoverIsNotVisibleUntilPresented) {
     auto popover = make("popover");
     popover->setModalPresentationStyle(UIModalPresentationStyle::Popover);

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -64,6 +65,29 @@ TEST_F(ABAddressBookTest, TheAnswerSetBeforehandDecidesOnceAndComesOnTheBooksQue
     // The system's own picker lists everyone whatever the app may read.
     ABAddressBook::setAccessAnswer(ABAddressBook::AccessAnswer::Denied);
     EXPECT_EQ(ABAddressBook::peopleForPicker().size(), 2u);
+}
+
+// A question left on screen answers every request made meanwhile once the user answers it.
+TEST_F(ABAddressBookTest, AnUnansweredQuestionAnswersItsRequestsWhenTheUserDoes) {
+    ABAddressBook::setAccessAnswer(ABAddressBook::AccessAnswer::NoAnswer);
+    std::atomic<int> heard{0};
+    std::atomic<int> granted{0};
+    for (int i = 0; i < 2; ++i) {
+        ABAddressBook::create()->requestAccess([&](bool yes, const std::optional<ABError>&) {
+            granted += yes ? 1 : 0;
+            ++heard;
+        });
+    }
+    loop().runUntilIdle();
+    EXPECT_EQ(heard, 0);
+    EXPECT_EQ(ABAddressBook::authorizationStatus(), ABAuthorizationStatus::NotDetermined);
+
+    ABAddressBook::setAccessAnswer(ABAddressBook::AccessAnswer::Granted);
+    loop().runUntilIdle();
+    EXPECT_EQ(heard, 2);
+    EXPECT_EQ(granted, 2);
+    EXPECT_EQ(ABAddressBook::authorizationStatus(), ABAuthorizationStatus::Authorized);
+    EXPECT_TRUE(ask().granted);
 }
 
 TEST_F(ABAddressBookTest, SeedsAreCheckedWholeAndKeepOrderAndIdentifiers) {

@@ -1,9 +1,12 @@
 #pragma once
 // Binary property lists built byte by byte, for what no writer produces: a
-// dictionary of one entry whose key and value are given as encoded objects.
+// dictionary of one entry whose key and value are given as encoded objects,
+// or any objects with references between them.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 inline std::string asciiObject(const std::string& text) {
     return std::string(1, static_cast<char>(0x50 | text.size())) + text;  // shorter than 15
@@ -35,5 +38,57 @@ inline std::string binaryPlistWithOneEntry(const std::string& key, const std::st
     out += std::string(7, '\0') + "\x03";
     out += std::string(8, '\0');
     out += std::string(7, '\0') + static_cast<char>(table);
+    return out;
+}
+
+inline std::string dateObject(double secondsSince2001) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &secondsSince2001, sizeof bits);
+    std::string out(1, '\x33');
+    for (int shift = 56; shift >= 0; shift -= 8) {
+        out += static_cast<char>(bits >> shift);
+    }
+    return out;
+}
+
+// An array object whose references (4 bytes each) name the objects at those indexes.
+inline std::string arrayObject(const std::vector<uint32_t>& items) {
+    std::string out;
+    if (items.size() < 15) {
+        out += static_cast<char>(0xA0 | items.size());
+    } else {
+        out += "\xAF\x12";  // the count follows as a 4-byte integer
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            out += static_cast<char>(items.size() >> shift);
+        }
+    }
+    for (uint32_t item : items) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            out += static_cast<char>(item >> shift);
+        }
+    }
+    return out;
+}
+
+// A binary list of encoded objects (references 4 bytes wide), the first the root.
+inline std::string binaryPlistOf(const std::vector<std::string>& objects) {
+    std::string out = "bplist00";
+    std::vector<uint32_t> offsets;
+    for (const std::string& object : objects) {
+        offsets.push_back(static_cast<uint32_t>(out.size()));
+        out += object;
+    }
+    const uint64_t table = out.size();
+    for (uint32_t offset : offsets) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            out += static_cast<char>(offset >> shift);
+        }
+    }
+    out += std::string(6, '\0') + "\x04\x04";  // 4-byte offsets and references
+    for (uint64_t field : {uint64_t{objects.size()}, uint64_t{0}, table}) {
+        for (int shift = 56; shift >= 0; shift -= 8) {
+            out += static_cast<char>(field >> shift);
+        }
+    }
     return out;
 }

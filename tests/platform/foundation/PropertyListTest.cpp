@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 
 #include "platform/foundation/PropertyList.h"
+#include "platform/json/JSONNesting.h"
 #include "tests/platform/foundation/BinaryPlistBytes.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WayfelTest.h"
@@ -63,6 +64,10 @@ TEST_F(PropertyListTest, ValuesRoundTripThroughXML) {
         {"data, empty", json::binary({}), "<data></data>"},
         {"date", PropertyList::date(457401600), "<date>2015-07-01T00:00:00Z</date>"},
         {"date before 2001", PropertyList::date(-31622400), "<date>2000-01-01T00:00:00Z</date>"},
+        {"date before 1933", PropertyList::date(-3187296000), "<date>1900-01-01T00:00:00Z</date>"},
+        {"date after 2068", PropertyList::date(31525372800), "<date>3000-01-01T00:00:00Z</date>"},
+        {"first date", PropertyList::date(-63113904000), "<date>0001-01-01T00:00:00Z</date>"},
+        {"last date", PropertyList::date(252423993599), "<date>9999-12-31T23:59:59Z</date>"},
         {"a dict that only looks like a date", json{{"$date", "text"}}, "<key>$date</key>"},
     };
     for (const auto& c : cases) {
@@ -308,26 +313,107 @@ TEST_F(PropertyListTest, FailedWriteLeavesTheOldFileIntact) {
 
 namespace {
 
-// A hostile file must not exhaust the stack: deep nesting is refused, shallow is read.
-TEST(PropertyListDepthTest, DeepNestingIsRefusedWithAReason) {
-    for (int depth : {100, 513, 100000}) {
-        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">";
-        for (int i = 0; i < depth; ++i) {
-            xml += "<array>";
-        }
-        for (int i = 0; i < depth; ++i) {
-            xml += "</array>";
-        }
-        xml += "</plist>";
+// Containers `depth` deep, as `open` and `close` spell them around `inner`.
+std::string nestedXML(int depth, const std::string& open, const std::string& close,
+                      const std::string& inner = "") {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">";
+    xml.reserve(xml.size() + depth * (open.size() + close.size()) + inner.size() + 8);
+    for (int i = 0; i < depth; ++i) {
+        xml += open;
+    }
+    xml += inner;
+    for (int i = 0; i < depth; ++i) {
+        xml += close;
+    }
+    return xml + "</plist>";
+}
+
+// Arrays `depth` deep, each in the one before, the last empty.
+std::string nestedBinary(int depth) {
+    std::vector<std::string> objects;
+    for (int i = 0; i + 1 < depth; ++i) {
+        objects.push_back(arrayObject({static_cast<uint32_t>(i + 1)}));
+    }
+    objects.push_back(arrayObject({}));
+    return binaryPlistOf(objects);
+}
+
+// A hostile file must not exhaust the stack or the memory: nesting past the
+// bound, in any spelling XML allows or in binary, is refused before libplist
+// builds it, and so are references that loop or expand; what hides markup
+// (comments, CDATA, instructions, a DOCTYPE) doesn't count.
+TEST(PropertyListDepthTest, NestingPastTheBoundIsRefusedHoweverItIsSpelt) {
+    const int bound = static_cast<int>(kMaxNesting);
+    std::string hidden;
+    for (int i = 0; i < 600; ++i) {
+        hidden += "<array>";
+    }
+    std::vector<std::string> wide;  // each array holds the next one twice: 2^21 objects once copied out
+    for (uint32_t i = 0; i < 20; ++i) {
+        wide.push_back(arrayObject({i + 1, i + 1}));
+    }
+    wide.push_back("\x08");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* refusal;  // nullptr: read
+    };
+    const Case cases[] = {
+        {"arrays at the bound", nestedXML(bound, "<array>", "</array>"), nullptr},
+        {"arrays past it", nestedXML(bound + 1, "<array>", "</array>"), "nested too deeply"},
+        {"arrays with a space", nestedXML(200000, "<array >", "</array >"), "nested too deeply"},
+        {"arrays with line ends", nestedXML(bound + 1, "<array\n>", "</array\r\n>"), "nested too deeply"},
+        {"dictionaries with a space", nestedXML(200000, "<dict ><key>k</key>", "</dict >"),
+         "nested too deeply"},
+        {"an attribute holding '>'", nestedXML(bound + 1, "<array a=\"x>\">", "</array>"),
+         "nested too deeply"},
+        {"the last one empty, at the bound", nestedXML(bound - 1, "<array>", "</array>", "<array/>"),
+         nullptr},
+        {"the last one empty, past it", nestedXML(bound, "<array>", "</array>", "<dict />"),
+         "nested too deeply"},
+        {"arrays in a comment", nestedXML(1, "<array>", "</array>", "<!--" + hidden + "-->"), nullptr},
+        {"arrays in CDATA",
+         nestedXML(1, "<array>", "</array>", "<string><![CDATA[" + hidden + "]]></string>"), nullptr},
+        {"arrays in an instruction", nestedXML(1, "<array>", "</array>", "<?x \"?>\"" + hidden + "?>"),
+         nullptr},
+        {"arrays in a DOCTYPE",
+         "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY e \"" + hidden + "\">]><plist><array/></plist>",
+         nullptr},
+        {"binary at the bound", nestedBinary(bound), nullptr},
+        {"binary past it", nestedBinary(bound + 1), "nested too deeply"},
+        {"binary, deep", nestedBinary(100000), "nested too deeply"},
+        {"binary, a loop", binaryPlistOf({arrayObject({1}), arrayObject({0})}), "its references form a loop"},
+        {"binary, shared past all bounds", binaryPlistOf(wide), "its shared objects expand"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         std::string error;
-        auto value = PropertyList::parse(xml, &error);
-        if (depth <= 512) {
-            EXPECT_TRUE(value) << depth << ": " << error;
+        std::optional<json> value = PropertyList::parse(c.bytes, &error);
+        if (c.refusal) {
+            EXPECT_FALSE(value);
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
         } else {
-            EXPECT_FALSE(value) << depth;
-            EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+            EXPECT_TRUE(value) << error;
         }
     }
+}
+
+// libplist hands dates out as 32-bit seconds; a list keeps only what the
+// years 1 to 9999 hold, and no other value is written as a date.
+TEST(PropertyListDateTest, DatesOutsideTheYearsAListHoldsAreUnreadableAndNeverWritten) {
+    const std::string key = asciiObject("d");
+    for (double seconds : {1e300, -1e300, std::numeric_limits<double>::quiet_NaN(), 252423993600.0}) {
+        SCOPED_TRACE(seconds);
+        std::string error;
+        EXPECT_FALSE(PropertyList::parse(binaryPlistWithOneEntry(key, dateObject(seconds)), &error));
+        EXPECT_EQ(error, "a date is outside the years 1 to 9999");
+
+        std::string xml = PropertyList::toXML(json{{"d", PropertyList::date(seconds)}});
+        EXPECT_EQ(xml.find("<date>"), std::string::npos) << xml;
+        EXPECT_TRUE(PropertyList::parse(xml, &error)) << error;
+    }
+    EXPECT_EQ(PropertyList::parse(binaryPlistWithOneEntry(key, dateObject(-1.5)), nullptr),
+              (json{{"d", PropertyList::date(-1.5)}}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/location/CLLocationManager.h"
 #include "platform/location/LocationSimulator.h"
 #include "platform/uikit/UIApplication.h"
@@ -66,6 +67,48 @@ TEST_F(CLLocationManagerTest, PermissionRequestsAreAnsweredWhenTheUserAnswers) {
         EXPECT_EQ(simulator().authorizationRequestCount(), 2);
         EXPECT_EQ(simulator().lastRequestedAuthorization(), Status::AuthorizedWhenInUse);
     }
+}
+
+// As on a device, the system's prompt takes the app out of the active state,
+// and it becomes active again once the user has answered.
+TEST_F(CLLocationManagerTest, ThePromptTakesAnActiveAppOutOfTheActiveStateUntilTheAnswer) {
+    UIApplication::resetSharedApplication();
+    UIApplication& application = UIApplication::sharedApplication();
+    ASSERT_TRUE(application.launch(nullptr));
+    RecordingDelegate delegate;
+    CLLocationManager manager;
+    manager.setDelegate(&delegate);
+    NSNotificationCenter& center = NSNotificationCenter::defaultCenter();
+    const auto resigned =
+        center.addObserverForName(UIApplicationWillResignActiveNotification, nullptr,
+                                  [&](const NSNotification&) { delegate.events.push_back("resign"); });
+    const auto active = center.addObserverForName(
+        UIApplicationDidBecomeActiveNotification, nullptr, [&](const NSNotification&) {
+            delegate.events.push_back(
+                fmt::format("active, status {}", static_cast<int>(CLLocationManager::authorizationStatus())));
+        });
+
+    manager.requestAlwaysAuthorization();
+    EXPECT_EQ(application.applicationState(), UIApplicationState::Active) << "not inside the request";
+    loop().runUntilIdle();
+    EXPECT_EQ(delegate.take(), (Events{"resign", "auth 3", "active, status 3"}));
+    EXPECT_EQ(application.applicationState(), UIApplicationState::Active);
+
+    // Once answered there is no prompt: asking again leaves the app as it is.
+    manager.requestWhenInUseAuthorization();
+    loop().runUntilIdle();
+    EXPECT_EQ(delegate.take(), Events{});
+
+    // A prompt over an app in the background leaves it there.
+    authorise(Status::NotDetermined);
+    ASSERT_TRUE(application.simulateEnterBackground());
+    delegate.take();
+    manager.requestAlwaysAuthorization();
+    loop().runUntilIdle();
+    EXPECT_EQ(delegate.take(), Events{"auth 3"});
+    EXPECT_EQ(application.applicationState(), UIApplicationState::Background);
+    center.removeObserver(resigned);
+    center.removeObserver(active);
 }
 
 TEST_F(CLLocationManagerTest, BatchesReachUpdatingManagersLaterAndInOrder) {

@@ -13,6 +13,9 @@
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewController.h"
 #include "platform/uikit/UIToolbar.h"
 #include "platform/uikit/UIViewTreeDump.h"
 #include "platform/uikit/UIWindow.h"
@@ -149,8 +152,14 @@ TEST_F(NavigationControllerTest, MovingFlagsHoldOnlyDuringTheTransition) {
     nav->pushViewController(b, true);
     EXPECT_TRUE(b->isMovingToParentViewController());
     EXPECT_FALSE(a->isMovingFromParentViewController()) << "A stays in the stack";
+    ASSERT_TRUE(b->transitionCoordinator());
+    EXPECT_EQ(a->transitionCoordinator(), b->transitionCoordinator());
+    bool ended = false;
+    b->transitionCoordinator()->animateAlongsideTransition(nullptr, [&] { ended = true; });
     loop().advance(UIViewController::kTransitionDuration);
     EXPECT_FALSE(b->isMovingToParentViewController());
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(b->transitionCoordinator(), nullptr);
 
     nav->popViewControllerAnimated(true);
     EXPECT_TRUE(b->isMovingFromParentViewController());
@@ -288,6 +297,141 @@ TEST_F(NavigationControllerTest, TopLayoutGuideCoversStatusBarAndShownBar) {
         loop().runUntilIdle();
         EXPECT_EQ(a->topLayoutGuide().length, c.guide);
         EXPECT_EQ(a->viewIfLoaded()->frame(), c.viewFrame);
+    }
+}
+
+// Only the top controller's view is placed by the nav controller: one that
+// makes the bar translucent at every layout stays where it was while a
+// pushed one makes the bar opaque, and the pushed one starts below the bar.
+TEST_F(NavigationControllerTest, TheTopViewFollowsTheBarsTranslucencyAndTheOneLeavingStaysPut) {
+    struct Styler : LoggingController {
+        using LoggingController::LoggingController;
+        bool translucent = true;
+        bool onAppearance = false;  // else at every layout
+        void apply() {
+            if (UINavigationController* navigation = navigationController()) {
+                navigation->navigationBar().setTranslucent(translucent);
+            }
+        }
+        void viewWillAppear(bool animated) override {
+            LoggingController::viewWillAppear(animated);
+            if (onAppearance) {
+                apply();
+            }
+        }
+        void viewDidLayoutSubviews() override {
+            if (!onAppearance) {
+                apply();
+            }
+        }
+    };
+    a = std::make_shared<Styler>("A", log);
+    show();
+    const CGRect full{{0, 0}, {375, 667}};
+    const CGRect belowBar{{0, 64}, {375, 603}};
+    EXPECT_EQ(a->viewIfLoaded()->frame(), full);
+    for (bool animated : {true, false}) {
+        SCOPED_TRACE(animated ? "animated" : "not animated");
+        auto opaque = std::make_shared<Styler>("B", log);
+        opaque->translucent = false;
+        opaque->onAppearance = true;
+        nav->pushViewController(opaque, animated);
+        loop().runUntilIdle();
+        loop().advance(UIViewController::kTransitionDuration);
+        EXPECT_FALSE(nav->navigationBar().isTranslucent());
+        EXPECT_EQ(opaque->viewIfLoaded()->frame(), belowBar);
+        // Made translucent again while on top, the view goes under the bar.
+        nav->navigationBar().setTranslucent(true);
+        loop().runUntilIdle();
+        EXPECT_EQ(opaque->viewIfLoaded()->frame(), full);
+        nav->navigationBar().setTranslucent(false);
+        loop().runUntilIdle();
+        EXPECT_EQ(opaque->viewIfLoaded()->frame(), belowBar);
+        nav->popViewControllerAnimated(animated);
+        loop().runUntilIdle();
+        loop().advance(UIViewController::kTransitionDuration);
+        EXPECT_TRUE(nav->navigationBar().isTranslucent());
+        EXPECT_EQ(a->viewIfLoaded()->frame(), full);
+    }
+}
+
+// A scroll view that is a controller's view, or the first subview of it, is
+// given the part of the screen a translucent bar and the status bar cover as
+// its top inset, and starts scrolled to that top; what the app added to the
+// inset stays when the bars change.
+TEST_F(NavigationControllerTest, ScrollViewUnderATranslucentBarGetsTheCoveredTopAsInset) {
+    struct Case {
+        const char* name;
+        bool tableController;  // else a plain view whose subviews are [scroll, other]
+        bool second;           // the scroll view is the second subview
+        bool adjusts;
+        bool opaque;
+        double inset;
+    };
+    const Case cases[] = {
+        {"first subview", false, false, true, false, 64},
+        {"the view itself", true, false, true, false, 64},
+        {"not the first subview", false, true, true, false, 0},
+        {"adjusting switched off", false, false, false, false, 0},
+        {"opaque bar: nothing under it", false, false, true, true, 0},
+    };
+    auto scrollOf = [](UIViewController& c, bool second) -> UIScrollView* {
+        if (auto* table = dynamic_cast<UIScrollView*>(c.viewIfLoaded())) {
+            return table;
+        }
+        return dynamic_cast<UIScrollView*>(c.viewIfLoaded()->subviews().at(second ? 1 : 0).get());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<UIViewController> top;
+        if (c.tableController) {
+            top = std::make_shared<UITableViewController>();
+        } else {
+            top = make("S");
+            auto scroll = std::make_shared<UIScrollView>(top->view()->bounds());
+            auto other = std::make_shared<UIScrollView>(top->view()->bounds());
+            top->view()->addSubview(c.second ? other : scroll);
+            top->view()->addSubview(c.second ? scroll : other);
+        }
+        top->setAutomaticallyAdjustsScrollViewInsets(c.adjusts);
+        a = make("A");
+        nav = std::make_shared<LoggingNavigationController>("nav", log);
+        nav->navigationBar().setTranslucent(!c.opaque);
+        show();
+        nav->pushViewController(top, true);
+        loop().runUntilIdle();
+        UIScrollView* scroll = scrollOf(*top, c.second);
+        EXPECT_EQ(scroll->contentInset().top, c.inset);
+        EXPECT_EQ(scroll->scrollIndicatorInsets().top, c.inset);
+        EXPECT_EQ(scroll->contentOffset().y, -c.inset);
+        nav->popViewControllerAnimated(false);
+        nav->pushViewController(top, false);
+        loop().runUntilIdle();
+        EXPECT_EQ(scroll->contentInset().top, c.inset) << "pushed again, the inset is not added twice";
+    }
+
+    // The inset follows the bars, measured from the view's edge however far
+    // it has scrolled; room the app made on top of it stays.
+    auto list = std::make_shared<UITableViewController>();
+    nav = std::make_shared<LoggingNavigationController>("nav", log);
+    a = make("A");
+    show();
+    nav->pushViewController(list, false);
+    loop().runUntilIdle();
+    UITableView& table = *list->tableView();
+    table.setContentInset({64 + 30, 0, 0, 0});
+    const std::pair<std::function<void()>, double> steps[] = {
+        {[&] { nav->setNavigationBarHidden(true); }, 20 + 30},
+        {[&] { nav->setNavigationBarHidden(false); }, 64 + 30},
+        {[&] { window->rotate(UIInterfaceOrientation::LandscapeLeft, false); }, 32 + 30},
+        {[&] { window->rotate(UIInterfaceOrientation::Portrait, false); }, 64 + 30},
+        {[&] { nav->navigationBar().setTranslucent(false); }, 0 + 30},
+        {[&] { nav->navigationBar().setTranslucent(true); }, 64 + 30},
+    };
+    for (const auto& [step, inset] : steps) {
+        step();
+        loop().runUntilIdle();
+        EXPECT_EQ(table.contentInset().top, inset);
     }
 }
 

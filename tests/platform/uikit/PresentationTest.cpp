@@ -216,6 +216,51 @@ TEST_F(PresentationTest, PresentingWhilePresentingIsRefusedWithoutCompletion) {
     EXPECT_TRUE(takeLog(log).empty());
 }
 
+// A dismissal refused while a presentation runs can wait for its end on the
+// transition coordinator, which every controller the transition moves (and
+// their children) sees until then; one that is not animated ends before
+// the call returns, its waiting work with it.
+TEST_F(PresentationTest, WorkWaitingOnATransitionRunsOnceItHasEnded) {
+    show();
+    auto child = make("child");
+    a->addChildViewController(child);
+    EXPECT_EQ(a->transitionCoordinator(), nullptr);
+    auto b = make("B");
+    a->presentViewController(b, true, note("presented"));
+    takeLog(log);
+    auto coordinator = b->transitionCoordinator();
+    ASSERT_TRUE(coordinator);
+    EXPECT_TRUE(coordinator->isAnimated());
+    EXPECT_EQ(a->transitionCoordinator(), coordinator);
+    EXPECT_EQ(child->transitionCoordinator(), coordinator) << "a child sees its container's transition";
+    Log::clear();
+    b->dismissViewControllerAnimated(true);
+    EXPECT_TRUE(Log::contains("while a presentation or dismiss is in progress!"));
+    coordinator->animateAlongsideTransition(nullptr, [&] {
+        log->push_back("ended");
+        EXPECT_EQ(b->transitionCoordinator(), nullptr);
+        a->dismissViewControllerAnimated(true, note("dismissed"));
+    });
+    loop().advance(UIViewController::kTransitionDuration);
+    EXPECT_EQ(takeLog(log), (Calls{"A.viewDidDisappear", "B.viewDidAppear", "presented", "ended",
+                                   "B.viewWillDisappear", "A.viewWillAppear"}));
+    EXPECT_TRUE(b->isBeingDismissed());
+    loop().advance(UIViewController::kTransitionDuration);
+    EXPECT_EQ(takeLog(log), (Calls{"B.viewDidDisappear", "A.viewDidAppear", "dismissed"}));
+    EXPECT_EQ(a->presentedViewController(), nullptr);
+    EXPECT_EQ(a->transitionCoordinator(), nullptr);
+    int late = 0;
+    coordinator->animateAlongsideTransition(nullptr, [&] { ++late; });
+    EXPECT_EQ(late, 1) << "an ended transition runs late work at once";
+
+    std::shared_ptr<UIViewControllerTransitionCoordinator> seen;
+    auto c = make("C");
+    a->presentViewController(c, false, [&] { seen = c->transitionCoordinator(); });
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(seen->isAnimated());
+    EXPECT_EQ(c->transitionCoordinator(), nullptr);
+}
+
 TEST_F(PresentationTest, DismissingFromTheBottomTakesTheWholeChain) {
     usePad();
     show();

@@ -311,6 +311,10 @@ TEST_F(UIImageTest, ImageNamedPicksTheScreenScale) {
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& line) { return line.find("absent") != line.npos; }),
               1);
+    // Kept for the test to fail on; a look-up that may miss keeps nothing.
+    EXPECT_EQ(UIImage::imageNamedIfPresent("not_here_either"), nullptr);
+    EXPECT_EQ(UIImage::missingImageNames(), std::vector<std::string>{"absent"});
+    UIImage::forgetMissingImageNames();  // missed on purpose
 }
 
 TEST_F(UIImageTest, BundledIconsAreWhiteShapesOf22Points) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/json/JSONNesting.h"
 #include "platform/watch/WCSession.h"
 #include "platform/watch/WatchSimulator.h"
 #include "tests/support/WayfelTest.h"
@@ -143,6 +144,24 @@ TEST_F(WCSessionTest, AMessageGetsTheFirstReplyOnlyAndOnlyWhatAPropertyListCanCa
         [&](const WCError& e) { silent.errors.push_back(e.code); });
     loop().advance(200);
     EXPECT_EQ(silent.errors, (std::vector<int>{WCErrorCodeMessageReplyFailed}));
+}
+
+// A message is outside input: nested past the bound it is refused, however deep, never walked into.
+TEST_F(WCSessionTest, AMessageNestedPastTheBoundIsRefused) {
+    auto delegate = activate();
+    const nlohmann::json ok = {{"ok", true}};
+    delegate->replies = {ok};
+    auto nested = [](size_t levels) {
+        std::string arrays = std::string(levels - 1, '[') + std::string(levels - 1, ']');
+        return nlohmann::json::parse("{\"a\":" + arrays + "}");
+    };
+    EXPECT_EQ(send(nested(kMaxNesting)).replies, std::vector<nlohmann::json>{ok});
+    for (size_t levels : {kMaxNesting + 1, size_t{30000}}) {
+        SCOPED_TRACE(levels);
+        Outcome outcome = send(nested(levels));
+        EXPECT_TRUE(outcome.replies.empty());
+        EXPECT_EQ(outcome.errors, std::vector<int>{WCErrorCodePayloadUnsupportedTypes});
+    }
 }
 
 TEST_F(WCSessionTest, MessageDataReachesTheWatchOrComesBackAsAnError) {

@@ -1,0 +1,330 @@
+#include "platform/foundation/PropertyListShape.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "platform/json/JSONNesting.h"
+
+namespace {
+
+constexpr const char* kTooDeep = "nested too deeply";
+
+struct Shape {
+    size_t depth = 0;
+    std::optional<std::string> refusal;
+};
+
+// --- XML ---
+//
+// The scan reads the markup as libplist's reader does: a tag's name runs to
+// white space, '<' or '>'; "/>" makes it empty; '>' inside double quotes
+// doesn't end a tag, a processing instruction or a DOCTYPE; comments and
+// CDATA end at their first terminator. Wherever libplist would stop with an
+// error the scan may go on or stop too: what follows is never built. So it
+// counts at least the nesting libplist builds, whatever the spelling
+// (<array >, <array\n>, <dict a="b">, <dict/>).
+
+// Just past the first `terminator` at or after `at`, skipping texts in
+// double quotes; npos when there is none.
+size_t pastQuoted(std::string_view s, size_t at, std::string_view terminator) {
+    while (at < s.size()) {
+        if (s.substr(at, terminator.size()) == terminator) {
+            return at + terminator.size();
+        }
+        if (s[at] == '"') {
+            size_t closing = s.find('"', at + 1);
+            if (closing == std::string_view::npos) {
+                return closing;
+            }
+            at = closing;
+        }
+        ++at;
+    }
+    return std::string_view::npos;
+}
+
+// The first of `chars` at or after `at`, skipping texts in double quotes; npos when none.
+size_t nextOutsideQuotes(std::string_view s, size_t at, std::string_view chars) {
+    while (at < s.size()) {
+        if (s[at] == '"') {
+            size_t closing = s.find('"', at + 1);
+            if (closing == std::string_view::npos) {
+                return closing;
+            }
+            at = closing + 1;
+            continue;
+        }
+        if (chars.find(s[at]) != std::string_view::npos) {
+            return at;
+        }
+        ++at;
+    }
+    return std::string_view::npos;
+}
+
+size_t pastPlain(std::string_view s, size_t at, std::string_view terminator) {
+    size_t found = s.find(terminator, at);
+    return found == std::string_view::npos ? found : found + terminator.size();
+}
+
+Shape xmlShape(std::string_view s) {
+    constexpr size_t npos = std::string_view::npos;
+    size_t depth = 0;
+    size_t deepest = 0;
+    for (size_t at = s.find('<'); at != npos; at = s.find('<', at)) {
+        std::string_view rest = s.substr(at + 1);
+        if (rest.starts_with('?')) {
+            at = pastQuoted(s, at + 1, "?>");
+        } else if (rest.starts_with("!--")) {
+            at = pastPlain(s, at + 4, "-->");
+        } else if (rest.starts_with("![CDATA[")) {
+            at = pastPlain(s, at + 9, "]]>");
+        } else if (rest.starts_with("!DOCTYPE")) {
+            at = nextOutsideQuotes(s, at + 9, "[>");
+            if (at != npos) {
+                at = s[at] == '[' ? pastQuoted(s, at, "]>") : at + 1;
+            }
+        } else if (rest.starts_with('!')) {
+            break;  // libplist stops at any other declaration
+        } else {
+            size_t nameEnd = s.find_first_of(" \r\n\t<>", at + 1);
+            if (nameEnd == npos) {
+                break;
+            }
+            size_t close = s[nameEnd] == '>' ? nameEnd : nextOutsideQuotes(s, nameEnd, "<>");
+            if (close == npos || s[close] == '<') {
+                break;  // a tag without its '>'
+            }
+            std::string_view name = s.substr(at + 1, nameEnd - at - 1);
+            bool empty = s[close - 1] == '/';
+            if (empty && close == nameEnd) {
+                name.remove_suffix(1);  // "<dict/>"
+            }
+            if (name == "dict" || name == "array") {
+                deepest = std::max(deepest, depth + 1);
+                if (!empty) {
+                    ++depth;
+                }
+            } else if ((name == "/dict" || name == "/array") && depth > 0) {
+                --depth;
+            }
+            at = close + 1;
+        }
+        if (at == npos) {
+            break;  // an unterminated comment, instruction or section: libplist stops there too
+        }
+    }
+    return {deepest, deepest > kMaxNesting ? std::optional<std::string>(kTooDeep) : std::nullopt};
+}
+
+// --- Binary ---
+//
+// "bplist00", the objects, a table of their offsets and a 32-byte trailer.
+// An array (0xA), set (0xC) or dictionary (0xD) object holds references:
+// indexes into the table, refWidth bytes each (a dictionary its keys' and
+// then its values'). libplist follows each reference depth first, building
+// a copy of the object for each; the walk below follows them with a stack of
+// its own, and reaches each object once, keeping how deep it nests and how
+// many objects libplist would build for it.
+
+uint64_t bigEndian(const unsigned char* p, size_t width) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < width; ++i) {
+        value = value << 8 | p[i];
+    }
+    return value;
+}
+
+class BinaryWalk {
+public:
+    explicit BinaryWalk(std::string_view bytes)
+        : m_data(reinterpret_cast<const unsigned char*>(bytes.data())), m_size(bytes.size()) {}
+
+    Shape shape() {
+        if (!readTrailer()) {
+            return {0, "not a valid binary property list"};
+        }
+        // Without shared objects a list builds at most one object per byte;
+        // sharing is allowed some room beyond that.
+        m_builtLimit = std::max<uint64_t>(m_size, kSharingAllowance);
+        m_state.assign(m_objects, State::New);
+        m_height.assign(m_objects, 0);
+        m_built.assign(m_objects, 0);
+        return walk();
+    }
+
+private:
+    enum class State : uint8_t { New, Open, Done };
+    // What the stack keeps for a container being walked.
+    struct Frame {
+        uint64_t index;
+        uint64_t refs;   // offset of its first reference
+        uint64_t count;  // how many of its references lie before the table
+        uint64_t next = 0;
+        size_t height = 1;
+        uint64_t built = 1;
+    };
+    static constexpr uint64_t kSharingAllowance = uint64_t{1} << 16;
+
+    bool readTrailer() {
+        constexpr size_t kHeader = 8;
+        constexpr size_t kTrailer = 32;
+        if (m_size < kHeader + kTrailer) {
+            return false;
+        }
+        const unsigned char* trailer = m_data + m_size - kTrailer;
+        m_offsetWidth = trailer[6];
+        m_refWidth = trailer[7];
+        m_objects = bigEndian(trailer + 8, 8);
+        m_root = bigEndian(trailer + 16, 8);
+        m_table = bigEndian(trailer + 24, 8);
+        // Wider offsets or references would be read by libplist in its own way; none is ever written.
+        return m_offsetWidth >= 1 && m_offsetWidth <= 8 && m_refWidth >= 1 && m_refWidth <= 8 &&
+               m_table >= kHeader && m_table < m_size - kTrailer &&
+               m_objects <= (m_size - kTrailer - m_table) / m_offsetWidth && m_root < m_objects;
+    }
+
+    // The container at `index` as a frame, or nullopt for any other object
+    // (or one libplist would refuse to read: it builds nothing below it).
+    // Fails only for a count whose width libplist reads in its own way.
+    bool container(uint64_t index, std::optional<Frame>* frame) const {
+        *frame = std::nullopt;
+        uint64_t at = bigEndian(m_data + m_table + index * m_offsetWidth, m_offsetWidth);
+        if (at < 8 || at >= m_table) {
+            return true;
+        }
+        unsigned kind = m_data[at] >> 4;
+        if (kind != 0xA && kind != 0xC && kind != 0xD) {
+            return true;
+        }
+        uint64_t count = m_data[at] & 0x0F;
+        uint64_t refs = at + 1;
+        if (count == 0x0F) {
+            // The count follows as an integer object: 0x1n, then 2^n bytes.
+            if (refs >= m_table || (m_data[refs] >> 4) != 0x1) {
+                return true;
+            }
+            size_t width = size_t{1} << (m_data[refs] & 0x0F);
+            if (width > 8) {
+                return false;
+            }
+            if (refs + 1 + width > m_table) {
+                return true;
+            }
+            count = bigEndian(m_data + refs + 1, width);
+            refs += 1 + width;
+        }
+        uint64_t room = (m_table - refs) / m_refWidth;
+        uint64_t slots = kind == 0xD ? (count > room / 2 ? room : 2 * count) : std::min(count, room);
+        *frame = Frame{index, refs, slots};
+        return true;
+    }
+
+    Shape walk() {
+        std::vector<Frame> stack;
+        std::optional<Frame> root;
+        if (!container(m_root, &root)) {
+            return {0, "not a valid binary property list"};
+        }
+        if (!root) {
+            return {};
+        }
+        stack.push_back(*root);
+        m_state[m_root] = State::Open;
+        size_t deepest = 1;
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.next == top.count) {
+                Frame done = top;
+                stack.pop_back();
+                m_state[done.index] = State::Done;
+                m_height[done.index] = done.height;
+                m_built[done.index] = done.built;
+                if (!stack.empty() && !account(stack.back(), done.height, done.built)) {
+                    return tooMany();
+                }
+                continue;
+            }
+            uint64_t child = bigEndian(m_data + top.refs + top.next * m_refWidth, m_refWidth);
+            ++top.next;
+            if (child >= m_objects) {
+                continue;  // libplist refuses it
+            }
+            switch (m_state[child]) {
+                case State::Open:
+                    return {deepest, "its references form a loop"};
+                case State::Done:
+                    if (stack.size() + m_height[child] > kMaxNesting) {
+                        return {stack.size() + m_height[child], kTooDeep};
+                    }
+                    if (!account(top, m_height[child], m_built[child])) {
+                        return tooMany();
+                    }
+                    break;
+                case State::New: {
+                    std::optional<Frame> frame;
+                    if (!container(child, &frame)) {
+                        return {deepest, "not a valid binary property list"};
+                    }
+                    if (!frame) {
+                        m_state[child] = State::Done;
+                        m_built[child] = 1;
+                        if (!account(top, 0, 1)) {
+                            return tooMany();
+                        }
+                        break;
+                    }
+                    if (stack.size() + 1 > kMaxNesting) {
+                        return {stack.size() + 1, kTooDeep};
+                    }
+                    m_state[child] = State::Open;
+                    stack.push_back(*frame);
+                    deepest = std::max(deepest, stack.size());
+                    break;
+                }
+            }
+        }
+        return {std::max(deepest, m_height[m_root]), std::nullopt};
+    }
+
+    // Adds a child's nesting and objects to its container's; false past the limit.
+    bool account(Frame& parent, size_t height, uint64_t built) const {
+        parent.height = std::max(parent.height, height + 1);
+        parent.built = built > m_builtLimit - parent.built ? m_builtLimit + 1 : parent.built + built;
+        return parent.built <= m_builtLimit;
+    }
+
+    Shape tooMany() const {
+        return {0, fmt::format("its shared objects expand to more than {} objects", m_builtLimit)};
+    }
+
+    const unsigned char* m_data;
+    size_t m_size;
+    size_t m_offsetWidth = 0;
+    size_t m_refWidth = 0;
+    uint64_t m_objects = 0;
+    uint64_t m_root = 0;
+    uint64_t m_table = 0;
+    uint64_t m_builtLimit = 0;
+    std::vector<State> m_state;
+    std::vector<size_t> m_height;  // containers inside one another below each object, itself included
+    std::vector<uint64_t> m_built;
+};
+
+Shape shapeOf(std::string_view bytes) {
+    return bytes.substr(0, 8) == "bplist00" ? BinaryWalk(bytes).shape() : xmlShape(bytes);
+}
+
+}  // namespace
+
+std::optional<std::string> propertyListRefusal(std::string_view bytes) {
+    return shapeOf(bytes).refusal;
+}
+
+size_t propertyListNesting(std::string_view bytes) {
+    return shapeOf(bytes).depth;
+}
