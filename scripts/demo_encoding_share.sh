@@ -25,7 +25,11 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-if ! JSC_useConcurrentJIT=false valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
+# The page's watchdog stops JavaScriptCore's code by polling rather than by
+# patching a trap instruction into it: valgrind can't run that instruction
+# (hlt) and the demo would die of it.
+if ! JSC_useConcurrentJIT=false JSC_usePollingTraps=true \
+    valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
     "$build/host/wayfel" --data-dir "$work/device" >"$work/out.txt" 2>"$work/valgrind.txt"; then
     echo "demo encoding share: the demo failed" >&2
     tail -n 20 "$work/valgrind.txt" >&2
