@@ -68,8 +68,8 @@ public:
     void popMainNavigationControllerToRootAndDismissModals() override;
     void requestNotificationPermissionsOrError() override;
     void updateLocationServicesForBackground() override;
-    void showHelpOrNewFeaturesIfFirstLaunch();
-    void showHelp();
+    void showHelpOrNewFeaturesIfFirstLaunch() override;
+    void showHelp() override;
     void showHelpOnFirstRun(bool firstLaunch);
     void deviceShaken();
     void checkNetworkStatus(const NSNotification* notification);

@@ -1,6 +1,8 @@
 #pragma once
-// The process entry of the app: installs the standard-error filter, then
-// hands control to the application object with LXAppDelegate as its delegate.
+// The process entry of the app: installs the standard-error filter, removes
+// the temporary files of atomic writes a kill cut short in the app's data
+// folder, then hands control to the application object with LXAppDelegate
+// as its delegate.
 // Main thread only.
 
 #include <nlohmann/json.hpp>

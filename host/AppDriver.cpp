@@ -1,8 +1,9 @@
 #include "host/AppDriver.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cctype>
+#include <charconv>
+#include <map>
 
 #include "app/LXAppDelegate.h"
 #include "app/LXApplicationMain.h"
@@ -12,10 +13,13 @@
 #include "core/ui/OrvikNoticeView.h"
 #include "core/web/LXBridgeWebView.h"
 #include "core/web/LXJavascriptBridge.h"
+#include "host/ImageNames.h"
+#include "host/VisibleViews.h"
 #include "map/LXInfoWindow.h"
 #include "map/LXMapView.h"
 #include "map/LXMapViewController.h"
 #include "platform/analytics/AnalyticsClient.h"
+#include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/intl/ISO8601.h"
 #include "platform/mapview/MapCircle.h"
@@ -170,11 +174,6 @@ nlohmann::json mapElementsJSON(const LXMapView& map) {
     return elements;
 }
 
-// The image's name as the app asked for it; "" without an image.
-std::string imageName(const std::shared_ptr<UIImage>& image) {
-    return image ? image->name() : "";
-}
-
 // The bubble over the selected marker: where it is (map coordinates) and what it says.
 nlohmann::json infoWindowJSON(const LXMapView& map) {
     const LXInfoWindow* info = map.infoWindow().get();
@@ -285,6 +284,7 @@ bool AppDriver::launch(bool byLocationEvent, std::string* error) {
         options[UIApplicationLaunchOptionsLocationKey] = true;
     }
     Reachability::shared().setSimulatedStatus(m_networkOn ? ReachableViaWiFi : NotReachable);
+    applyDeviceSettings();
     LXApplicationMain(options, byLocationEvent);
     RunLoop::main().runUntilIdle();
     return true;
@@ -338,6 +338,41 @@ bool AppDriver::network(bool on, std::string*) {
     return true;
 }
 
+void AppDriver::applyDeviceSettings() const {
+    UIApplication& app = UIApplication::sharedApplication();
+    app.simulateBackgroundRefreshStatus(m_backgroundRefresh);
+    app.simulateLowPowerMode(m_lowPowerMode);
+}
+
+bool AppDriver::backgroundRefresh(const std::string& status, std::string* error) {
+    static const std::map<std::string, UIBackgroundRefreshStatus> kStatuses = {
+        {"available", UIBackgroundRefreshStatus::Available},
+        {"denied", UIBackgroundRefreshStatus::Denied},
+        {"restricted", UIBackgroundRefreshStatus::Restricted},
+    };
+    const auto found = kStatuses.find(status);
+    if (found == kStatuses.end()) {
+        *error = "usage: background-refresh available|denied|restricted";
+        return false;
+    }
+    m_backgroundRefresh = found->second;
+    applyDeviceSettings();
+    RunLoop::main().runUntilIdle();
+    return true;
+}
+
+bool AppDriver::lowPowerMode(bool on, std::string* error) {
+    if (on && !UIApplication::sharedApplication().offersLowPowerMode()) {
+        *error = "low-power: system " + DeviceProfile::current().systemVersion +
+                 " has no low-power mode (it came with 9.0: --system-version)";
+        return false;
+    }
+    m_lowPowerMode = on;
+    applyDeviceSettings();
+    RunLoop::main().runUntilIdle();
+    return true;
+}
+
 bool AppDriver::rotate(const std::string& orientation, std::string* error) {
     if (!requireLaunched(error)) {
         return false;
@@ -384,6 +419,11 @@ bool AppDriver::tap(const std::string& query, std::string* error) {
     }
     UIView* view = findView(*window, query, error);
     if (!view) {
+        return false;
+    }
+    // Found, but where no finger reaches: the touch would land on something else.
+    if (std::optional<std::string> why = outOfSight(*view)) {
+        *error = "tap " + query + ": " + *why;
         return false;
     }
     CGRect bounds = view->bounds();

@@ -9,6 +9,8 @@
 #include <ostream>
 #include <string>
 
+#include "platform/uikit/UIApplication.h"
+
 class UIView;
 
 class AppDriver {
@@ -22,6 +24,11 @@ public:
     bool shake(std::string* error);
     bool memoryWarning(std::string* error);
     bool network(bool on, std::string* error);
+    // The user's settings for the app's background work, kept by the device
+    // across launches: background app refresh (available, denied,
+    // restricted) and low-power mode (from system 9.0 on).
+    bool backgroundRefresh(const std::string& status, std::string* error);
+    bool lowPowerMode(bool on, std::string* error);
     bool rotate(const std::string& orientation, std::string* error);
     bool tap(const std::string& query, std::string* error);
     bool type(const std::string& text, std::string* error);
@@ -42,6 +49,11 @@ public:
 private:
     bool requireLaunched(std::string* error) const;
 
+    // Puts the device's settings above into the application object (a new one at each launch).
+    void applyDeviceSettings() const;
+
     std::filesystem::path m_snapshots;
     bool m_networkOn = true;
+    UIBackgroundRefreshStatus m_backgroundRefresh = UIBackgroundRefreshStatus::Available;
+    bool m_lowPowerMode = false;
 };

@@ -188,6 +188,12 @@ tap-infowindow right
 wait 1
 dump details
 snapshot place-details-pin
+echo == Street level from the pin's details: the thumbnail opens the panorama over them
+tap LXLazyImageView
+wait 2
+dump panorama
+tap UIButton "×"
+wait 1
 tap UIButton "×"
 wait 1
 rotate landscape
@@ -237,6 +243,11 @@ tap-infowindow right
 wait 3
 dump details
 snapshot place-details-hotel
+echo (the sharing row's buttons by what they do: the place's link copied)
+details share copy
+wait 1
+dump pasteboard
+wait 4
 tap UIButton "×"
 wait 1
 echo == On an iPad, then back on the phone: the process ends and starts again there, same data folder
@@ -443,6 +454,14 @@ dump notifications
 foreground
 wait 1
 dump store
+echo == With background app refresh off, saving an alarm warns that it only goes off while the app is open
+background-refresh denied
+alarm add 51.5101 -0.1340 100 "Piccadilly Circus" "Look at the lights"
+wait 1
+dump alerts
+alert OK
+background-refresh available
+dump device
 echo == Four days on, with a few uses behind it, a significant event asks for a rating
 wait 345600
 record start
@@ -466,6 +485,11 @@ echo == Hotel offers for a place, from the signed hotel service (a stand-in); th
 ask hotel WFPBzCTI0kmyMpcUk06IDqQ "Tallow Bank House Hotel" 51.5101,-0.1340
 ask hotel WFPBzCTI0kmyMpcUk06IDqQ "Tallow Bank House Hotel" 51.5101,-0.1340
 dump hotels
+echo == A hotel service that does not answer: the request waits, unsent, until its 20 s timeout on the clock
+standin hang /hotels/v1/match
+ask hotel WFPIa15h5T24ojHCSS0ASV9 "The Underhill Hotel" 51.52,-0.1
+wait 20
+standin release
 echo == Sharing a place from the sibling edition's bubble menu: nothing leaves the device
 edition sibling
 wait 1

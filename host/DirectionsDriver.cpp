@@ -9,6 +9,7 @@
 #include "core/managers/LXDirectionsManager.h"
 #include "core/managers/LXDirectionsRecord.h"
 #include "host/HostArguments.h"
+#include "host/ImageNames.h"
 #include "host/VisibleViews.h"
 #include "map/LXDirectionsOverlay.h"
 #include "map/LXMapViewController.h"
@@ -165,7 +166,8 @@ nlohmann::json directionsJSON(LXDirectionsViewController& screen) {
         }
     }
     auto map = screen.delegate();
-    const auto* strip = map ? map->directionsOverlay().get() : nullptr;
+    const std::shared_ptr<LXDirectionsStrip> shown = map ? map->directionsStrip() : nullptr;
+    const auto* strip = dynamic_cast<const LXDirectionsOverlay*>(shown.get());
     return {{"shown", true},
             {"title", screen.title()},
             {"fields", fields},
@@ -218,7 +220,7 @@ std::string buttonText(UIButton& button) {
 }
 
 nlohmann::json sideJSON(const UIView& side) {
-    return {{"frame", frameJSON(side.frame())}, {"hidden", side.isHidden()}};
+    return {{"frame", frameJSON(side.frame())}, {"hidden", side.isHidden()}, {"image", imageNameIn(&side)}};
 }
 
 nlohmann::json stripJSON(LXDirectionsOverlay& strip) {

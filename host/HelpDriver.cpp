@@ -5,6 +5,7 @@
 #include "app/LXAppDelegate.h"
 #include "core/settings/LXProjectSettings.h"
 #include "core/ui/LXBarButtonItem.h"
+#include "host/ImageNames.h"
 #include "map/LXMapViewController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -38,11 +39,6 @@ T* frontScreen() {
     return nullptr;
 }
 
-std::string imageName(const UIView* view) {
-    const auto* image = dynamic_cast<const UIImageView*>(view);
-    return image && image->image() ? image->image()->name() : "";
-}
-
 nlohmann::json helpJSON(const LXHelpViewController& help) {
     nlohmann::json tiles = nlohmann::json::array();
     if (const LXGridTile* settings = help.settingsTile()) {
@@ -63,7 +59,7 @@ nlohmann::json helpJSON(const LXHelpViewController& help) {
         tiles.push_back({{"kind", "help"},
                          {"frame", frameJSON(tile->frame())},
                          {"text", tile->label()->text()},
-                         {"icon", imageName(icon)},
+                         {"icon", imageNameIn(icon)},
                          {"iconFrame", frameJSON(icon ? icon->frame() : CGRectZero)},
                          {"animating", icon != nullptr && icon->isAnimating()}});
     }
@@ -108,10 +104,10 @@ nlohmann::json whatsNewJSON(const LXWhatsNewViewController* screen) {
             row["title"] = *items[i].title;
         }
         if (const auto* major = dynamic_cast<const LXMajorFeatureTile*>(tiles[i].get())) {
-            row["picture"] = imageName(major->imageView().get());
+            row["picture"] = imageNameIn(major->imageView().get());
             row["pictureFrame"] = frameJSON(major->imageView()->frame());
         } else if (const auto* minor = dynamic_cast<const LXMinorFeatureTile*>(tiles[i].get())) {
-            row["picture"] = imageName(minor->iconView().get());
+            row["picture"] = imageNameIn(minor->iconView().get());
             row["pictureFrame"] = frameJSON(minor->iconView()->frame());
         }
         rows.push_back(std::move(row));

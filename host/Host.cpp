@@ -117,11 +117,16 @@ bool Host::startStandIns(std::string* error) {
         *error = "cannot start the stand-in services on loopback";
         return false;
     }
+    // A run against the stand-ins stays on this machine: any other host is refused.
+    HostMap::shared().setLoopbackOnly(true);
     HostMap::shared().map(kStandInPageHost, port, "127.0.0.1", port);
     settings.set("hosts.page", "http://" + std::string(kStandInPageHost) + ":" + std::to_string(port));
     settings.set("hosts.pageDomain", kStandInDomain);
-    // These two answer on the ordinary port, so scenarios can name their pages
-    // and print the same addresses every run.
+    // These answer on the ordinary port, so scenarios can name their pages
+    // and print the same addresses every run: the maker's domain (its
+    // "/redirect"), the hotel service, the well-known web server and the map
+    // vendor's web services.
+    HostMap::shared().map(kStandInDomain, 80, "127.0.0.1", port);
     HostMap::shared().map(kStandInHotelHost, 80, "127.0.0.1", port);
     settings.set("hosts.hotels", "http://" + std::string(kStandInHotelHost));
     HostMap::shared().map(kStandInWellKnownHost, 80, "127.0.0.1", port);

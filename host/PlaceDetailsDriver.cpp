@@ -1,17 +1,25 @@
 #include "host/PlaceDetailsDriver.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 
 #include "app/LXAppDelegate.h"
 #include "core/managers/LXMarker.h"
 #include "core/ui/LXBarButtonItem.h"
+#include "host/ImageNames.h"
+#include "host/VisibleViews.h"
 #include "map/LXMapViewController.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIGestureEnvironment.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIWindow.h"
 #include "screens/LXLazyImageView.h"
 #include "screens/LXPhotoGalleryViewController.h"
 #include "screens/LXPlaceDetailsRowView.h"
+#include "screens/LXPlaceDetailsShareView.h"
 #include "screens/LXPlaceDetailsViewController.h"
 
 namespace {
@@ -48,26 +56,39 @@ nlohmann::json imageJSON(const LXLazyImageView& image) {
             {"hidden", image.isHidden()}};
 }
 
-// The texts a row shows (labels and button titles), and its pictures, in the order of its views.
-void collect(const UIView& view, nlohmann::json& texts, nlohmann::json& images) {
+// What a row shows, in the order of its views: its texts (labels and button
+// titles), its lazy pictures, and the names of the resource images of its
+// other image views and buttons (`icons`).
+struct RowContents {
+    nlohmann::json texts = nlohmann::json::array();
+    nlohmann::json images = nlohmann::json::array();
+    nlohmann::json icons = nlohmann::json::array();
+};
+
+void collect(const UIView& view, RowContents& row) {
     for (const auto& child : view.subviews()) {
         if (child->isHidden()) {
             continue;
         }
         if (const auto* image = dynamic_cast<const LXLazyImageView*>(child.get())) {
-            images.push_back(imageJSON(*image));
+            row.images.push_back(imageJSON(*image));
             continue;
         }
-        if (const auto* button = dynamic_cast<const UIButton*>(child.get())) {
-            if (auto title = button->currentTitle(); title && !title->empty()) {
-                texts.push_back(*title);
+        if (dynamic_cast<const UIButton*>(child.get()) || dynamic_cast<const UIImageView*>(child.get())) {
+            if (const auto* button = dynamic_cast<const UIButton*>(child.get())) {
+                if (auto title = button->currentTitle(); title && !title->empty()) {
+                    row.texts.push_back(*title);
+                }
+            }
+            if (std::string name = imageNameIn(child.get()); !name.empty()) {
+                row.icons.push_back(name);
             }
             continue;
         }
         if (std::string text = child->debugText(); !text.empty() && child->subviews().empty()) {
-            texts.push_back(text);
+            row.texts.push_back(text);
         }
-        collect(*child, texts, images);
+        collect(*child, row);
     }
 }
 
@@ -106,15 +127,17 @@ nlohmann::json detailsJSON(LXPlaceDetailsViewController& screen) {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     nlohmann::json list = nlohmann::json::array();
     for (const auto& [y, row] : rows) {
-        nlohmann::json texts = nlohmann::json::array();
-        nlohmann::json images = nlohmann::json::array();
-        collect(*row, texts, images);
+        RowContents contents;
+        collect(*row, contents);
         nlohmann::json entry = {{"tag", row->tag()},
                                 {"class", row->className()},
                                 {"frame", frameJSON(row->frame())},
-                                {"texts", texts}};
-        if (!images.empty()) {
-            entry["images"] = images;
+                                {"texts", contents.texts}};
+        if (!contents.images.empty()) {
+            entry["images"] = contents.images;
+        }
+        if (!contents.icons.empty()) {
+            entry["icons"] = contents.icons;
         }
         list.push_back(entry);
     }
@@ -142,7 +165,90 @@ nlohmann::json galleryJSON(LXPhotoGalleryViewController& screen) {
             {"containers", containers}};
 }
 
+// The share row's buttons by what they do, left to right.
+constexpr std::pair<const char*, UIButton& (LXPlaceDetailsShareView::*)() const> kShareTargets[] = {
+    {"facebook", &LXPlaceDetailsShareView::facebookButton},
+    {"twitter", &LXPlaceDetailsShareView::twitterButton},
+    {"mail", &LXPlaceDetailsShareView::mailButton},
+    {"message", &LXPlaceDetailsShareView::messageButton},
+    {"copy", &LXPlaceDetailsShareView::clipboardButton},
+};
+
+LXPlaceDetailsShareView* shareRow(LXPlaceDetailsViewController& screen) {
+    if (const auto& container = screen.containerScrollView()) {
+        for (const auto& child : container->subviews()) {
+            if (auto* row = dynamic_cast<LXPlaceDetailsShareView*>(child.get()); row && !row->isHidden()) {
+                return row;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// A finger on the middle of `button`: refused where no finger reaches it or
+// while interaction is off.
+bool tapWithFinger(UIButton& button, const std::string& what, std::string* error) {
+    UIWindow* window = button.window();
+    if (window == nullptr) {
+        *error = what + ": the button is not on screen";
+        return false;
+    }
+    if (std::optional<std::string> why = outOfSight(button)) {
+        *error = what + ": " + *why;
+        return false;
+    }
+    const CGRect b = button.bounds();
+    if (UITouchDelivery delivery = UIGestureEnvironment::tap(
+            *window, button.convertPointToView({CGRectGetMidX(b), CGRectGetMidY(b)}, window));
+        !delivery) {
+        *error = what + ": refused, " + delivery.refusal + " (wait for it to end)";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool PlaceDetailsDriver::details(const std::string& rest, std::string* error) {
+    const char* usage = "usage: details next|previous | details share facebook|twitter|mail|message|copy";
+    LXPlaceDetailsViewController* screen = detailsScreen();
+    LXMapViewController* map =
+        LXAppDelegate::shared() ? LXAppDelegate::shared()->viewController().get() : nullptr;
+    const bool arrow = rest == "next" || rest == "previous";
+    const bool share = rest.rfind("share ", 0) == 0;
+    if (!arrow && !share) {
+        *error = usage;
+        return false;
+    }
+    const std::string target = share ? rest.substr(6) : "";
+    const auto* found = std::find_if(std::begin(kShareTargets), std::end(kShareTargets),
+                                     [&](const auto& entry) { return target == entry.first; });
+    if (share && found == std::end(kShareTargets)) {
+        *error = usage;
+        return false;
+    }
+    if (!screen || !map || !map->detailViewShown()) {
+        *error = "details: place details are not on show (tap-infowindow right opens them)";
+        return false;
+    }
+    if (share) {
+        LXPlaceDetailsShareView* row = shareRow(*screen);
+        if (row == nullptr) {
+            *error = "details share: the details show no share row";
+            return false;
+        }
+        return tapWithFinger((row->*found->second)(), "details share " + target, error);
+    }
+    const auto& item = rest == "next" ? screen->nextItem() : screen->previousItem();
+    auto button = item ? item->customButton() : nullptr;
+    if (!button || button->isHidden() || !button->isEnabled()) {
+        *error =
+            "details: the " + rest + " arrow is " + (button && button->isHidden() ? "hidden" : "disabled");
+        return false;
+    }
+    button->simulateTap();
+    return true;
+}
 
 bool PlaceDetailsDriver::handles(const std::string& command) {
     return command == "details" || command == "gallery";
@@ -154,26 +260,7 @@ std::optional<bool> PlaceDetailsDriver::execute(const std::string& command, cons
         return std::nullopt;
     }
     if (command == "details") {
-        LXPlaceDetailsViewController* screen = detailsScreen();
-        LXMapViewController* map =
-            LXAppDelegate::shared() ? LXAppDelegate::shared()->viewController().get() : nullptr;
-        if (rest != "next" && rest != "previous") {
-            *error = "usage: details next|previous";
-            return false;
-        }
-        if (!screen || !map || !map->detailViewShown()) {
-            *error = "details: place details are not on show (tap-infowindow right opens them)";
-            return false;
-        }
-        const auto& item = rest == "next" ? screen->nextItem() : screen->previousItem();
-        auto button = item ? item->customButton() : nullptr;
-        if (!button || button->isHidden() || !button->isEnabled()) {
-            *error = "details: the " + rest + " arrow is " +
-                     (button && button->isHidden() ? "hidden" : "disabled");
-            return false;
-        }
-        button->simulateTap();
-        return true;
+        return details(rest, error);
     }
     // gallery scroll X
     LXPhotoGalleryViewController* screen = gallery();

@@ -126,6 +126,11 @@ bool ScenarioRunner::dump(const std::string& what, std::string* error) {
                {"settings", Settings::shared().publicDescription()}};
     } else if (what == "device") {
         doc = DeviceProfile::current().toJSON();
+        // The user's settings for background work, as the app reads them.
+        const UIApplication& app = UIApplication::sharedApplication();
+        static const char* const refresh[] = {"restricted", "denied", "available"};
+        doc["backgroundRefresh"] = refresh[static_cast<int>(app.backgroundRefreshStatus())];
+        doc["lowPowerMode"] = app.isLowPowerModeEnabled();
     } else if (auto app = m_driver.dump(what)) {
         doc = std::move(*app);
     } else if (auto location = m_location.dump(what)) {
@@ -302,6 +307,16 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
     }
     if (command == "rotate") {
         return m_driver.rotate(rest, error);
+    }
+    if (command == "background-refresh") {
+        return m_driver.backgroundRefresh(rest, error);
+    }
+    if (command == "low-power") {
+        if (rest != "on" && rest != "off") {
+            *error = "usage: low-power on|off";
+            return false;
+        }
+        return m_driver.lowPowerMode(rest == "on", error);
     }
     if (command == "tap") {
         return m_driver.tap(rest, error);

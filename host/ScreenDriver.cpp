@@ -88,6 +88,10 @@ UIView* findIn(UIWindow& window, const std::string& command, const std::string& 
 
 // Whether a finger at the middle of `view` touches it (or something inside it).
 bool reachable(UIView& view, const std::string& command, std::string* error) {
+    if (std::optional<std::string> why = outOfSight(view)) {
+        *error = command + ": " + *why;
+        return false;
+    }
     UIWindow* window = view.window();
     const CGRect bounds = view.bounds();
     const CGPoint middle = view.convertPointToView({CGRectGetMidX(bounds), CGRectGetMidY(bounds)}, window);

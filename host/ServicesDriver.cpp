@@ -21,6 +21,9 @@
 #include "platform/json/JSONText.h"
 #include "platform/messageui/MFMailComposeViewController.h"
 #include "platform/messageui/MFMessageComposeViewController.h"
+#include "platform/net/CurlTransport.h"
+#include "platform/net/HeldLoads.h"
+#include "platform/net/HostMap.h"
 #include "platform/social/SLComposeViewController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
@@ -360,6 +363,28 @@ bool ServicesDriver::askHotel(const std::string& rest, std::ostream& out, std::s
     return true;
 }
 
+ServicesDriver::~ServicesDriver() {
+    if (!m_hungPaths.empty()) {
+        HeldLoads::hold(nullptr);
+    }
+}
+
+// The hold is the app's side of the wire: a request the stand-ins held would
+// keep the run loop, which waits for every transfer, and so the whole host,
+// waiting for its timeout in real time.
+void ServicesDriver::hang(const std::string& path) {
+    m_hungPaths.insert(path);
+    const int port = m_standIns->port();
+    HeldLoads::hold([paths = m_hungPaths, port](const NSURLRequest& request) {
+        std::optional<CurlTransport::URLParts> parts = CurlTransport::parseURL(request.url, nullptr);
+        if (!parts || (!paths.count(parts->path) && !paths.count(StandInServer::kAnyPath))) {
+            return false;
+        }
+        const auto target = HostMap::shared().lookup(parts->host, parts->port);
+        return target && target->second == port;
+    });
+}
+
 bool ServicesDriver::standIn(const std::string& rest, std::string* error) {
     const char* usage =
         "usage: standin fail PATH STATUS | standin non-image PATH | standin hang PATH | standin release | "
@@ -387,16 +412,16 @@ bool ServicesDriver::standIn(const std::string& rest, std::string* error) {
         return true;
     }
     if (args.size() == 2 && args[0] == "hang") {
-        m_standIns->holdPath(args[1]);
+        hang(args[1]);
         return true;
     }
-    if (args.size() == 1 && args[0] == "release") {
-        m_standIns->release();
-        return true;
-    }
-    if (args.size() == 1 && args[0] == "clear") {
-        m_standIns->clearFailures();
-        m_standIns->release();
+    if (args.size() == 1 && (args[0] == "release" || args[0] == "clear")) {
+        if (args[0] == "clear") {
+            m_standIns->clearFailures();
+        }
+        m_hungPaths.clear();
+        HeldLoads::release();
+        RunLoop::main().runUntilIdle();
         return true;
     }
     *error = usage;

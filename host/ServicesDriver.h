@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 
 class StandInServer;
@@ -16,6 +17,12 @@ class UIViewController;
 
 class ServicesDriver {
 public:
+    ServicesDriver() = default;
+    // Holds no more requests (see "standin hang").
+    ~ServicesDriver();
+    ServicesDriver(const ServicesDriver&) = delete;
+    ServicesDriver& operator=(const ServicesDriver&) = delete;
+
     void setStandIns(StandInServer* standIns) { m_standIns = standIns; }
 
     // Whether `command` (with the rest of its line) is one of these.
@@ -35,6 +42,11 @@ private:
     bool openWebViewer(const std::string& rest, std::string* error);
     bool askHotel(const std::string& rest, std::ostream& out, std::string* error);
     bool standIn(const std::string& rest, std::string* error);
+    // "standin hang PATH": the app's requests for PATH ("*": any) to the
+    // stand-ins are held unsent (HeldLoads), so the run goes
+    // on while they wait, and their timeouts run on the clock.
+    void hang(const std::string& path);
 
     StandInServer* m_standIns = nullptr;
+    std::set<std::string> m_hungPaths;
 };

@@ -8,13 +8,15 @@
 #include "app/LXAppDelegate.h"
 #include "core/web/NSString_LX_Coordinates.h"
 #include "host/HostArguments.h"
+#include "host/ImageNames.h"
 #include "map/LXMapViewController.h"
-#include "map/LXStreetViewViewController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIGestureEnvironment.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWindow.h"
+#include "screens/LXStreetViewViewController.h"
 
 namespace {
 
@@ -90,16 +92,20 @@ std::optional<bool> StreetViewDriver::execute(const std::string& command,
 }
 
 LXStreetViewViewController* StreetViewDriver::shownScreen(const std::string& command, std::string* error) {
-    LXAppDelegate* app = LXAppDelegate::shared();
-    if (!UIApplication::sharedApplication().isLaunched() || app == nullptr || !app->navigationController()) {
+    UIWindow* window = UIApplication::sharedApplication().isLaunched() ? UIWindow::keyWindow() : nullptr;
+    if (window == nullptr) {
         *error = command + ": the app is not running (launch first)";
         return nullptr;
     }
-    auto* container =
-        dynamic_cast<UINavigationController*>(app->navigationController()->presentedViewController());
-    auto* screen =
-        container ? dynamic_cast<LXStreetViewViewController*>(container->topViewController()) : nullptr;
-    if (screen == nullptr || !screen->isViewLoaded()) {
+    // Wherever it is presented (over the map screen, over place details...): the frontmost one.
+    LXStreetViewViewController* screen = nullptr;
+    for (UIViewController* controller : window->allViewControllers()) {
+        if (auto* found = dynamic_cast<LXStreetViewViewController*>(controller);
+            found && found->isViewLoaded()) {
+            screen = found;
+        }
+    }
+    if (screen == nullptr) {
         *error = command + ": no street-level screen is shown (open one first)";
     }
     return screen;
@@ -241,8 +247,21 @@ std::optional<nlohmann::json> StreetViewDriver::dump(const std::string& what) {
                         {"zoom", map.camera().zoom},
                         {"bearing", map.camera().bearing},
                         {"viewingAngle", map.camera().viewingAngle}}}};
+    nlohmann::json buttons = nlohmann::json::array();
+    for (const auto& button : {screen->fullScreenButton(), screen->zoomInButton(), screen->zoomOutButton(),
+                               screen->shrinkMiniMapButton()}) {
+        if (button) {
+            buttons.push_back({{"tag", button->tag()},
+                               {"image", imageNameIn(button.get())},
+                               {"frame", frameJSON(button->frame())},
+                               {"hidden", button->isHidden()}});
+        }
+    }
+    doc["buttons"] = buttons;
     if (const auto& marker = screen->panoramaMarker()) {
-        doc["marker"] = {{"position", coordinateJSON(marker->position())}, {"rotation", marker->rotation()}};
+        doc["marker"] = {{"position", coordinateJSON(marker->position())},
+                         {"rotation", marker->rotation()},
+                         {"icon", imageName(marker->icon())}};
     } else {
         doc["marker"] = nullptr;
     }

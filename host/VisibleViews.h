@@ -3,9 +3,17 @@
 // it: a view hidden or nearly transparent hides its whole subtree, and later
 // subviews stand in front of earlier ones. Main thread.
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/uikit/UIView.h"
+
+// Why no finger can reach the middle of `view`, visible as it is in the
+// tree: the middle lies outside a view that holds it (a scroll view scrolled
+// away from it, say) or off the window, so a touch there would meet another
+// view or none. nullopt when it lies within them all.
+std::optional<std::string> outOfSight(const UIView& view);
 
 // The first visible view of type T in the subtree, front to back.
 template <class T>

@@ -2,8 +2,11 @@
 
 #include <map>
 
+#include <fmt/format.h>
+
 #include "core/companion/LXPhoneWatchCommunicationManager.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/json/JSONNesting.h"
 #include "platform/json/JSONText.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UTF16.h"
@@ -17,9 +20,10 @@ using Manager = LXPhoneWatchCommunicationManager;
 // What a printed or dumped part shows of its content.
 constexpr size_t kContentPreview = 60;
 
-// A received piece of message data as the host shows it.
+// A received piece of message data as the host shows it. The data is the
+// phone's reply, read as any outside bytes are.
 nlohmann::json partSummary(const std::string& data, bool withContent) {
-    nlohmann::json part = nlohmann::json::parse(data, nullptr, false);
+    nlohmann::json part = parseBoundedJSON(data);
     if (!part.is_object() || !part.contains(Manager::kContentKey) ||
         !part[Manager::kContentKey].is_string()) {
         return {{"bytes", data.size()}, {"readable", false}};
@@ -82,12 +86,12 @@ bool WatchDriver::execute(const std::vector<std::string>& args, std::string* err
         return true;
     }
     if (what == "send") {
-        nlohmann::json message =
-            args.size() == 2 ? nlohmann::json::parse(args[1], nullptr, false) : nlohmann::json();
+        nlohmann::json message = args.size() == 2 ? parseBoundedJSON(args[1]) : nlohmann::json();
         if (!message.is_object()) {
-            *error =
-                "watch send: the message must be a JSON object, e.g. "
-                "{\"LXWCCRequestType\":\"LXWCCRequestTypePing\"}";
+            *error = fmt::format(
+                "watch send: the message must be a JSON object nested at most {} levels, e.g. "
+                "{{\"LXWCCRequestType\":\"LXWCCRequestTypePing\"}}",
+                kMaxNesting);
             return false;
         }
         return send(message, error);
@@ -156,7 +160,7 @@ std::optional<nlohmann::json> WatchDriver::dump(const std::string& what) {
     std::map<std::string, int64_t> totals;
     for (const std::string& data : watch.receivedData()) {
         parts.push_back(partSummary(data, false));
-        nlohmann::json part = nlohmann::json::parse(data, nullptr, false);
+        nlohmann::json part = parseBoundedJSON(data);
         if (part.is_object() && part.value(Manager::kRequestUIDKey, nlohmann::json()).is_string() &&
             part.value(Manager::kPartNumberKey, nlohmann::json()).is_number_integer() &&
             part.value(Manager::kTotalPartsKey, nlohmann::json()).is_number_integer() &&
@@ -175,7 +179,7 @@ std::optional<nlohmann::json> WatchDriver::dump(const std::string& what) {
         for (const auto& [number, piece] : byNumber) {
             joined += piece;
         }
-        nlohmann::json routes = complete ? nlohmann::json::parse(joined, nullptr, false) : nlohmann::json();
+        nlohmann::json routes = complete ? parseBoundedJSON(joined) : nlohmann::json();
         answers.push_back({{"uid", uid},
                            {"complete", complete},
                            {"routes", routes.is_array() ? nlohmann::json(routes.size()) : nlohmann::json()}});

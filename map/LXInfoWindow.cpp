@@ -5,12 +5,12 @@
 #include <limits>
 #include <utility>
 
-#include "app/LXAppDelegate.h"
 #include "core/companion/Ratewick.h"
 #include "core/managers/LXBookmarkManager.h"
 #include "core/managers/LXDirectionsManager.h"
 #include "core/managers/LXDirectionsRecord.h"
 #include "core/managers/LXMapOverlayManager.h"
+#include "core/managers/LXMapScreen.h"
 #include "core/managers/LXMarker.h"
 #include "core/settings/LXProjectSettings.h"
 #include "core/ui/LXAppServices.h"
@@ -88,9 +88,9 @@ std::shared_ptr<UIImageView> makeBubbleHalf(const char* name) {
     return view;
 }
 
-LXMapViewController* mapScreen() {
-    LXAppDelegate* app = LXAppDelegate::shared();
-    return app ? app->viewController().get() : nullptr;
+// The map screen the app handed to the services: the bubble's menu acts on it.
+std::shared_ptr<LXMapViewController> mapScreen() {
+    return std::dynamic_pointer_cast<LXMapViewController>(LXMapScreen::shared());
 }
 
 }  // namespace
@@ -606,12 +606,12 @@ void LXInfoWindow::alertViewClickedButtonAtIndex(UIAlertView& alertView, int but
 }
 
 void LXInfoWindow::addBookmark() {
-    LXMapViewController* screen = mapScreen();
+    std::shared_ptr<LXMapViewController> screen = mapScreen();
     if (!m_marker || !screen) {
         return;
     }
     auto naming = std::make_shared<LXBookmarkNameViewController>(
-        m_marker->address().value_or(""), stringWithCLLocationCoordinate(m_marker->position()), screen);
+        m_marker->address().value_or(""), stringWithCLLocationCoordinate(m_marker->position()), screen.get());
     auto container = std::make_shared<LXModalNavigationController>(naming);
     configureColourSchemeWithTranslucency(container->navigationBar(), true);
     // A small sheet over the map on a tablet; a phone shows it full screen.
@@ -627,20 +627,20 @@ void LXInfoWindow::removeBookmark() {
 }
 
 void LXInfoWindow::removePin() {
-    if (auto* screen = mapScreen()) {
+    if (auto screen = mapScreen()) {
         screen->removeDroppedMarker();
     }
 }
 
 void LXInfoWindow::removeBookmarkPin() {
-    if (auto* screen = mapScreen()) {
+    if (auto screen = mapScreen()) {
         screen->removeBookmarkMarker();
     }
 }
 
 void LXInfoWindow::clearSearch() {
     LXMapOverlayManager::sharedManager().removeAllSearchMarkers();
-    if (auto* screen = mapScreen()) {
+    if (auto screen = mapScreen()) {
         screen->hideDetailViewAnimated(true);
         if (const auto& search = screen->searchAutocompleteViewController()) {
             search->setSearchAutocomplete(nlohmann::json::array());

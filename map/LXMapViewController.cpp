@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/LXAppDelegate.h"
 #include "core/location/LXLocationManager.h"
 #include "core/managers/LXAlarmManager.h"
 #include "core/managers/LXRouteTrackerManager.h"
 #include "core/settings/LXProjectSettings.h"
 #include "core/store/LXCoreDataManager.h"
+#include "core/ui/LXAppServices.h"
 #include "core/ui/LXBarButtonItem.h"
 #include "core/ui/UINavigationBar_additions.h"
 #include "core/ui/UIPopoverPresentationController_LX_PopoverAdditions.h"
@@ -150,7 +150,7 @@ void LXMapViewController::viewDidAppear(bool animated) {
     UIViewController::viewDidAppear(animated);
     if (!g_appeared) {
         g_appeared = true;
-        if (auto* app = LXAppDelegate::shared()) {
+        if (std::shared_ptr<LXAppServices> app = LXAppServices::shared()) {
             app->showHelpOrNewFeaturesIfFirstLaunch();
         }
     }

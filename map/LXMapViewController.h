@@ -29,13 +29,17 @@
 #include "core/managers/LXMapScreen.h"
 #include "map/LXMapView.h"
 #include "map/LXMapViewDelegate.h"
-#include "map/LXStreetViewViewControllerDelegate.h"
 #include "platform/addressbook/ABPeoplePickerNavigationController.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/location/CLLocationCoordinate2D.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIViewController.h"
+#include "screens/LXDirectionsViewControllerDelegate.h"
+#include "screens/LXMapLocationViewControllerDelegate.h"
+#include "screens/LXPlaceDetailsViewControllerDelegate.h"
+#include "screens/LXRadarSearchViewControllerDelegate.h"
 #include "screens/LXSearchAutocompleteViewController.h"
+#include "screens/LXStreetViewViewControllerDelegate.h"
 
 class LXBarButtonItem;
 class LXDirectionsOverlay;
@@ -55,6 +59,10 @@ class LXMapViewController : public UIViewController,
                             public LXMapViewDelegate,
                             public LXStreetViewViewControllerDelegate,
                             public LXSearchAutocompleteViewControllerDelegate,
+                            public LXDirectionsViewControllerDelegate,
+                            public LXPlaceDetailsViewControllerDelegate,
+                            public LXRadarSearchViewControllerDelegate,
+                            public LXMapLocationViewControllerDelegate,
                             public ABPeoplePickerNavigationControllerDelegate,
                             public UINavigationControllerDelegate,
                             public LXMapScreen {
@@ -90,7 +98,8 @@ public:
     // Empties the shared URL cache.
     void didReceiveMemoryWarning() override;
 
-    // --- What the services ask of the map screen (LXMapScreen) ---
+    // --- What the services ask of the map screen (LXMapScreen), and the
+    // screens it presents through their delegates ---
     std::shared_ptr<MapView> mainMapView() const override { return m_mapView; }
     void animateMainMapToFitBounds(const CoordinateBounds& bounds) override;
     double zoomLevelRequiredForBounds(const CoordinateBounds& bounds) const override;
@@ -112,17 +121,20 @@ public:
     const std::shared_ptr<LXPlaceDetailsViewController>& detailViewController() const {
         return m_detailViewController;
     }
-    const std::shared_ptr<LXSearchAutocompleteViewController>& searchAutocompleteViewController() const {
+    const std::shared_ptr<LXSearchAutocompleteViewController>& searchAutocompleteViewController()
+        const override {
         return m_searchAutocompleteViewController;
     }
     void showDetailView();
     // Opens the directions screen and returns it.
     std::shared_ptr<LXDirectionsViewController> directionsTapped(const void* sender);
     // Place details: the place becomes the start or the end of directions, and the directions screen opens.
-    void makeDirectionsFrom(const std::string& place);
-    void makeDirectionsTo(const std::string& place);
+    void makeDirectionsFrom(const std::string& place) override;
+    void makeDirectionsTo(const std::string& place) override;
     // On a tablet, the directions popover takes its screen's size again.
-    void updateDirectionsPopoverSizeAnimated(bool animated);
+    void updateDirectionsPopoverSizeAnimated(bool animated) override;
+    // The nearby-search screen's presenter: this screen.
+    UIViewController& radarSearchPresenter() override { return *this; }
     // The main edition's more item: the more-tools screen as a form sheet.
     void moreTapped();
     // The sibling edition's help item.
@@ -155,15 +167,15 @@ public:
     void willShowViewController(UINavigationController& navigationController,
                                 UIViewController& viewController, bool animated) override;
     const std::shared_ptr<LXMarker>& droppedMarker() const { return m_droppedMarker; }
-    void removeDroppedMarker();
-    void removeBookmarkMarker();
+    void removeDroppedMarker() override;
+    void removeBookmarkMarker() override;
 
     // --- Bookmarks (LXMapViewController_Bookmarks.cpp) ---
     // The bookmarks item: the bookmark list in a popover at the item.
     void bookmarksTapped();
     // Closes the bookmark list and shows the bookmark on the map; a title no
     // longer among the bookmarks (or whose place cannot be read) is ignored.
-    void showBookmarkWithTitle(const std::string& title);
+    void showBookmarkWithTitle(const std::string& title) override;
     // Stops following the location and puts the bookmark marker (grey, in
     // place of any earlier one) at `coordinate`, centred and selected; its
     // street level is asked.

@@ -3,10 +3,10 @@
 #include <functional>
 #include <utility>
 
-#include "app/LXAppDelegate.h"
 #include "core/location/LXLocationManager.h"
 #include "core/managers/LXDirectionsManager.h"
 #include "core/settings/LXProjectSettings.h"
+#include "core/ui/LXAppServices.h"
 #include "core/ui/LXBarButtonItem.h"
 #include "core/ui/LXModalNavigationController.h"
 #include "core/ui/UINavigationBar_additions.h"
@@ -160,7 +160,7 @@ void LXMapViewController::updateDirectionsPopoverSizeAnimated(bool) {
 }
 
 void LXMapViewController::forceShowHelp() {
-    if (auto* app = LXAppDelegate::shared()) {
+    if (std::shared_ptr<LXAppServices> app = LXAppServices::shared()) {
         app->showHelp();
     }
 }

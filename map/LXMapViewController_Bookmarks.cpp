@@ -20,7 +20,8 @@
 #include "screens/LXMapLocationViewController.h"
 
 void LXMapViewController::bookmarksTapped() {
-    auto list = std::make_shared<LXMapLocationViewController>(0, this);
+    auto list = std::make_shared<LXMapLocationViewController>(
+        0, std::weak_ptr<LXMapLocationViewControllerDelegate>(sharedSelf()));
     auto container = std::make_shared<LXModalNavigationController>(list);
     configureColourSchemeWithTranslucency(container->navigationBar(), false);
     container->setModalPresentationStyle(UIModalPresentationStyle::Popover);

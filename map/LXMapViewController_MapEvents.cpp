@@ -287,9 +287,10 @@ void LXMapViewController::mapViewDidTapAlarmsButton(LXMapView&) {
 
 void LXMapViewController::mapViewDidTapRadarButton(LXMapView& mapView) {
     hideDetailViewAnimated(true);
-    presentFormSheet(
-        std::make_shared<LXRadarSearchViewController>(this, mapView.projection().visibleRegion()),
-        kRadarSheetSize);
+    presentFormSheet(std::make_shared<LXRadarSearchViewController>(
+                         std::weak_ptr<LXRadarSearchViewControllerDelegate>(sharedSelf()),
+                         mapView.projection().visibleRegion()),
+                     kRadarSheetSize);
 }
 
 void LXMapViewController::mapViewDidTapRouteTrackingButton(LXMapView&) {

@@ -8,10 +8,10 @@
 #include "core/web/LXJavascriptBridge.h"
 #include "map/LXMapView.h"
 #include "map/LXMapViewController.h"
-#include "map/LXStreetViewViewController.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/log/Log.h"
+#include "screens/LXStreetViewViewController.h"
 
 namespace {
 

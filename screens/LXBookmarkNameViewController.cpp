@@ -4,7 +4,6 @@
 #include "core/ui/LXBarButtonItem.h"
 #include "core/ui/UIFont_additions.h"
 #include "core/ui/UIViewController_additions.h"
-#include "map/LXMapViewController.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UINavigationController.h"
@@ -20,10 +19,10 @@ constexpr double kFontSize = 14;
 
 LXBookmarkNameViewController::LXBookmarkNameViewController(const std::string& defaultName,
                                                            const std::string& latLng,
-                                                           LXMapViewController* delegate)
+                                                           UIViewController* delegate)
     : m_latLng(latLng), m_defaultName(defaultName) {
     if (delegate) {
-        m_delegate = std::static_pointer_cast<LXMapViewController>(delegate->weak_from_this().lock());
+        m_delegate = delegate->weak_from_this();
     }
     setTitle(NSLocalizedString("ADD_BOOKMARK_PAGE_TITLE"));
 }

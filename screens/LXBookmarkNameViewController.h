@@ -17,7 +17,6 @@
 #include "core/ui/UIViewController_AlertNavControl.h"
 #include "platform/uikit/UIViewController.h"
 
-class LXMapViewController;
 class UITextField;
 
 class LXBookmarkNameViewController : public UIViewController {
@@ -26,9 +25,10 @@ public:
     static constexpr double kMargin = 5;
     static constexpr double kFieldHeight = 32;
 
-    // `latLng`: the place's coordinate text, kept as given. `delegate`: the map screen (kept, not used).
+    // `latLng`: the place's coordinate text, kept as given. `delegate`: the
+    // screen that opens it (kept weakly, not used).
     LXBookmarkNameViewController(const std::string& defaultName, const std::string& latLng,
-                                 LXMapViewController* delegate);
+                                 UIViewController* delegate);
     ~LXBookmarkNameViewController() override;
 
     std::string className() const override { return "LXBookmarkNameViewController"; }
@@ -52,6 +52,6 @@ public:
 private:
     std::string m_latLng;
     std::string m_defaultName;
-    std::weak_ptr<LXMapViewController> m_delegate;
+    std::weak_ptr<UIViewController> m_delegate;
     std::shared_ptr<UITextField> m_textField;
 };

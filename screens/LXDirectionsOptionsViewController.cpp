@@ -7,7 +7,6 @@
 #include "core/ui/UIFont_additions.h"
 #include "core/ui/UIScreen_additions.h"
 #include "core/ui/UIView_additions.h"
-#include "map/LXMapViewController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/SlidingSegmentedControl.h"
@@ -37,13 +36,13 @@ constexpr double kDrivingExtraHeight = 74;
 }  // namespace
 
 std::shared_ptr<LXDirectionsOptionsViewController> LXDirectionsOptionsViewController::withDelegate(
-    const std::shared_ptr<LXMapViewController>& delegate,
+    const std::shared_ptr<LXDirectionsViewControllerDelegate>& delegate,
     const std::shared_ptr<LXDirectionsViewController>& directionsController) {
     return std::make_shared<LXDirectionsOptionsViewController>(delegate, directionsController);
 }
 
 LXDirectionsOptionsViewController::LXDirectionsOptionsViewController(
-    std::weak_ptr<LXMapViewController> delegate,
+    std::weak_ptr<LXDirectionsViewControllerDelegate> delegate,
     std::weak_ptr<LXDirectionsViewController> directionsController)
     : m_delegate(std::move(delegate)),
       m_directionsController(std::move(directionsController)),

@@ -16,9 +16,9 @@
 #include <string>
 
 #include "platform/uikit/UIViewController.h"
+#include "screens/LXDirectionsViewControllerDelegate.h"
 
 class LXDirectionsViewController;
-class LXMapViewController;
 class SlidingSegmentedControl;
 class UIDatePicker;
 class UILabel;
@@ -34,9 +34,9 @@ public:
 
     // Both held weakly; the form follows the manager's mode now.
     static std::shared_ptr<LXDirectionsOptionsViewController> withDelegate(
-        const std::shared_ptr<LXMapViewController>& delegate,
+        const std::shared_ptr<LXDirectionsViewControllerDelegate>& delegate,
         const std::shared_ptr<LXDirectionsViewController>& directionsController);
-    LXDirectionsOptionsViewController(std::weak_ptr<LXMapViewController> delegate,
+    LXDirectionsOptionsViewController(std::weak_ptr<LXDirectionsViewControllerDelegate> delegate,
                                       std::weak_ptr<LXDirectionsViewController> directionsController);
     ~LXDirectionsOptionsViewController() override;
 
@@ -69,7 +69,7 @@ private:
     bool closeDriving();
     bool isPhone() const;
 
-    std::weak_ptr<LXMapViewController> m_delegate;
+    std::weak_ptr<LXDirectionsViewControllerDelegate> m_delegate;
     std::weak_ptr<LXDirectionsViewController> m_directionsController;
     bool m_transitMode = false;
     bool m_built = false;

@@ -7,9 +7,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/LXAppDelegate.h"
 #include "core/location/LXLocationManager.h"
 #include "core/managers/LXDirectionsManager.h"
+#include "core/managers/LXMapScreen.h"
+#include "core/ui/LXAppServices.h"
 #include "core/ui/LXBarButtonItem.h"
 #include "core/ui/UIFont_additions.h"
 #include "core/ui/UIImage_TintableImage.h"
@@ -17,8 +18,6 @@
 #include "core/ui/UIViewController_AlertNavControl.h"
 #include "core/ui/UIViewController_additions.h"
 #include "core/ui/UIView_additions.h"
-#include "map/LXDirectionsOverlay.h"
-#include "map/LXMapViewController.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSBundle.h"
@@ -65,14 +64,15 @@ std::shared_ptr<UIView> separatorView(const CGRect& frame) {
 }  // namespace
 
 std::shared_ptr<LXDirectionsViewController> LXDirectionsViewController::withDestinations(
-    const std::vector<std::string>& destinations, const std::shared_ptr<LXMapViewController>& delegate) {
+    const std::vector<std::string>& destinations,
+    const std::shared_ptr<LXDirectionsViewControllerDelegate>& delegate) {
     auto screen = std::make_shared<LXDirectionsViewController>(destinations, delegate);
     screen->buildForm();
     return screen;
 }
 
-LXDirectionsViewController::LXDirectionsViewController(std::vector<std::string> destinations,
-                                                       std::weak_ptr<LXMapViewController> delegate)
+LXDirectionsViewController::LXDirectionsViewController(
+    std::vector<std::string> destinations, std::weak_ptr<LXDirectionsViewControllerDelegate> delegate)
     : m_initialDestinations(std::move(destinations)), m_delegate(std::move(delegate)) {}
 
 LXDirectionsViewController::~LXDirectionsViewController() {
@@ -519,8 +519,7 @@ void LXDirectionsViewController::directionsAnswered(std::optional<nlohmann::json
         // Handed over, not copied: a long answer is large.
         manager.loadDirectionsResult(std::move(*result));
     }
-    LXAppDelegate* app = LXAppDelegate::shared();
-    LXMapViewController* map = app ? app->viewController().get() : nullptr;
+    std::shared_ptr<LXMapScreen> map = LXMapScreen::shared();
     if (map && map->detailViewShown()) {
         map->hideDetailViewAnimated(true);
     }
@@ -529,16 +528,17 @@ void LXDirectionsViewController::directionsAnswered(std::optional<nlohmann::json
 }
 
 void LXDirectionsViewController::closeForRoutes() {
-    LXAppDelegate* app = LXAppDelegate::shared();
-    LXMapViewController* map = app ? app->viewController().get() : nullptr;
+    // The map screen presents on behalf of the main stack it is the root of.
+    std::shared_ptr<LXAppServices> app = LXAppServices::shared();
+    UINavigationController* mainStack = app ? app->navigationController().get() : nullptr;
     UINavigationController* navigation = navigationController();
     // Only while this screen is what the map screen presents: a screen
     // closed before the answer came leaves whatever is shown now alone.
-    if (!map || !navigation || map->presentedViewController() != navigation) {
+    if (!mainStack || !navigation || mainStack->presentedViewController() != navigation) {
         return;
     }
     // An answer quicker than the screen's own arrival closes it once it has arrived.
-    dismissPresentedViewControllerWhenSettled(*map, true);
+    dismissPresentedViewControllerWhenSettled(*mainStack, true);
 }
 
 // --- Appearing and closing ---
@@ -590,7 +590,7 @@ void LXDirectionsViewController::viewDidAppear(bool animated) {
     if (isPhone()) {
         return;
     }
-    std::weak_ptr<LXMapViewController> delegate = m_delegate;
+    std::weak_ptr<LXDirectionsViewControllerDelegate> delegate = m_delegate;
     std::weak_ptr<UIViewController> weak = weak_from_this();
     RunLoop::main().postAfter(
         kAppearanceLayoutDelay,

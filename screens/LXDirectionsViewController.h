@@ -40,10 +40,10 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
+#include "screens/LXDirectionsViewControllerDelegate.h"
 
 class LXBarButtonItem;
 class LXDirectionsOptionsViewController;
-class LXMapViewController;
 class StyledTextLinkButton;
 class UIBarButtonItem;
 class UIButton;
@@ -87,9 +87,10 @@ public:
     // fill the fields (a missing one leaves its field empty); `delegate` is
     // the map screen that opens it, held weakly.
     static std::shared_ptr<LXDirectionsViewController> withDestinations(
-        const std::vector<std::string>& destinations, const std::shared_ptr<LXMapViewController>& delegate);
+        const std::vector<std::string>& destinations,
+        const std::shared_ptr<LXDirectionsViewControllerDelegate>& delegate);
     LXDirectionsViewController(std::vector<std::string> destinations,
-                               std::weak_ptr<LXMapViewController> delegate);
+                               std::weak_ptr<LXDirectionsViewControllerDelegate> delegate);
     ~LXDirectionsViewController() override;
 
     std::string className() const override { return "LXDirectionsViewController"; }
@@ -102,7 +103,7 @@ public:
     void layoutForErrorWithDelta(double delta) override;
     // 320 wide; as tall as the form above the list plus 44 plus the list's content.
     CGSize preferredContentSize() const override;
-    std::shared_ptr<LXMapViewController> delegate() const { return m_delegate.lock(); }
+    std::shared_ptr<LXDirectionsViewControllerDelegate> delegate() const { return m_delegate.lock(); }
 
     // --- The styled texts of routes and steps ---
     StyledText attributedStringForStep(const nlohmann::json& step) const;
@@ -236,7 +237,7 @@ private:
     std::weak_ptr<StyledTextContentViewDelegate> linkDelegate();
 
     std::vector<std::string> m_initialDestinations;
-    std::weak_ptr<LXMapViewController> m_delegate;
+    std::weak_ptr<LXDirectionsViewControllerDelegate> m_delegate;
     bool m_directionsStepsMode = false;
     bool m_loadingRoute = false;
     // A request is on its way (the spinner shows again when the screen reappears).

@@ -3,8 +3,7 @@
 
 #include "core/managers/LXDirectionsManager.h"
 #include "core/managers/LXDirectionsRecord.h"
-#include "map/LXDirectionsOverlay.h"
-#include "map/LXMapViewController.h"
+#include "core/managers/LXDirectionsStrip.h"
 #include "platform/styledtext/StyledTextContentView.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIDevice.h"
@@ -197,8 +196,8 @@ void LXDirectionsViewController::stepsRowChosen(const NSIndexPath& indexPath) {
         correctTableViewHeight();
     }
     if (auto map = m_delegate.lock()) {
-        if (const auto& overlay = map->directionsOverlay()) {
-            overlay->reload();
+        if (std::shared_ptr<LXDirectionsStrip> strip = map->directionsStrip()) {
+            strip->reload();
         }
     }
 }

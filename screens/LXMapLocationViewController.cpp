@@ -1,11 +1,11 @@
 #include "screens/LXMapLocationViewController.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/managers/LXBookmarkManager.h"
 #include "core/ui/LXBarButtonItem.h"
 #include "core/ui/UIFont_additions.h"
-#include "map/LXMapViewController.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/intl/NSStringCompare.h"
 #include "platform/uikit/UIDevice.h"
@@ -19,11 +19,9 @@ constexpr double kTitleFontSize = 14;
 
 }  // namespace
 
-LXMapLocationViewController::LXMapLocationViewController(int mode, LXMapViewController* delegate)
-    : m_mode(mode) {
-    if (delegate) {
-        m_delegate = std::static_pointer_cast<LXMapViewController>(delegate->weak_from_this().lock());
-    }
+LXMapLocationViewController::LXMapLocationViewController(
+    int mode, std::weak_ptr<LXMapLocationViewControllerDelegate> delegate)
+    : m_delegate(std::move(delegate)), m_mode(mode) {
     if (m_mode == 0) {
         setTitle(NSLocalizedString("BOOKMARKS_PAGE_TITLE"));
     }

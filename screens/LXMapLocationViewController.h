@@ -16,8 +16,7 @@
 
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewController.h"
-
-class LXMapViewController;
+#include "screens/LXMapLocationViewControllerDelegate.h"
 
 class LXMapLocationViewController : public UIViewController,
                                     public UITableViewDataSource,
@@ -28,8 +27,9 @@ public:
     static constexpr double kMinimumHeight = 176;
     static constexpr const char* kCellIdentifier = "Cell";
 
-    // `mode` 0 is the bookmark list (the only mode there is). `delegate`: the map screen, held weakly.
-    LXMapLocationViewController(int mode, LXMapViewController* delegate);
+    // `mode` 0 is the bookmark list (the only mode there is). `delegate`: the
+    // screen that opens it (the map screen), held weakly.
+    LXMapLocationViewController(int mode, std::weak_ptr<LXMapLocationViewControllerDelegate> delegate);
     ~LXMapLocationViewController() override;
 
     std::string className() const override { return "LXMapLocationViewController"; }
@@ -60,7 +60,7 @@ public:
     static std::vector<std::string> orderedBookmarkKeys();
 
 private:
-    std::weak_ptr<LXMapViewController> m_delegate;
+    std::weak_ptr<LXMapLocationViewControllerDelegate> m_delegate;
     int m_mode;
     std::shared_ptr<UITableView> m_resultTableView;
 };

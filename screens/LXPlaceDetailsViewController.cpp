@@ -17,8 +17,6 @@
 #include "core/web/LXHotelAPI.h"
 #include "core/web/LXJavascriptBridge.h"
 #include "core/web/NSString_LX_Coordinates.h"
-#include "map/LXMapViewController.h"
-#include "map/LXStreetViewViewController.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSBundle.h"
@@ -41,6 +39,7 @@
 #include "screens/LXPlaceDetailsReviewsView.h"
 #include "screens/LXPlaceDetailsStreetViewPhotosView.h"
 #include "screens/LXSearchAutocompleteViewController.h"
+#include "screens/LXStreetViewViewController.h"
 #include "tools/LXEditAlarmFenceViewController.h"
 #include "tools/LXRouteTrackerViewController.h"
 
@@ -64,15 +63,11 @@ bool hasField(const nlohmann::json* details, const char* key) {
 
 }  // namespace
 
-LXPlaceDetailsViewController::LXPlaceDetailsViewController(LXMapViewController* delegate)
+LXPlaceDetailsViewController::LXPlaceDetailsViewController(LXPlaceDetailsViewControllerDelegate* delegate)
     : m_delegate(delegate) {}
 
 LXPlaceDetailsViewController::~LXPlaceDetailsViewController() {
     RunLoop::main().cancelTarget(this);
-}
-
-UIViewController* LXPlaceDetailsViewController::delegate() const {
-    return m_delegate;
 }
 
 std::shared_ptr<LXPlaceDetailsViewController> LXPlaceDetailsViewController::sharedSelf() {

@@ -29,14 +29,14 @@
 
 #include "core/ui/UIViewController_AlertNavControl.h"
 #include "core/web/LXHotelAffiliateMetadata.h"
-#include "map/LXStreetViewViewControllerDelegate.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIViewController.h"
 #include "screens/LXPlaceDetailsRowDelegate.h"
+#include "screens/LXPlaceDetailsViewControllerDelegate.h"
+#include "screens/LXStreetViewViewControllerDelegate.h"
 
 class LXBarButtonItem;
-class LXMapViewController;
 class LXMarker;
 class LXPlaceDetailsHotelRow;
 class LXPlaceDetailsRowView;
@@ -74,8 +74,8 @@ public:
     using RowFactory = std::function<std::shared_ptr<LXPlaceDetailsRowView>(UIView& container)>;
     using HotelRowFactory = std::function<std::shared_ptr<LXPlaceDetailsHotelRow>(UIView& container)>;
 
-    // `delegate`: the map screen, which owns this screen.
-    explicit LXPlaceDetailsViewController(LXMapViewController* delegate);
+    // `delegate`: the map screen, which owns this screen (null: nothing to ask).
+    explicit LXPlaceDetailsViewController(LXPlaceDetailsViewControllerDelegate* delegate);
     ~LXPlaceDetailsViewController() override;
 
     std::string className() const override { return "LXPlaceDetailsViewController"; }
@@ -119,7 +119,7 @@ public:
 
     // --- For tests and the host ---
     const std::shared_ptr<LXMarker>& marker() const { return m_marker; }
-    UIViewController* delegate() const;
+    LXPlaceDetailsViewControllerDelegate* delegate() const { return m_delegate; }
     bool isLoading() const { return m_loading; }
     bool isHotelLoading() const { return m_hotelLoading; }
     const std::shared_ptr<UIScrollView>& containerScrollView() const { return m_containerScrollView; }
@@ -161,7 +161,7 @@ private:
     void placeRows();
     std::shared_ptr<LXPlaceDetailsViewController> sharedSelf();
 
-    LXMapViewController* m_delegate;
+    LXPlaceDetailsViewControllerDelegate* m_delegate;
     bool m_loading = false;
     bool m_hotelLoading = false;
     std::map<std::string, nlohmann::json> m_placesDetailsCache;

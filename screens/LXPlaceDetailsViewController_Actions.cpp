@@ -13,8 +13,6 @@
 #include "core/ui/UIViewController_additions.h"
 #include "core/web/LXBridgeHosts.h"
 #include "core/web/NSString_LX_Coordinates.h"
-#include "map/LXMapViewController.h"
-#include "map/LXStreetViewViewController.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSBundle.h"
@@ -24,6 +22,7 @@
 #include "screens/LXPhotoGalleryViewController.h"
 #include "screens/LXPlaceDetailsViewController.h"
 #include "screens/LXSearchAutocompleteViewController.h"
+#include "screens/LXStreetViewViewController.h"
 #include "tools/LXEditAlarmFenceViewController.h"
 #include "tools/LXRouteTrackerViewController.h"
 

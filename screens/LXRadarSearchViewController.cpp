@@ -5,11 +5,11 @@
 #include <sstream>
 #include <utility>
 
-#include "app/LXAppDelegate.h"
 #include "core/location/LXLocationManager.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXMarker.h"
 #include "core/managers/LXSearchManager.h"
+#include "core/ui/LXAppServices.h"
 #include "core/ui/LXBarButtonItem.h"
 #include "core/ui/UIFont_additions.h"
 #include "core/ui/UIImage_TintableImage.h"
@@ -17,7 +17,6 @@
 #include "core/ui/UIViewController_additions.h"
 #include "core/ui/UIView_additions.h"
 #include "core/web/LXJavascriptBridge.h"
-#include "map/LXMapViewController.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/mapview/MapView.h"
@@ -88,12 +87,9 @@ const std::array<LXRadarSearchViewController::RadarType, 36>& LXRadarSearchViewC
     return table;
 }
 
-LXRadarSearchViewController::LXRadarSearchViewController(LXMapViewController* delegate,
-                                                         const MapVisibleRegion& visibleRegion)
-    : m_visibleRegion(visibleRegion) {
-    if (delegate) {
-        m_delegate = std::static_pointer_cast<LXMapViewController>(delegate->weak_from_this().lock());
-    }
+LXRadarSearchViewController::LXRadarSearchViewController(
+    std::weak_ptr<LXRadarSearchViewControllerDelegate> delegate, const MapVisibleRegion& visibleRegion)
+    : m_delegate(std::move(delegate)), m_visibleRegion(visibleRegion) {
     // Titles are looked up once, as the screen is made.
     for (const RadarType& entry : radarTypeTable()) {
         m_radarTypes.push_back({entry.type, NSLocalizedString(entry.titleKey)});
@@ -266,7 +262,7 @@ CoordinateBounds LXRadarSearchViewController::searchBounds() const {
 }
 
 void LXRadarSearchViewController::buttonTapped(UIButton& button) {
-    LXAppDelegate* app = LXAppDelegate::shared();
+    std::shared_ptr<LXAppServices> app = LXAppServices::shared();
     if (app && app->internetReachable() && !app->internetReachable()->isReachable()) {
         presentErrorWithTitle(*this, NSLocalizedString(kNoNetworkKey));
         return;
@@ -278,7 +274,7 @@ void LXRadarSearchViewController::buttonTapped(UIButton& button) {
         AnalyticsClient::sharedClient().logEvent(kSearchEvent, {{"type", type}});
     }
     std::weak_ptr<UIViewController> weak = weak_from_this();
-    std::weak_ptr<LXMapViewController> delegate = m_delegate;
+    std::weak_ptr<LXRadarSearchViewControllerDelegate> delegate = m_delegate;
     LXJavascriptBridge::sharedBridge().radarSearchWithType(
         type, searchBounds(),
         [weak, delegate](std::optional<nlohmann::json> result, std::optional<std::string> error) {
@@ -318,7 +314,7 @@ bool LXRadarSearchViewController::isPresentedByDelegate() const {
     if (!map) {
         return false;
     }
-    UIViewController* presented = map->presentedViewController();
+    UIViewController* presented = map->radarSearchPresenter().presentedViewController();
     return presented && (presented == this || presented == navigationController());
 }
 
@@ -360,6 +356,6 @@ int LXRadarSearchViewController::loadingTileIndex() const {
 void LXRadarSearchViewController::dismiss() {
     if (auto map = m_delegate.lock()) {
         // Results that come while the screen still arrives close it once it is in.
-        dismissPresentedViewControllerWhenSettled(*map, true);
+        dismissPresentedViewControllerWhenSettled(map->radarSearchPresenter(), true);
     }
 }

@@ -22,8 +22,8 @@
 #include "platform/mapview/CoordinateBounds.h"
 #include "platform/mapview/MapProjection.h"
 #include "platform/uikit/UIViewController.h"
+#include "screens/LXRadarSearchViewControllerDelegate.h"
 
-class LXMapViewController;
 class UIButton;
 class UIScrollView;
 
@@ -43,7 +43,8 @@ public:
     static const std::array<RadarType, 36>& radarTypeTable();
 
     // `delegate`: the map screen that presents this one (held weakly).
-    LXRadarSearchViewController(LXMapViewController* delegate, const MapVisibleRegion& visibleRegion);
+    LXRadarSearchViewController(std::weak_ptr<LXRadarSearchViewControllerDelegate> delegate,
+                                const MapVisibleRegion& visibleRegion);
     ~LXRadarSearchViewController() override;
 
     std::string className() const override { return "LXRadarSearchViewController"; }
@@ -84,7 +85,7 @@ private:
     bool isPresentedByDelegate() const;
     void searchDidFinish(const nlohmann::json& results);
 
-    std::weak_ptr<LXMapViewController> m_delegate;
+    std::weak_ptr<LXRadarSearchViewControllerDelegate> m_delegate;
     MapVisibleRegion m_visibleRegion;
     std::vector<std::array<std::string, 2>> m_radarTypes;
     std::vector<std::shared_ptr<UIView>> m_arrayOfTiles;

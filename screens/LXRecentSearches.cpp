@@ -3,7 +3,6 @@
 #include "screens/LXRecentSearches.h"
 
 #include "platform/device/DeviceProfile.h"
-#include "platform/files/FileSystem.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/log/Log.h"
 
@@ -32,12 +31,6 @@ LXRecentSearches::LXRecentSearches(std::filesystem::path path)
 
 void LXRecentSearches::read() {
     m_list = nlohmann::json::array();
-    size_t leftovers = 0;
-    if (FileStatus swept = FileSystem::current().removeTemporariesFor(m_path, &leftovers); !swept) {
-        LXLog("could not remove what an interrupted write of {} left: {}", m_path.string(), swept.message());
-    } else if (leftovers > 0) {
-        LXLog("removed {} temporary files an interrupted write of {} left", leftovers, m_path.string());
-    }
     std::string error;
     bool altered = false;
     std::optional<nlohmann::json> root = PropertyList::readFile(m_path, &error, &altered);

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/LXAppDelegate.h"
 #include "core/location/LXLocationManager.h"
 #include "core/managers/LXAlarmManager.h"
+#include "core/managers/LXMapScreen.h"
 #include "core/store/LXAlarmFence.h"
 #include "core/store/LXCoreDataManager.h"
 #include "core/ui/UIFont_additions.h"
-#include "map/LXMapView.h"
-#include "map/LXMapViewController.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSBundle.h"
@@ -20,6 +18,7 @@
 #include "platform/mapview/MapCameraUpdate.h"
 #include "platform/mapview/MapCircle.h"
 #include "platform/mapview/MapGeometry.h"
+#include "platform/mapview/MapView.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UISlider.h"
@@ -305,9 +304,10 @@ void LXEditAlarmFenceViewController::setAlarmLocation(CLLocationCoordinate2D coo
     }
     // No centre yet: open on the area the user was looking at.
     LXAlarmMapTableViewCell* cell = mapCell();
-    LXAppDelegate* app = LXAppDelegate::shared();
-    if (cell && app && app->viewController() && app->viewController()->mapView()) {
-        cell->mapView()->setCamera(app->viewController()->mapView()->camera());
+    std::shared_ptr<LXMapScreen> screen = LXMapScreen::shared();
+    std::shared_ptr<MapView> main = screen ? screen->mainMapView() : nullptr;
+    if (cell && main) {
+        cell->mapView()->setCamera(main->camera());
     }
 }
 

@@ -1,6 +1,6 @@
 #include "tools/LXMoreToolsViewController.h"
 
-#include "app/LXAppDelegate.h"
+#include "core/ui/LXAppServices.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIImage.h"
@@ -104,7 +104,7 @@ void LXMoreToolsViewController::alarmsSelected() {
 void LXMoreToolsViewController::helpSelected() {
     // Help is presented by the same controller, which can only take it once this screen has gone.
     dismissToolSheet(*this, [] {
-        if (auto* app = LXAppDelegate::shared()) {
+        if (std::shared_ptr<LXAppServices> app = LXAppServices::shared()) {
             app->showHelp();
         }
     });

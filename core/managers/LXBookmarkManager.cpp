@@ -114,12 +114,6 @@ void LXBookmarkManager::readBookmarksFromFile() {
     m_otherEntries = nlohmann::json::object();
     std::filesystem::path path = bookmarksPath();
     m_original = KeptOriginal(path, std::string(kAsideSuffix));
-    size_t leftovers = 0;
-    if (FileStatus swept = FileSystem::current().removeTemporariesFor(path, &leftovers); !swept) {
-        LXLog("could not remove what an interrupted write of {} left: {}", path.string(), swept.message());
-    } else if (leftovers > 0) {
-        LXLog("removed {} temporary files an interrupted write of {} left", leftovers, path.string());
-    }
     std::string error;
     bool altered = false;
     std::optional<nlohmann::json> root = PropertyList::readFile(path, &error, &altered);

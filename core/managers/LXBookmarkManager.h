@@ -35,7 +35,7 @@ public:
     // over an earlier one) and gives no bookmarks. A file read in part (a
     // title or place cleaned, titles made distinct, values too deep to write
     // back left out) is copied aside under the same names before the next
-    // write replaces it. Temporary files of writes cut short by a kill go.
+    // write replaces it.
     void readBookmarksFromFile();
     // Writes the bookmarks; a failure is logged and the bookmarks stay in memory.
     void syncBookMarks();

@@ -1,10 +1,11 @@
 #pragma once
-// What core asks of the running application, as the application delegate
-// offers it: the window, the main navigation stack, the screen on top, the
-// reachability monitor, the notification-permission flow and the background
-// location services. Core owns this interface so that it never reaches up
-// into the app: the application delegate hands itself in at launch, tests
-// hand in a fake (tests/support/FakeAppServices.h). Main thread only.
+// What core and the screens ask of the running application, as the
+// application delegate offers it: the window, the main navigation stack, the
+// screen on top, the reachability monitor, the notification-permission flow,
+// the background location services and help. Core owns this interface so
+// that neither core nor the screens above it ever reach up into the app: the
+// application delegate hands itself in at launch, tests hand in a fake
+// (tests/support/FakeAppServices.h). Main thread only.
 
 #include <memory>
 
@@ -33,4 +34,13 @@ public:
     virtual void popMainNavigationControllerToRootAndDismissModals() = 0;
     virtual void requestNotificationPermissionsOrError() = 0;
     virtual void updateLocationServicesForBackground() = 0;
+
+    // --- Help ---
+    // Help over the main stack (the sibling edition's help alert), unless
+    // something is presented there already: the help item and the more-tools
+    // screen's help tile.
+    virtual void showHelp() = 0;
+    // The map screen's first appearance in a process: help on the first
+    // launch, else what's new when there is news.
+    virtual void showHelpOrNewFeaturesIfFirstLaunch() = 0;
 };

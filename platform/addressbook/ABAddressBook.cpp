@@ -221,6 +221,10 @@ void ABAddressBook::setAccessAnswer(AccessAnswer answer) {
             std::vector<AccessCompletion> waiting = std::exchange(s.waiting, {});
             lock.unlock();
             answerOnQueue(std::move(waiting), granted, error);
+            // They have heard before the simulated user does anything else, so
+            // what follows (a test's next step, the host's next command) sees
+            // the answer every time, not only when the queue was quick.
+            answerQueue().drain();
         }
         return;
     }

@@ -103,6 +103,7 @@ public:
 
     // --- The simulated device (tests and the host) ---
     enum class AccessAnswer { Granted, Denied, Error, NoAnswer };
+    // Answering a question left on screen returns once its requests have heard.
     static void setAccessAnswer(AccessAnswer answer);
     static AccessAnswer accessAnswer();
     // Replaces every person. The JSON is {"people": [{"prefix", "firstName",

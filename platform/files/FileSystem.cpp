@@ -1,5 +1,6 @@
 #include "platform/files/FileSystem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -47,6 +48,17 @@ ScopedFileSystem::ScopedFileSystem(FileSystem& fileSystem)
 
 ScopedFileSystem::~ScopedFileSystem() {
     g_current.store(m_previous, std::memory_order_release);
+}
+
+bool FileSystem::isTemporaryName(std::string_view name) {
+    // mkstemp fills the X's with letters and digits.
+    constexpr size_t kRandom = 6;
+    if (name.size() < 1 + 1 + 1 + kRandom || name[0] != '.' || name[name.size() - kRandom - 1] != '.') {
+        return false;
+    }
+    return std::all_of(name.end() - kRandom, name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
 }
 
 bool FileSystem::isTemporaryFor(const std::filesystem::path& candidate, const std::filesystem::path& target) {
@@ -179,24 +191,33 @@ FileStatus FileSystem::appendToFile(const std::filesystem::path& file, std::stri
     return status ? status : withContext(status, "cannot append to " + file.string());
 }
 
-FileStatus FileSystem::removeTemporariesFor(const std::filesystem::path& file, size_t* removed) {
-    const std::filesystem::path folder = folderOf(file);
-    std::vector<FolderEntry> entries;
-    FileStatus status = listFolder(folder, &entries);
-    if (!status) {
-        return status.isMissing() ? FileStatus::success() : status;
-    }
-    for (const FolderEntry& entry : entries) {
-        const std::filesystem::path candidate = folder / entry.name;
-        if (entry.type != FileType::File || !isTemporaryFor(candidate, file)) {
+FileStatus FileSystem::removeTemporariesUnder(const std::filesystem::path& folder, size_t* removed) {
+    // The app's folders nest a few levels; a deeper tree is none of ours.
+    constexpr size_t kMaxLevels = 8;
+    std::vector<std::pair<std::filesystem::path, size_t>> pending = {{folder, 0}};
+    FileStatus result = FileStatus::success();
+    while (!pending.empty()) {
+        auto [at, level] = std::move(pending.back());
+        pending.pop_back();
+        std::vector<FolderEntry> entries;
+        FileStatus listed = listFolder(at, &entries);
+        if (!listed) {
+            if (!listed.isMissing() && result) {
+                result = listed;
+            }
             continue;
         }
-        if (FileStatus gone = remove(candidate); !gone) {
-            return gone;
-        }
-        if (removed) {
-            ++*removed;
+        for (const FolderEntry& entry : entries) {
+            if (entry.type == FileType::Folder && level + 1 < kMaxLevels) {
+                pending.emplace_back(at / entry.name, level + 1);
+            } else if (entry.type == FileType::File && isTemporaryName(entry.name)) {
+                if (FileStatus gone = remove(at / entry.name); !gone) {
+                    result = result ? gone : result;
+                } else if (removed) {
+                    ++*removed;
+                }
+            }
         }
     }
-    return FileStatus::success();
+    return result;
 }

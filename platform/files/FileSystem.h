@@ -121,15 +121,21 @@ public:
     // Something (of any type) is at `path`; false also when it can't be told.
     bool exists(const std::filesystem::path& path);
 
-    // Removes what writes of `file` left behind when the process was killed
-    // between making their temporary file and renaming it. Only for the
-    // file's one writer, before its first write: another write's temporary
-    // would go too. Counts what went in `removed`.
-    FileStatus removeTemporariesFor(const std::filesystem::path& file, size_t* removed = nullptr);
+    // Removes what atomic writes (and copies kept aside) left in `folder` and
+    // the folders below it when the process was killed between making a
+    // temporary file and renaming it: regular files named as createTemporary
+    // names them (see isTemporaryName); nothing else, and no symbolic link is
+    // followed. Only at launch, before anything writes there: a write in
+    // progress would lose its temporary. Counts what went in `removed`; a
+    // missing folder has nothing to remove.
+    FileStatus removeTemporariesUnder(const std::filesystem::path& folder, size_t* removed = nullptr);
 
     // Whether `candidate` is a temporary file made for `target`
     // (".<target's name>.XXXXXX" in the same folder).
     static bool isTemporaryFor(const std::filesystem::path& candidate, const std::filesystem::path& target);
+    // Whether a file's name is one createTemporary gives: ".<name>.XXXXXX",
+    // the last six letters or digits.
+    static bool isTemporaryName(std::string_view name);
 
 private:
     FileStatus renameToUniqueName(const std::filesystem::path& from, const std::filesystem::path& file,

@@ -7,6 +7,7 @@
 #include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/files/FileSystem.h"
+#include "platform/files/KeptOriginal.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/log/Log.h"
@@ -130,7 +131,7 @@ void NSUserDefaults::forget() {
         m_path.clear();
         m_values = json::object();
         m_registered = json::object();
-        m_fileInTheWay = false;
+        m_original = KeptOriginal({}, {});
         m_dirty = false;
         ++m_generation;
     }
@@ -144,32 +145,36 @@ void NSUserDefaults::loadLocked() const {
     m_loaded = true;
     m_path = preferencesFile();
     m_values = json::object();
+    auto seconds = static_cast<int64_t>(std::floor(RunLoop::main().now()));
+    m_original = KeptOriginal(m_path, "corrupt-" + std::to_string(seconds));
     std::string error;
-    std::optional<json> stored = PropertyList::readFile(m_path, &error);
+    bool altered = false;
+    std::optional<json> stored = PropertyList::readFile(m_path, &error, &altered);
     if (stored && stored->is_object()) {
         m_values = std::move(*stored);
+        if (altered) {
+            // Writing back what was read would change the file: it is kept
+            // as it stands before the first write replaces it.
+            LXLog("preferences {} were read in part; the file is kept aside before the next write",
+                  m_path.string());
+            m_original.noteRead(KeptOriginal::Read::InPart);
+        }
         return;
     }
     if (!stored && error == "missing") {
         return;
     }
-    moveAsideLocked(stored ? "its root is not a dictionary" : error);
-}
-
-bool NSUserDefaults::moveAsideLocked(const std::string& why) const {
-    auto seconds = static_cast<int64_t>(std::floor(RunLoop::main().now()));
+    std::string why = stored ? "its root is not a dictionary" : error;
     std::filesystem::path aside;
     FileStatus moved = FileSystem::current().moveAside(m_path, "corrupt-" + std::to_string(seconds), &aside);
     if (!moved) {
         LXLog("could not read preferences {} ({}) nor move it aside: {}; changes are kept in memory",
               m_path.string(), why, moved.message());
-        m_fileInTheWay = true;
-        return false;
+        m_original.noteRead(KeptOriginal::Read::Not);
+        return;
     }
     LXLog("could not read preferences {} ({}); moved it aside to {} and started with empty defaults",
           m_path.string(), why, aside.string());
-    m_fileInTheWay = false;
-    return true;
 }
 
 std::optional<nlohmann::json> NSUserDefaults::lookup(const std::string& key) const {
@@ -403,12 +408,16 @@ bool NSUserDefaults::synchronize() {
         if (!m_loaded || !m_dirty) {
             return true;
         }
-        if (m_fileInTheWay) {
-            bool gone = !FileSystem::current().exists(m_path);
-            if (!gone && !moveAsideLocked("unreadable at start")) {
-                return false;
-            }
-            m_fileInTheWay = false;
+        std::filesystem::path aside;
+        if (FileStatus kept = m_original.keepBeforeWrite(&aside); !kept) {
+            LXLog(
+                "not writing preferences {}: the file was not read whole and could not be kept aside "
+                "({}); the values are kept in memory",
+                m_path.string(), kept.message());
+            return false;
+        }
+        if (!aside.empty()) {
+            LXLog("kept the preferences {} that were not read whole as {}", m_path.string(), aside.string());
         }
         snapshot = m_values;
         generation = m_generation;

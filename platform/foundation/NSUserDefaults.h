@@ -8,7 +8,10 @@
 // the values stay in memory; the next write tries again. A file that cannot
 // be read at start is moved aside (<name>.corrupt-<unix seconds>, then -2,
 // -3... within the same second) and the defaults start empty; neither it nor
-// an earlier one is ever overwritten.
+// an earlier one is ever overwritten. A file read in part (something in it
+// could not be taken as it stands: see PropertyList::parse) gives what was
+// read, and a copy of it is kept under the same kind of name before the
+// first write replaces it.
 //
 // Getters answer stored values first, then registered ones; registered
 // values are never written. After a change the store posts
@@ -23,6 +26,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+
+#include "platform/files/KeptOriginal.h"
 
 class NSUserDefaults {
 public:
@@ -77,7 +82,6 @@ private:
 
     std::optional<nlohmann::json> lookup(const std::string& key) const;
     void loadLocked() const;
-    bool moveAsideLocked(const std::string& why) const;
     void change(const std::string& key, nlohmann::json value);
     void scheduleFlush();
     void forget();
@@ -90,8 +94,9 @@ private:
     mutable bool m_loaded = false;
     mutable std::filesystem::path m_path;
     mutable nlohmann::json m_values = nlohmann::json::object();
-    // The file could be neither read nor moved aside: writing would destroy it.
-    mutable bool m_fileInTheWay = false;
+    // What the first write owes the file as it was read (kept aside when it
+    // was read in part, or could be neither read nor moved aside at start).
+    mutable KeptOriginal m_original{{}, {}};
     nlohmann::json m_registered = nlohmann::json::object();
     bool m_dirty = false;
     uint64_t m_generation = 0;

@@ -82,10 +82,25 @@ size_t utf8SequenceLength(std::string_view s, size_t i) {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
+// Whether XML 1.0 can carry the character whose valid UTF-8 sequence is
+// `c`: not the control characters but tab, line feed and carriage return,
+// nor U+FFFE or U+FFFF (surrogates are no valid sequence).
+bool xmlCarries(std::string_view c) {
+    if (c.size() == 1) {
+        return static_cast<unsigned char>(c[0]) >= 0x20 || c[0] == '\t' || c[0] == '\n' || c[0] == '\r';
+    }
+    // U+FFFE and U+FFFF: EF BF BE and EF BF BF.
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(c[k]); };
+    return !(c.size() == 3 && byte(0) == 0xEF && byte(1) == 0xBF && (byte(2) & 0xFE) == 0xBE);
+}
+
+enum class TextFor { JSON, XML };
+
 // A JSON string must be UTF-8 (dumping one that is not throws), and neither
 // a NUL nor a broken sequence can go into an XML file: each such byte becomes
-// U+FFFD instead of losing the whole value.
-std::string validText(std::string_view s) {
+// U+FFFD instead of losing the whole value. For XML, so does each character
+// XML 1.0 can't carry (a file holding one is no XML, whatever reads it now).
+std::string validText(std::string_view s, TextFor use = TextFor::JSON) {
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
@@ -93,6 +108,9 @@ std::string validText(std::string_view s) {
         if (n == 0) {
             out += kReplacement;
             ++i;
+        } else if (use == TextFor::XML && !xmlCarries(s.substr(i, n))) {
+            out += kReplacement;
+            i += n;
         } else {
             out.append(s.substr(i, n));
             i += n;
@@ -101,10 +119,11 @@ std::string validText(std::string_view s) {
     return out;
 }
 
-// The text as a JSON string holds it; `altered` is set when a byte had to be replaced.
+// The text as a JSON string holds it; `altered` is set when a byte had to be
+// replaced, or when writing the text back would replace a character.
 std::string readText(std::string_view raw, bool* altered) {
     std::string s = validText(raw);
-    if (s != raw) {
+    if (s != raw || validText(s, TextFor::XML) != s) {
         *altered = true;
     }
     return s;
@@ -363,7 +382,7 @@ json dictionaryToJSON(plist_t node, int depth, Walk* walk) {
 }
 
 void appendEscaped(std::string& out, std::string_view raw) {
-    for (char c : validText(raw)) {
+    for (char c : validText(raw, TextFor::XML)) {
         switch (c) {
             case '&':
                 out += "&amp;";

@@ -16,7 +16,8 @@ public:
     // nullopt with a reason when the bytes are not a property list.
     // `altered`, when given, tells whether the value differs from what the
     // bytes hold, so that writing it back would change the file: a text or
-    // key had bytes that are not UTF-8 (each became U+FFFD), two keys came
+    // key had bytes that are not UTF-8 (each became U+FFFD) or holds a
+    // character the XML form can't carry (see toXML), two keys came
     // out the same (the later ones get " 2", " 3"...; no entry is lost), a
     // dictionary reads as a date (its only key is "$date", with a number), or
     // a UID became a dictionary.
@@ -28,8 +29,10 @@ public:
 
     // XML form. Values JSON can hold but a property list cannot (null) are
     // left out of dictionaries and arrays; a null root gives an empty
-    // dictionary. Dates keep whole seconds; a byte that is not UTF-8 (or a
-    // NUL) in a text becomes U+FFFD.
+    // dictionary. Dates keep whole seconds; a byte that is not UTF-8 in a
+    // text becomes U+FFFD, and so does a character XML 1.0 can't carry (a
+    // control character other than tab, line feed and carriage return;
+    // U+FFFE, U+FFFF), so that the file is always read back.
     static std::string toXML(const nlohmann::json& value);
     // Writes to a temporary file in the same folder, flushes it and renames it
     // over `path`, so a reader sees the old file or the new one, never half.

@@ -9,8 +9,11 @@
 #include <mutex>
 #include <thread>
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fmt/format.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/log/Log.h"
@@ -95,6 +98,23 @@ size_t onBody(char* data, size_t size, size_t count, void* context) {
 size_t onHeader(char* data, size_t size, size_t count, void* context) {
     HTTPHeaders::addLine(std::string_view(data, size * count), *static_cast<HTTPHeaders::Fields*>(context));
     return size * count;
+}
+
+// Asks the request's admitsAddress before a connection's socket is made.
+curl_socket_t onOpenSocket(void* context, curlsocktype purpose, curl_sockaddr* address) {
+    const auto& admits = *static_cast<const std::function<bool(const std::string&)>*>(context);
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* bytes = nullptr;
+    if (address->family == AF_INET) {
+        bytes = &reinterpret_cast<const sockaddr_in*>(&address->addr)->sin_addr;
+    } else if (address->family == AF_INET6) {
+        bytes = &reinterpret_cast<const sockaddr_in6*>(&address->addr)->sin6_addr;
+    }
+    if (purpose != CURLSOCKTYPE_IPCXN || bytes == nullptr ||
+        inet_ntop(address->family, bytes, text, sizeof text) == nullptr || !admits(text)) {
+        return CURL_SOCKET_BAD;
+    }
+    return socket(address->family, address->socktype, address->protocol);
 }
 
 }  // namespace
@@ -289,6 +309,10 @@ bool configure(const CurlTransport::Request& r, CURL* easy, curl_slist*& headerL
     }
     if (connectTo) {
         set(curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connectTo));
+    }
+    if (r.admitsAddress) {
+        set(curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, onOpenSocket));
+        set(curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &r.admitsAddress));
     }
     return ok;
 }

@@ -45,6 +45,10 @@ public:
         bool acceptCompressed = true;
         // Bytes of body the transfer takes in (0: the default); past them it ends with bodyTooLarge.
         uint64_t maxBodySize = NSURLRequest::kDefaultMaximumBodySize;
+        // When set, asked on the engine's thread before every connection
+        // (redirects too) with its numeric address; false refuses it, and the
+        // transfer fails as if the host could not be reached.
+        std::function<bool(const std::string& address)> admitsAddress;
     };
     struct Result {
         int curlCode = 0;  // CURLcode; 0 is success

@@ -57,12 +57,15 @@ bool HostMap::map(const std::string& host, int port, const std::string& targetHo
     return true;
 }
 
-bool HostMap::reachesLoopback(const std::string& host, int port) const {
-    std::string address = host;
+bool HostMap::isLoopbackAddress(const std::string& address) {
     if (address.size() > 2 && address.front() == '[' && address.back() == ']') {
-        address = address.substr(1, address.size() - 2);
+        return isLoopback(address.substr(1, address.size() - 2));
     }
-    return isLoopback(address) || lookup(host, port).has_value();
+    return isLoopback(address);
+}
+
+bool HostMap::reachesLoopback(const std::string& host, int port) const {
+    return isLoopbackAddress(host) || lookup(host, port).has_value();
 }
 
 void HostMap::unmap(const std::string& host, int port) {
@@ -93,4 +96,37 @@ std::vector<std::string> HostMap::connectToEntries() const {
                                   v6 ? "]" : "", to.second));
     }
     return out;
+}
+
+void HostMap::setLoopbackOnly(bool on) {
+    std::lock_guard lock(m_mutex);
+    m_loopbackOnly = on;
+}
+
+bool HostMap::isLoopbackOnly() const {
+    std::lock_guard lock(m_mutex);
+    return m_loopbackOnly;
+}
+
+bool HostMap::admits(const std::string& host, int port) {
+    if (!isLoopbackOnly() || reachesLoopback(host, port)) {
+        return true;
+    }
+    noteRefusal(fmt::format("{}:{}", host, port));
+    return false;
+}
+
+void HostMap::noteRefusedAddress(const std::string& address) {
+    noteRefusal(address);
+}
+
+void HostMap::noteRefusal(std::string what) {
+    LXLog("refusing a connection to {}: only this machine is reachable", what);
+    std::lock_guard lock(m_mutex);
+    m_refusals.push_back(std::move(what));
+}
+
+std::vector<std::string> HostMap::takeRefusals() {
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_refusals, {});
 }

@@ -3,7 +3,16 @@
 // request for "http://pages.wayfel.test:8123/x" can reach 127.0.0.1:40111
 // while its URL text and Host header stay as written. Only loopback targets
 // are accepted, so a mapping can never send traffic anywhere else. Host names
-// match without regard to case. Any thread.
+// match without regard to case.
+//
+// Loopback-only mode (tests, and the host's runs against its stand-ins) keeps
+// every connection on this machine: URL loading refuses at once, before any
+// name is looked up, a host that is neither mapped nor a loopback address,
+// and the transport refuses a connection to any address off the machine (a
+// redirect elsewhere). Each refusal is kept until taken, so a test can fail
+// for a load that tried to leave. The mode is not a mapping: reset() keeps it.
+//
+// Any thread.
 
 #include <map>
 #include <mutex>
@@ -30,7 +39,26 @@ public:
     // Every mapping as "host:port:target:targetPort" (curl's connect-to form).
     std::vector<std::string> connectToEntries() const;
 
+    // Whether a numeric address (IPv4, or IPv6 in brackets or not) is on this machine.
+    static bool isLoopbackAddress(const std::string& address);
+
+    void setLoopbackOnly(bool on);
+    bool isLoopbackOnly() const;
+    // Whether a connection to host:port may be made: always, unless the mode
+    // is on and it would leave the machine; a refusal is logged and kept.
+    bool admits(const std::string& host, int port);
+    // For the transport: a connection to an address off the machine was
+    // refused (a redirect's target, say); logged and kept.
+    void noteRefusedAddress(const std::string& address);
+    // The refusals since the last call, oldest first ("host:port" or the
+    // address), and forgets them.
+    std::vector<std::string> takeRefusals();
+
 private:
+    void noteRefusal(std::string what);
+
     mutable std::mutex m_mutex;
     std::map<std::pair<std::string, int>, std::pair<std::string, int>> m_entries;
+    bool m_loopbackOnly = false;
+    std::vector<std::string> m_refusals;
 };

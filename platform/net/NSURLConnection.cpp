@@ -7,6 +7,7 @@
 #include "platform/json/JSONText.h"
 #include "platform/log/Log.h"
 #include "platform/net/HTTPHeaders.h"
+#include "platform/net/HeldLoads.h"
 #include "platform/net/HostMap.h"
 #include "platform/net/NSURLCache.h"
 #include "platform/net/NSURLCredentialStorage.h"
@@ -55,7 +56,25 @@ CurlTransport::Request wireRequest(const NSURLRequest& request) {
     wire.connectTo = HostMap::shared().connectToEntries();
     std::optional<CurlTransport::URLParts> parts = CurlTransport::parseURL(request.url, nullptr);
     wire.acceptCompressed = !(parts && HostMap::shared().reachesLoopback(parts->host, parts->port));
+    if (HostMap::shared().isLoopbackOnly()) {
+        wire.admitsAddress = [](const std::string& address) {
+            if (HostMap::isLoopbackAddress(address)) {
+                return true;
+            }
+            HostMap::shared().noteRefusedAddress(address);
+            return false;
+        };
+    }
     return wire;
+}
+
+// The error for a URL whose host this machine may not reach (HostMap's
+// loopback-only mode), or nullopt when the load may go ahead.
+std::optional<NSError> refusedHost(const CurlTransport::URLParts& parts, const std::string& url) {
+    if (HostMap::shared().admits(parts.host, parts.port)) {
+        return std::nullopt;
+    }
+    return NSURLErrorMake(NSURLErrorCannotConnectToHost, url);
 }
 
 }  // namespace
@@ -95,9 +114,25 @@ NSURLConnection::SynchronousResult NSURLConnection::sendSynchronousRequest(const
         return outcome;
     }
     long errorCode = 0;
-    if (!CurlTransport::parseURL(request.url, &errorCode)) {
+    std::optional<CurlTransport::URLParts> parts = CurlTransport::parseURL(request.url, &errorCode);
+    if (!parts) {
         outcome.error = NSURLErrorMake(errorCode, request.url);
         return outcome;
+    }
+    if ((outcome.error = refusedHost(*parts, request.url))) {
+        return outcome;
+    }
+    if (HeldLoads::matches(request)) {
+        const double timeout = request.timeoutInterval > 0 ? request.timeoutInterval : kDefaultTimeout;
+        const HeldLoads::Outcome held = HeldLoads::wait(timeout);
+        if (held != HeldLoads::Outcome::Released) {
+            const long code = held == HeldLoads::Outcome::TimedOut ? NSURLErrorTimedOut : NSURLErrorCancelled;
+            if (held == HeldLoads::Outcome::TimedOut) {
+                LXLog("loading {} failed: no answer in time (error {})", forLog(request.url), code);
+            }
+            outcome.error = NSURLErrorMake(code, request.url);
+            return outcome;
+        }
     }
     CurlTransport::Result result = CurlTransport::shared().perform(wireRequest(request));
     if (result.curlCode != 0) {
@@ -137,7 +172,8 @@ void NSURLConnection::post(std::function<void(NSURLConnection&)> step) {
 
 void NSURLConnection::begin() {
     long errorCode = 0;
-    if (!CurlTransport::parseURL(m_request.url, &errorCode)) {
+    std::optional<CurlTransport::URLParts> parts = CurlTransport::parseURL(m_request.url, &errorCode);
+    if (!parts) {
         NSError error = NSURLErrorMake(errorCode, m_request.url);
         post([error](NSURLConnection& self) { self.fail(error); });
         return;
@@ -160,7 +196,38 @@ void NSURLConnection::begin() {
         post([error](NSURLConnection& self) { self.fail(error); });
         return;
     }
+    // What the cache answers never leaves the machine; anything else may not.
+    if (std::optional<NSError> refused = refusedHost(*parts, m_request.url)) {
+        post([error = *refused](NSURLConnection& self) { self.fail(error); });
+        return;
+    }
+    if (HeldLoads::matches(m_request)) {
+        hold();
+        return;
+    }
     startTransfer(m_request, std::nullopt);
+}
+
+// Nothing is on the wire, so the only clock the load's timeout can run on is the loop's.
+void NSURLConnection::hold() {
+    m_held = true;
+    std::shared_ptr<NSURLConnection> self = shared_from_this();
+    HeldLoads::park(
+        this, m_request.timeoutInterval > 0 ? m_request.timeoutInterval : kDefaultTimeout,
+        [self] {
+            self->m_held = false;
+            if (!self->m_finished) {
+                self->startTransfer(self->m_request, std::nullopt);
+            }
+        },
+        [self] {
+            self->m_held = false;
+            if (!self->m_finished) {
+                LXLog("loading {} failed: no answer in time (error {})", forLog(self->m_request.url),
+                      NSURLErrorTimedOut);
+                self->fail(NSURLErrorMake(NSURLErrorTimedOut, self->m_request.url));
+            }
+        });
 }
 
 void NSURLConnection::startTransfer(const NSURLRequest& request, std::optional<NSURLCredential> login) {
@@ -310,6 +377,10 @@ void NSURLConnection::cancel() {
         return;
     }
     m_finished = true;
+    if (m_held) {
+        m_held = false;
+        HeldLoads::forget(this);
+    }
     if (m_transfer != 0) {
         CurlTransport::shared().cancel(m_transfer);
         m_transfer = 0;

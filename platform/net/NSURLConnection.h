@@ -31,7 +31,10 @@
 // Successful (200) answers are stored unless marked "no-store" or larger than
 // the cache's maximumEntrySize().
 // Mapped host names (HostMap) are connected to their loopback targets; servers
-// on this machine are not offered compressed answers.
+// on this machine are not offered compressed answers. In HostMap's
+// loopback-only mode a load whose host would leave the machine fails at once
+// with NSURLErrorCannotConnectToHost, as does one redirected off it. Loads
+// that HeldLoads picks wait unsent until it lets them go.
 //
 // Main thread only (but see the blocking form below). The connection keeps
 // itself alive until it has ended.
@@ -89,6 +92,7 @@ public:
 
 private:
     void begin();
+    void hold();
     void startTransfer(const NSURLRequest& request, std::optional<NSURLCredential> login);
     void transferEnded(CurlTransport::Result result);
     void challenge(const CurlTransport::Result& result, NSHTTPURLResponse response, const std::string& realm);
@@ -104,4 +108,5 @@ private:
     CurlTransport::TransferId m_transfer = 0;
     long m_loginAttempts = 0;
     bool m_finished = false;
+    bool m_held = false;  // by HeldLoads
 };

@@ -5,6 +5,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/mapview/MapViewServices.h"
+#include "platform/net/HeldLoads.h"
 #include "platform/net/NSURLCache.h"
 #include "platform/reachability/Reachability.h"
 #include "platform/storekit/SKStoreProductViewController.h"
@@ -13,6 +14,7 @@
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIGestureEnvironment.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIResponder.h"
 #include "platform/uikit/UIView.h"
 #include "platform/watch/WCSession.h"
@@ -25,8 +27,11 @@ void resetPlatformProcessState() {
     MapViewServices::reset();
     SKStoreProductViewController::resetStore();
     NSURLCache::setSharedURLCache(nullptr);
+    HeldLoads::drop();
     WCSession::resetDefaultSession();
     UIResponder::resetFirstResponder();
+    // The keyboard goes with the field that held it.
+    UIKeyboard::resetShared();
     UIView::resetAnimationState();
     // Writes what is pending before forgetting it.
     NSUserDefaults::resetStandardUserDefaults();

@@ -428,11 +428,18 @@ std::shared_ptr<UIImage> UIImage::imageByDrawingGradientOverShape(const UIColor&
                                                                   const UIColor& bottomColor) const {
     // Drawn when first needed: a button's highlighted look, say, may never be.
     const CGRect bounds = {{0, 0}, size()};
-    return lazilyRendered(pixelWidth(), pixelHeight(), m_scale,
-                          [source = *this, bounds, topColor, bottomColor](cairo_t* cr) {
-                              source.drawInRect(cr, bounds);
-                              source.drawLinearGradientMaskedInRect(cr, bounds, topColor, bottomColor);
-                          });
+    return keepingName(lazilyRendered(
+        pixelWidth(), pixelHeight(), m_scale, [source = *this, bounds, topColor, bottomColor](cairo_t* cr) {
+            source.drawInRect(cr, bounds);
+            source.drawLinearGradientMaskedInRect(cr, bounds, topColor, bottomColor);
+        }));
+}
+
+std::shared_ptr<UIImage> UIImage::keepingName(std::shared_ptr<UIImage> copy) const {
+    if (copy) {
+        copy->m_name = m_name;  // before anyone else holds it
+    }
+    return copy;
 }
 
 std::shared_ptr<UIImage> UIImage::resizedImage(CGSize target, bool aspectFit) const {
@@ -455,6 +462,6 @@ std::shared_ptr<UIImage> UIImage::resizedImage(CGSize target, bool aspectFit) co
     const int width = pixels(fitted.width);
     const int height = pixels(fitted.height);
     const CGRect bounds = {{0, 0}, {width / m_scale, height / m_scale}};
-    return lazilyRendered(width, height, m_scale,
-                          [source = *this, bounds](cairo_t* cr) { source.drawInRect(cr, bounds); });
+    return keepingName(lazilyRendered(
+        width, height, m_scale, [source = *this, bounds](cairo_t* cr) { source.drawInRect(cr, bounds); }));
 }

@@ -83,8 +83,9 @@ public:
     // Decodes the bitmap first when the image was read lazily (see imageNamed()).
     cairo_surface_t* cairoSurface() const;
 
-    // The name imageNamed() found the image under (kept by the copies that
-    // only change the rendering mode or the cap insets); "" for any other image.
+    // The name imageNamed() found the image under, kept by every copy made
+    // from it (another rendering mode or cap insets, a tint, a resize): what
+    // dumps call an image by. "" for any other image.
     const std::string& name() const { return m_name; }
 
     UIImageRenderingMode renderingMode() const { return m_renderingMode; }
@@ -125,6 +126,8 @@ private:
     // An image of the given size whose bitmap `make` gives when first read.
     static std::shared_ptr<UIImage> lazily(int pixelWidth, int pixelHeight, double scale,
                                            std::function<CairoSurface()> make);
+    // `copy`, made from this image, under this image's name.
+    std::shared_ptr<UIImage> keepingName(std::shared_ptr<UIImage> copy) const;
     // As render() at first read; nullptr now when no bitmap can be that size.
     static std::shared_ptr<UIImage> lazilyRendered(int pixelWidth, int pixelHeight, double scale,
                                                    DrawingBlock draw);

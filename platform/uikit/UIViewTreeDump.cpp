@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/uikit/TextMetrics.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewController.h"
@@ -71,10 +73,15 @@ nlohmann::json viewJSON(const UIView& view, int depth, const DumpOptions& option
         {"hidden", view.isHidden()},
         {"alpha", roundedForDump(view.alpha())},
         {"backgroundColor", nullptr},
+        {"image", nullptr},
         {"subviews", nlohmann::json::array()},
     };
     if (auto color = view.backgroundColor()) {
         node["backgroundColor"] = color->hexString();
+    }
+    // Buttons show theirs through their image views.
+    if (const auto* imageView = dynamic_cast<const UIImageView*>(&view); imageView && imageView->image()) {
+        node["image"] = sanitizedUTF8(imageView->image()->name());
     }
     if (options.maxDepth >= 0 && depth >= options.maxDepth) {
         return node;

@@ -24,8 +24,10 @@ struct DumpOptions {
 std::string dumpViewTree(const UIView& root, const DumpOptions& options = {});
 
 // { class, tag, frame: [x, y, w, h], text, hidden, alpha,
-//   backgroundColor: "#RRGGBBAA" or null, subviews: [...] }; every key is
-// always present so readers need no defaults.
+//   backgroundColor: "#RRGGBBAA" or null, image, subviews: [...] }; `image`
+// is an image view's image name (UIImage::name(), "" for an image without
+// one), null for other views and an empty image view. Every key is always
+// present so readers need no defaults.
 nlohmann::json viewTreeJSON(const UIView& root, const DumpOptions& options = {});
 
 // { class, title, presentationStyle, visible, children: [...],

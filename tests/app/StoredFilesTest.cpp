@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "app/LXApplicationMain.h"
 #include "app/LXProcess.h"
 #include "core/managers/LXBookmarkManager.h"
 #include "platform/device/DeviceProfile.h"
@@ -282,6 +283,25 @@ TEST_P(StoredFilesTest, AFileNestedTooDeeplyIsUnreadableLikeAnyOther) {
     relaunchApp();
     stored.read();
     EXPECT_TRUE(stored.holds(7));
+}
+
+// A write cut short by a kill leaves its temporary file beside the stored
+// one; the next launch removes it, and nothing else named like it.
+TEST_P(StoredFilesTest, TemporariesOfAWriteCutShortGoAtTheNextLaunch) {
+    const StoredFile& stored = GetParam();
+    stored.change(1);
+    fs::path file = stored.path();
+    ASSERT_FALSE(file.empty());
+    const fs::path temporary = file.parent_path() / ("." + file.filename().string() + ".a1B2c3");
+    const fs::path notOurs = file.parent_path() / ("." + file.filename().string() + ".short");
+    ASSERT_TRUE(FileSystem::posix().writeAtomically(temporary, "half of a write"));
+    ASSERT_TRUE(FileSystem::posix().writeAtomically(notOurs, "someone else's"));
+
+    relaunchApp();
+    ASSERT_EQ(LXApplicationMain({}), 0);
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_EQ(bytesOf(notOurs), "someone else's");
+    EXPECT_TRUE(fs::exists(file));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStoredFile, StoredFilesTest, ::testing::ValuesIn(storedFiles()),

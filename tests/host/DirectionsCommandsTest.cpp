@@ -1,4 +1,5 @@
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -50,6 +51,14 @@ TEST_F(DirectionsCommandsTest, TheFormTheStripAndTheHandOffAreWorkedByHand) {
     EXPECT_GT(strips[1]["row"]["offset"][0].get<double>(), 0) << "the step was brought into view";
     EXPECT_EQ(strips[2]["row"]["offset"][0], 0.0);
     EXPECT_FALSE(strips[3]["sideViews"]["voice"]["loading"]) << "the failed store page stopped its spinner";
+    std::map<std::string, std::string> pictures;  // side view -> its picture's name
+    for (const auto& [side, view] : strips[0]["sideViews"].items()) {
+        pictures[side] = view["image"];
+    }
+    EXPECT_EQ(pictures, (std::map<std::string, std::string>{{"allRoutes", "alternate_routes"},
+                                                            {"clear", "mid_cross"},
+                                                            {"list", "bullet_list"},
+                                                            {"voice", "play"}}));
 
     auto alerts = dumps("alerts");
     ASSERT_EQ(alerts.size(), 1u);

@@ -1,11 +1,13 @@
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "app/LXAppDelegate.h"
 #include "app/LXProcess.h"
+#include "core/companion/LXPhoneWatchCommunicationManager.h"
 #include "core/managers/LXDirectionsManager.h"
 #include "core/managers/LXSearchManager.h"
 #include "core/web/LXJavascriptBridge.h"
@@ -13,9 +15,11 @@
 #include "host/ScenarioRunner.h"
 #include "map/LXMapView.h"
 #include "map/LXMapViewController.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/mapview/MapURLTileLayer.h"
 #include "platform/settings/Settings.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/watch/WatchSimulator.h"
 #include "tests/support/AppDefaults.h"
 #include "tests/support/WayfelTest.h"
 
@@ -348,6 +352,28 @@ TEST_F(HostCommandsTest, TheMoreItemOpensTheToolsAndTheHelpDumpReadsHelp) {
     EXPECT_EQ(changed["scrollHint"], false);
 }
 
+// The watch commands read what the phone sends and what the user types as
+// any outside JSON is read: nested past the bound, it is unreadable, never
+// walked.
+TEST_F(HostCommandsTest, TheWatchCommandsReadNoJSONNestedPastTheBound) {
+    launch();
+    constexpr size_t kDepth = 200000;
+    const std::string deep = std::string(kDepth, '[') + std::string(kDepth, ']');
+    const std::string part = std::string("{\"") + LXPhoneWatchCommunicationManager::kRequestUIDKey +
+                             "\":" + deep + ",\"" + LXPhoneWatchCommunicationManager::kContentKey +
+                             "\":\"x\"}";
+    ASSERT_TRUE(WatchSimulator::shared().deliverMessageData(part));
+    EXPECT_NE(
+        out.str().find("watch data: {\"bytes\":" + std::to_string(part.size()) + ",\"readable\":false}"),
+        std::string::npos);
+    nlohmann::json watch = dumped("watch");
+    EXPECT_EQ(watch["parts"], nlohmann::json::array({{{"bytes", part.size()}, {"readable", false}}}));
+
+    const std::string sent = "watch send {\"LXWCCRequestType\":" + deep + "}";
+    EXPECT_NE(run(sent).find("the message must be a JSON object nested at most 512 levels"),
+              std::string::npos);
+}
+
 TEST_F(HostCommandsTest, AnOlderStoredVersionBringsWhatsNewUntilItIsClosed) {
     ASSERT_EQ(run("defaults set \"Show How To Details\" true\n"
                   "defaults set kLastVersionNewFeaturesShownFor \"4.0\"\n"
@@ -370,6 +396,102 @@ TEST_F(HostCommandsTest, AnOlderStoredVersionBringsWhatsNewUntilItIsClosed) {
     EXPECT_EQ(news,
               nlohmann::json(
                   {{"shown", false}, {"version", "4.1.0.1"}, {"lastSeen", "4.1.0.1"}, {"available", false}}));
+}
+
+}  // namespace
+
+// --- What a finger reaches, the pictures the dumps name, the device's settings ---
+
+namespace {
+
+// The image names anywhere in a "dump screen" view tree.
+void collectImages(const nlohmann::json& view, std::set<std::string>& out) {
+    if (view["image"].is_string()) {
+        out.insert(view["image"].get<std::string>());
+    }
+    for (const auto& sub : view["subviews"]) {
+        collectImages(sub, out);
+    }
+}
+
+TEST_F(HostCommandsTest, ATapOnAViewScrolledOutOfSightFailsSayingSo) {
+    ASSERT_EQ(run("launch\nwait 1"), "");  // help, on first launch, taller than the screen
+    const std::string tap =
+        "tap UILabel \"" + dumped("help")["tiles"].back()["text"].get<std::string>() + "\"";
+    EXPECT_NE(
+        run(tap).find("the UILabel is scrolled out of sight in the UIScrollView (scroll it into view first)"),
+        std::string::npos)
+        << run(tap);
+    ASSERT_EQ(run("scroll UIScrollView 0 600\n" + tap), "");
+}
+
+TEST_F(HostCommandsTest, DumpsNameThePicturesOfBarItemsButtonsRowsAndStreetLevel) {
+    launch();
+    std::set<std::string> images;
+    collectImages(dumped("screen")["views"], images);
+    for (const char* name : {"bookmarks", "contacts", "directions_arrow", "radar"}) {
+        EXPECT_EQ(images.count(name), 1u) << name;
+    }
+
+    // A dropped pin's details: the sharing row names its buttons' pictures.
+    ASSERT_EQ(run("ask search cafe\nwait 1\nzoom 14\nlongpress 51.5101 -0.1340\nwait 1\n"
+                  "tap-infowindow right\nwait 2"),
+              "");
+    nlohmann::json icons;
+    const nlohmann::json details = dumped("details");
+    for (const auto& row : details["rows"]) {
+        if (row["class"] == "LXPlaceDetailsShareView") {
+            icons = row["icons"];
+        }
+    }
+    EXPECT_EQ(icons, nlohmann::json({"facebook", "twitter", "email", "sms", "link"}));
+
+    // Street level opened from the details, over them: found and read all the same.
+    ASSERT_EQ(run("tap LXLazyImageView\nwait 2"), "");
+    const nlohmann::json panorama = dumped("panorama");
+    ASSERT_EQ(panorama["shown"], true) << panorama;
+    std::vector<std::string> buttons;
+    for (const auto& button : panorama["buttons"]) {
+        buttons.push_back(button["image"]);
+    }
+    EXPECT_EQ(buttons,
+              (std::vector<std::string>{"go_full_screen", "zoom_in", "zoom_out", "shrink_mini_map"}));
+    EXPECT_EQ(panorama["marker"]["icon"], "current_location_arrow") << "tinted, it keeps its name";
+    ASSERT_EQ(run("panorama zoom in\nwait 1"), "");
+    EXPECT_GT(dumped("panorama")["camera"]["zoom"].get<double>(), 1);
+}
+
+TEST_F(HostCommandsTest, BackgroundRefreshAndLowPowerModeAreTheDevicesAndWarnWhenAnAlarmIsSaved) {
+    launch();
+    EXPECT_NE(run("low-power on").find("low-power: system 8.4 has no low-power mode"), std::string::npos);
+    EXPECT_NE(
+        run("background-refresh sometimes").find("usage: background-refresh available|denied|restricted"),
+        std::string::npos);
+    // Kept across a relaunch, as the device keeps it.
+    ASSERT_EQ(run("background-refresh restricted\nrelaunch\nwait 1\n"
+                  "alarm add 51.5 -0.12 100 Here Now\nwait 1"),
+              "");
+    const nlohmann::json device = dumped("device");
+    EXPECT_EQ(device["backgroundRefresh"], "restricted");
+    EXPECT_EQ(device["lowPowerMode"], false);
+    nlohmann::json alerts = dumped("alerts")["visible"];
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.back()["message"], NSLocalizedString("ERROR_NOTICE_TEXT_BACKGROUND_REFRESH_RESTRICTED"));
+    ASSERT_EQ(run("alert OK"), "");
+
+    // A system with low-power mode: on, it is the warning, whatever background refresh says.
+    runner.reset();
+    LXResetProcessState();
+    changeDevice([](DeviceProfile& device) { device.systemVersion = "9.0"; });
+    runner = std::make_unique<ScenarioRunner>(out, err);
+    runner->setStandIns(host->standIns());
+    ASSERT_EQ(run("launch\nwait 1\nbackground-refresh denied\nlow-power on\n"
+                  "alarm add 51.5 -0.12 100 There Then\nwait 1"),
+              "");
+    EXPECT_EQ(dumped("device")["lowPowerMode"], true);
+    alerts = dumped("alerts")["visible"];
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.back()["message"], NSLocalizedString("ERRPR_NOTICE_TEXT_LOW_POWER_MODE_ON"));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -7,8 +8,10 @@
 
 #include "app/LXProcess.h"
 #include "host/Host.h"
+#include "platform/net/HostMap.h"
 #include "platform/settings/Settings.h"
 #include "tests/host/HostScenarioTest.h"
+#include "tests/support/AppDefaults.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -204,6 +207,9 @@ TEST_F(ServicesCommandsTest, BadArgumentsGetClearMessages) {
         {"messages maybe\n", "usage: messages on|off"},
         {"compose-result posted\n", "usage: compose-result sent|cancelled|failed"},
         {"compose-result sent\n", "compose-result: no composer or share sheet is showing"},
+        {"details share fax\n",
+         "usage: details next|previous | details share facebook|twitter|mail|message|copy"},
+        {"details share copy\n", "details: place details are not on show"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -212,6 +218,87 @@ TEST_F(ServicesCommandsTest, BadArgumentsGetClearMessages) {
         EXPECT_EQ(runScenario(c.script), 2);
         EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
     }
+}
+
+TEST_F(ServicesCommandsTest, TheSharingRowsButtonsAreTappedByWhatTheyDo) {
+    ASSERT_EQ(runOnHost("ask search \"Tallow Bank House Hotel\"\nwait 1\n"
+                        "tap-marker \"Tallow Bank House Hotel\"\nwait 1\ntap-infowindow right\nwait 3\n"
+                        "dump details\n"
+                        "details share copy\nwait 1\ndump pasteboard\ndump notices\n"
+                        "details share twitter\nwait 1\ndump composer\ncompose-result cancelled\nwait 1\n"
+                        "mail-accounts off\ndetails share mail\nwait 1\ndump alerts\n"),
+              0)
+        << err.str();
+    const nlohmann::json details = lastDump("details");
+    bool arrows = false;  // the offer rows' disclosure arrows, by name
+    for (const auto& row : details["rows"]) {
+        if (row["class"] == "LXPlaceDetailsHotelBookingView") {
+            arrows = std::count(row["icons"].begin(), row["icons"].end(), "next_route_step") == 2;
+        }
+    }
+    EXPECT_TRUE(arrows) << details["rows"];
+    const std::string link = lastDump("pasteboard")["string"];
+    EXPECT_NE(link.find("%28Tallow%20Bank%20House%20Hotel"), std::string::npos) << link;
+    EXPECT_EQ(lastDump("notices")[0]["type"], "success");
+    EXPECT_EQ(lastDump("composer")["sheet"]["service"], "twitter");
+    EXPECT_EQ(lastDump("alerts")["visible"].back()["message"], "No email account is set up on this device.");
+}
+
+TEST_F(ServicesCommandsTest, AHungRequestWaitsOnTheClockWhileTheRunGoesOn) {
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(runScenario(helpSeenCommands() +
+                          "standin hang /page/main.js\nlaunch\nwait 1\ndump bridge\n"
+                          "standin release\nwait 1\ndump bridge\n"
+                          "standin hang /hotels/v1/match\n"
+                          "ask hotel WFPBzCTI0kmyMpcUk06IDqQ \"Tallow Bank House Hotel\" 51.51,-0.13\n"
+                          "wait 19.9\necho still waiting\nwait 0.1\ndump standin-requests\n"),
+              0)
+        << err.str();
+    // The page's last script held: the page is loading, and loads once it is let go.
+    const auto bridge = dumps("bridge");
+    ASSERT_EQ(bridge.size(), 2u);
+    EXPECT_EQ(bridge[0]["loading"], true);
+    EXPECT_EQ(bridge[0]["loaded"], false);
+    EXPECT_EQ(bridge[1]["loaded"], true);
+    // The hotel request ends at its own 20 s timeout, on the clock; it never reached the stand-ins.
+    const std::string printed = out.str();
+    const size_t waiting = printed.find("still waiting\n");
+    ASSERT_NE(waiting, std::string::npos);
+    EXPECT_NE(printed.find("answer hotel: {\"success\":false}", waiting), std::string::npos) << printed;
+    const nlohmann::json requests = lastDump("standin-requests")["requests"];
+    for (const auto& request : requests) {
+        EXPECT_NE(request["path"], "/hotels/v1/match");
+    }
+    // Nothing waited in real time for the held requests (their timeouts are 60 s and 20 s).
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+}
+
+TEST_F(ServicesCommandsTest, ARunAgainstTheStandInsNeverLeavesThisMachine) {
+    ASSERT_EQ(
+        runOnHost("open-webviewer https://example.com/\nwait 1\ndump webviewer\ntap UIButton \"\u00d7\"\n"
+                  "wait 1\nask search \"Tallow Bank House Hotel\"\nwait 1\n"
+                  "tap-marker \"Tallow Bank House Hotel\"\nwait 1\ntap-infowindow right\nwait 3\n"
+                  "tap UILabel \"Website\"\nwait 2\ndump webviewer\ndump log\n"),
+        0)
+        << err.str();
+    // Refused at once, before any name was looked up.
+    EXPECT_EQ(HostMap::shared().takeRefusals(), std::vector<std::string>{"example.com:443"});
+    const auto viewer = dumps("webviewer");
+    ASSERT_EQ(viewer.size(), 2u);
+    EXPECT_EQ(viewer[0]["loading"], false);
+    EXPECT_EQ(viewer[0]["title"], "");
+    const std::vector<std::string> log = lastDump("log");
+    EXPECT_NE(std::find_if(log.begin(), log.end(),
+                           [](const std::string& line) {
+                               return line.find(
+                                          "refusing a connection to example.com:443: only this machine "
+                                          "is reachable") != std::string::npos;
+                           }),
+              log.end());
+    // The maker's redirect, on the maker's domain, is the stand-ins'.
+    EXPECT_EQ(viewer[1]["title"], "Redirect");
+    EXPECT_EQ(viewer[1]["page"].get<std::string>().rfind("http://wayfel.test/redirect?url=", 0), 0u)
+        << viewer[1];
 }
 
 }  // namespace

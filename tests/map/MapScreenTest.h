@@ -13,27 +13,14 @@
 #include "app/LXAppDelegate.h"
 #include "app/LXApplicationMain.h"
 #include "app/LXProcess.h"
-#include "core/settings/LXGeneratedSettings.h"
-#include "core/ui/OrvikNoticeView.h"
 #include "map/LXMapView.h"
 #include "map/LXMapViewController.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/NSUserDefaults.h"
-#include "tests/core/web/BridgeTestSupport.h"
-#include "tests/support/AppDefaults.h"
+#include "tests/support/AppTestBase.h"
 
-class MapScreenTest : public BridgeTestBase {
+class MapScreenTest : public AppTestBase {
 protected:
-    void SetUp() override {
-        BridgeTestBase::SetUp();
-        // The editions' keys (analytics records only with one); the page's hosts stay the scripted page's.
-        for (const auto& [key, value] : LXGeneratedSettings()) {
-            if (!Settings::shared().value(key)) {
-                Settings::shared().set(key, value);
-            }
-        }
-        markHelpSeen();
-    }
     // The app's process: its screens go with the services.
     void endProcess() override { LXResetProcessState(); }
 
@@ -59,22 +46,6 @@ protected:
         });
     }
     LXMapView& map() { return *screen().mapView(); }
-    // The banners `controller` has on screen or waiting, oldest first.
-    static std::vector<std::string> banners(UIViewController& controller) {
-        std::vector<std::string> titles;
-        for (const auto& view : controller.view()->subviews()) {
-            if (auto* notice = dynamic_cast<OrvikNoticeView*>(view.get())) {
-                titles.push_back(notice->title());
-            }
-        }
-        return titles;
-    }
-    // Runs the run loop and the layout pass a frame would run.
-    void settle() {
-        loop().runUntilIdle();
-        UIView::layoutPendingViews();
-    }
-
     // The scripts of street-level checks sent to the page so far.
     std::vector<std::string> streetViewScripts() {
         std::vector<std::string> found;

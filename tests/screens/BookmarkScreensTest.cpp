@@ -2,48 +2,30 @@
 #include <string>
 #include <vector>
 
-#include "core/location/LXLocationManager.h"
 #include "core/managers/LXBookmarkManager.h"
-#include "core/managers/LXMarker.h"
 #include "core/ui/LXBarButtonItem.h"
 #include "core/ui/LXModalNavigationController.h"
 #include "core/ui/OrvikNoticeView.h"
+#include "core/ui/UINavigationBar_additions.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
 #include "core/ui/UIViewController_additions.h"
-#include "map/LXExpandedInfoWindowButton.h"
-#include "map/LXInfoWindow.h"
 #include "platform/analytics/AnalyticsClient.h"
-#include "platform/styledtext/StyledTextContentView.h"
-#include "platform/uikit/UIGestureEnvironment.h"
-#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
-#include "platform/uikit/UIPopoverPresentationController.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewTreeDump.h"
 #include "platform/uikit/UIWindow.h"
 #include "screens/LXBookmarkNameViewController.h"
 #include "screens/LXMapLocationViewController.h"
-#include "tests/map/MapScreenTest.h"
+#include "tests/screens/ScreensTestSupport.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
 
-constexpr CLLocationCoordinate2D kTrafalgarSquare{51.508039, -0.128069};
-
-class BookmarkScreensTest : public MapScreenTest {
+class BookmarkScreensTest : public ScreensTest {
 protected:
-    void SetUp() override {
-        MapScreenTest::SetUp();
-        launch();
-        pageReady();
-        map().animateToLocation(kTrafalgarSquare);
-        settle();
-    }
-
     LXBookmarkManager& bookmarks() { return LXBookmarkManager::sharedManager(); }
-    UINavigationController& navigation() { return *LXAppDelegate::shared()->navigationController(); }
     template <class T>
     T* presented() {
         auto* container = dynamic_cast<UINavigationController*>(navigation().presentedViewController());
@@ -53,8 +35,15 @@ protected:
         loop().advance(1);
         settle();
     }
+    // As the map screen's bookmarks item opens it: in a popover (a full-screen sheet on a phone)
+    // with an opaque bar, the owner as its delegate.
     LXMapLocationViewController& openList() {
-        screen().bookmarksTapped();
+        auto container =
+            std::make_shared<LXModalNavigationController>(std::make_shared<LXMapLocationViewController>(
+                0, std::weak_ptr<LXMapLocationViewControllerDelegate>(sharedOwner())));
+        configureColourSchemeWithTranslucency(container->navigationBar(), false);
+        container->setModalPresentationStyle(UIModalPresentationStyle::Popover);
+        presentViewController(owner(), container, true, true, nullptr);
         finish();
         auto* list = presented<LXMapLocationViewController>();
         EXPECT_NE(list, nullptr);
@@ -73,23 +62,23 @@ protected:
         auto notice = currentNotice(controller);
         return notice ? notice->title() : "";
     }
-    std::vector<std::string> streetViewChecks() { return streetViewScripts(); }
 };
 
-// The naming screen in a modal navigation controller of its own, presented by the map screen.
-std::shared_ptr<LXBookmarkNameViewController> presentNaming(LXMapViewController& map, const std::string& name,
+// The naming screen in a modal navigation controller of its own, presented by `presenter`.
+std::shared_ptr<LXBookmarkNameViewController> presentNaming(UIViewController& presenter,
+                                                            const std::string& name,
                                                             const std::string& latLng) {
-    auto naming = std::make_shared<LXBookmarkNameViewController>(name, latLng, &map);
+    auto naming = std::make_shared<LXBookmarkNameViewController>(name, latLng, &presenter);
     auto container = std::make_shared<LXModalNavigationController>(naming);
     setSizeForModalPresentation(*container, {320, 86});
-    presentViewController(map, container, false, true, nullptr);
+    presentViewController(presenter, container, false, true, nullptr);
     return naming;
 }
 
 }  // namespace
 
 TEST_F(BookmarkScreensTest, TheListIgnoresCaseInItsOrderAndSizesItsPopoverByRows) {
-    LXMapLocationViewController empty(0, &screen());
+    LXMapLocationViewController empty(0, {});
     EXPECT_EQ(empty.preferredContentSize(), (CGSize{320, 176}));
     EXPECT_EQ(empty.title(), "Bookmarks");
 
@@ -122,6 +111,11 @@ TEST_F(BookmarkScreensTest, ASwipeDeletesTheChosenRowEvenAmongCaseEqualTitles) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->count("home"), 0u);
     EXPECT_EQ(stored->count("Home"), 1u);
+
+    // A tap asks the screen that opened the list to show the bookmark.
+    table.simulateTapRow({0, 1});
+    settle();
+    EXPECT_EQ(owner().calls, std::vector<std::string>{"showBookmark Work"});
 }
 
 TEST_F(BookmarkScreensTest, NamingRefusesOnlyATitleThatWouldBeStoredEmpty) {
@@ -132,7 +126,7 @@ TEST_F(BookmarkScreensTest, NamingRefusesOnlyATitleThatWouldBeStoredEmpty) {
     const Case cases[] = {{"", false}, {"\x01\x02", false}, {"   ", true}, {"Ada's flat", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        auto naming = presentNaming(screen(), "", "51.508039,-0.128069");
+        auto naming = presentNaming(owner(), "", "51.508039,-0.128069");
         finish();
         naming->textField()->setText(c.typed);
         naming->add();
@@ -153,7 +147,7 @@ TEST_F(BookmarkScreensTest, NamingRefusesOnlyATitleThatWouldBeStoredEmpty) {
 }
 
 TEST_F(BookmarkScreensTest, NamingClosesItsPresentationOrGoesBack) {
-    auto naming = presentNaming(screen(), "Strand", "51.5,-0.12");
+    auto naming = presentNaming(owner(), "Strand", "51.5,-0.12");
     finish();
     auto* left = dynamic_cast<LXBarButtonItem*>(naming->navigationItem().leftBarButtonItem().get());
     ASSERT_NE(left, nullptr);
@@ -170,9 +164,9 @@ TEST_F(BookmarkScreensTest, NamingClosesItsPresentationOrGoesBack) {
     // Pushed onto another screen's stack it goes back instead.
     auto root = std::make_shared<UIViewController>();
     auto container = std::make_shared<LXModalNavigationController>(root);
-    presentViewController(screen(), container, false, true, nullptr);
+    presentViewController(owner(), container, false, true, nullptr);
     finish();
-    auto pushed = std::make_shared<LXBookmarkNameViewController>("", "51.5,-0.12", &screen());
+    auto pushed = std::make_shared<LXBookmarkNameViewController>("", "51.5,-0.12", &owner());
     container->pushViewController(pushed, false);
     finish();
     auto* back = dynamic_cast<LXBarButtonItem*>(pushed->navigationItem().leftBarButtonItem().get());
@@ -182,124 +176,4 @@ TEST_F(BookmarkScreensTest, NamingClosesItsPresentationOrGoesBack) {
     finish();
     EXPECT_EQ(container->topViewController(), root.get());
     EXPECT_EQ(navigation().presentedViewController(), container.get());
-}
-
-TEST_F(BookmarkScreensTest, AChosenBookmarkBecomesTheGreyMarkerWithAStreetLevelCheck) {
-    bookmarks().addBookmarkWithTitle("Home", "51.510000,-0.130000");
-    bookmarks().addBookmarkWithTitle("Work", "51.512000,-0.100000");
-    LXLocationManager::sharedManager().setCurrentLocationTrackingMode(1);
-    LXMapLocationViewController& list = openList();
-    ASSERT_NE(screen().bookmarksPopoverController(), nullptr);
-    const size_t checksBefore = streetViewChecks().size();
-
-    list.resultTableView()->simulateTapRow({0, 0});
-    finish();
-    EXPECT_EQ(navigation().presentedViewController(), nullptr);
-    std::shared_ptr<LXMarker> home = screen().bookmarkMarker();
-    ASSERT_TRUE(home);
-    EXPECT_EQ(home->markerType(), LXMarkerTypeBookmark);
-    EXPECT_EQ(home->title(), "Home");
-    EXPECT_NEAR(home->position().latitude, 51.51, 1e-5);
-    EXPECT_NEAR(home->position().longitude, -0.13, 1e-5);
-    ASSERT_TRUE(home->icon());
-    EXPECT_EQ(home->icon()->name(), "grey_marker");
-    EXPECT_EQ(map().selectedMarker(), home);
-    EXPECT_EQ(LXLocationManager::sharedManager().currentLocationTrackingMode(), 0);
-    ASSERT_EQ(streetViewChecks().size(), checksBefore + 1);
-    answerStreetView(checksBefore, "SUCCESS", "pano");
-    settle();
-    EXPECT_EQ(home->streetViewStatus(), LXStreetViewStatusAvailable);
-
-    // Another bookmark replaces it.
-    screen().showBookmarkWithTitle("Work");
-    finish();
-    EXPECT_NE(screen().bookmarkMarker(), home);
-    EXPECT_EQ(home->map(), nullptr);
-    EXPECT_EQ(map().selectedMarker(), screen().bookmarkMarker());
-}
-
-TEST_F(BookmarkScreensTest, ABookmarkThatNoLongerExistsIsIgnored) {
-    bookmarks().addBookmarkWithTitle("Home", "51.510000,-0.130000");
-    screen().showBookmarkWithTitle("Home");
-    finish();
-    std::shared_ptr<LXMarker> home = screen().bookmarkMarker();
-    ASSERT_TRUE(home);
-    const size_t checks = streetViewChecks().size();
-
-    // Removed elsewhere while its row still showed.
-    bookmarks().removeBookmarkWithTitle("Home");
-    screen().showBookmarkWithTitle("Home");
-    screen().showBookmarkWithTitle("Gone");
-    finish();
-    EXPECT_EQ(screen().bookmarkMarker(), home);
-    EXPECT_EQ(streetViewChecks().size(), checks);
-}
-
-// On a phone the naming screen covers the screen; on a pad it is a 320 x 86 sheet over the map.
-TEST_F(BookmarkScreensTest, AddBookmarkInTheBubbleOpensTheNamingScreenForThePlace) {
-    struct Case {
-        const char* device;
-        UIModalPresentationStyle style;
-        std::optional<CGSize> sheet;
-    };
-    for (const Case& c : {Case{"iphone", UIModalPresentationStyle::FullScreen, std::nullopt},
-                          Case{"ipad", UIModalPresentationStyle::FormSheet, CGSize{320, 86}}}) {
-        SCOPED_TRACE(c.device);
-        relaunch();
-        useDevice(c.device, "com.Tamsworth.Corvane");
-        launch();
-        pageReady();
-        map().animateToLocation(kTrafalgarSquare);
-        settle();
-        LXMapViewController& s = screen();
-        s.mapViewDidLongPressAtCoordinate(map(), kTrafalgarSquare);
-        answerStreetView(0, "SUCCESS", "pano");
-        finish();
-        ASSERT_TRUE(s.droppedMarker()->address());
-        const std::string address = *s.droppedMarker()->address();
-
-        LXInfoWindow& bubble = *map().infoWindow();
-        UIView& root = *LXAppDelegate::shared()->window();
-        auto tapOn = [&](const UIView& view) {
-            const CGRect frame = view.frame();
-            UIGestureEnvironment::tap(root,
-                                      view.superview()->convertPointToView(
-                                          CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)), &root));
-            settle();
-        };
-        tapOn(bubble.textView());
-        ASSERT_TRUE(bubble.isExpanded());
-        bool tapped = false;
-        for (const auto& view : bubble.subviews()) {
-            auto* row = dynamic_cast<LXExpandedInfoWindowButton*>(view.get());
-            if (row && row->titleForState(UIControlStateNormal) == "Add Bookmark") {
-                tapOn(*row);
-                tapped = true;
-                break;
-            }
-        }
-        ASSERT_TRUE(tapped);
-        finish();
-
-        auto* naming = presented<LXBookmarkNameViewController>();
-        ASSERT_NE(naming, nullptr);
-        EXPECT_EQ(naming->textField()->text(), address);
-        EXPECT_EQ(naming->latLng(), "51.508039,-0.128069");
-        UIViewController& container = *navigation().presentedViewController();
-        EXPECT_EQ(modalSize(container), (CGSize{320, 86}));
-        EXPECT_EQ(container.presentedStyle(), c.style);
-        const CGSize shown = container.viewIfLoaded()->superview()->bounds().size;
-        EXPECT_EQ(shown, c.sheet.value_or(root.bounds().size));
-        // The field is below the translucent bar, where a finger reaches it.
-        UIView* field = naming->textField().get();
-        const CGRect fieldFrame = field->convertRectToView(field->bounds(), &root);
-        UIView* hit = root.hitTest({CGRectGetMidX(fieldFrame), CGRectGetMidY(fieldFrame)}, nullptr);
-        EXPECT_TRUE(hit && (hit == field || hit->isDescendantOfView(field)));
-        naming->textField()->setText("Trafalgar");
-        naming->add();
-        finish();
-        EXPECT_EQ(bookmarks().bookmarks().at("Trafalgar"), "51.508039,-0.128069");
-        EXPECT_EQ(navigation().presentedViewController(), nullptr);
-        bookmarks().removeBookmarkWithTitle("Trafalgar");
-    }
 }

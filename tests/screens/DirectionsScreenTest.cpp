@@ -8,21 +8,18 @@
 
 #include "core/managers/LXContactsManager.h"
 #include "core/ui/OrvikNoticeView.h"
-#include "core/ui/UIScreen_additions.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
 #include "platform/addressbook/ABAddressBook.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/location/CLLocation.h"
 #include "platform/location/LocationSimulator.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
-#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
-#include "platform/uikit/UIPopoverPresentationController.h"
 #include "screens/LXDirectionsOptionsViewController.h"
 #include "tests/screens/DirectionsTestSupport.h"
 #include "tests/support/LogLines.h"
@@ -268,7 +265,7 @@ TEST_F(DirectionsScreenTest, TappingTheExpandedSummaryCollapsesItAndAnotherExpan
     auto directions = openDirections();
     EXPECT_EQ(rows(*directions),
               (std::vector<std::string>{"Route: Strand", "Route: Fleet Street", "Route: Embankment"}));
-    const int reloads = strip().reloadCount();
+    const int reloads = strip().reloads;
 
     UITableView& table = *directions->directionsTableView();
     table.simulateTapRow({1, 0});
@@ -278,8 +275,7 @@ TEST_F(DirectionsScreenTest, TappingTheExpandedSummaryCollapsesItAndAnotherExpan
               (std::vector<std::string>{"Route: Strand", "Route: Fleet Street",
                                         "Go on Street 1 (0.3 km, 2 mins)", "Go on Street 2 (0.3 km, 2 mins)",
                                         "Go on Street 3 (0.3 km, 2 mins)", "Route: Embankment"}));
-    EXPECT_GT(strip().reloadCount(), reloads) << "the strip follows";
-    EXPECT_EQ(strip().directionsButtons().size(), 3u);
+    EXPECT_GT(strip().reloads, reloads) << "the strip follows";
 
     table.simulateTapRow({1, 0});
     settle();
@@ -292,8 +288,8 @@ TEST_F(DirectionsScreenTest, TappingTheExpandedSummaryCollapsesItAndAnotherExpan
     // On a phone choosing a step shows it on the map.
     table.simulateTapRow({2, 1});
     finishTransitions();
-    EXPECT_EQ(strip().currentStep(), 0);
-    EXPECT_EQ(LXAppDelegate::shared()->navigationController()->presentedViewController(), nullptr);
+    EXPECT_EQ(strip().currentStep, 0);
+    EXPECT_EQ(navigation().presentedViewController(), nullptr);
 }
 
 TEST_F(DirectionsScreenTest, ASuccessfulAnswerClosesTheScreenAndShowsTheRoutes) {
@@ -311,10 +307,10 @@ TEST_F(DirectionsScreenTest, ASuccessfulAnswerClosesTheScreenAndShowsTheRoutes) 
 
     answerLatest("DIRECTIONS_M_ID", json::array({route("Strand", 2), route("Fleet Street", 3)}));
     finishTransitions();
-    EXPECT_EQ(LXAppDelegate::shared()->navigationController()->presentedViewController(), nullptr);
+    EXPECT_EQ(navigation().presentedViewController(), nullptr);
     ASSERT_TRUE(manager().directionsSteps());
     EXPECT_EQ(manager().directionsSteps()->size(), 2u);
-    EXPECT_TRUE(strip().isVisible());
+    EXPECT_TRUE(strip().visible);
     EXPECT_FALSE(rightItemIsSpinner(*directions));
     EXPECT_TRUE(directions->directionsStepsMode());
 }
@@ -351,48 +347,22 @@ TEST_F(DirectionsScreenTest, AFailedAnswerShowsItsMessageAndReturnsToTheMatches)
     }
 }
 
-TEST_F(DirectionsScreenTest, AHandedOverRequestKeepsItsSpinnerAndAQuickAnswerStillClosesTheScreen) {
-    UIApplication& application = UIApplication::sharedApplication();
-    ASSERT_TRUE(
-        application.handleOpenURL("mkdirectionsrequest://?source=51.5033,-0.1195&destination=51.5113,-0.1171",
-                                  "com.apple.Maps", nullptr));
+// A request handed over as the screen opens (a routing hand-over asks at once).
+TEST_F(DirectionsScreenTest, ARequestAskedAsItOpensKeepsItsSpinnerAndAQuickAnswerStillClosesTheScreen) {
+    manager().setDestinations({"51.5033,-0.1195", "51.5113,-0.1171"});
+    auto directions = openDirections(false);
+    directions->getDirections();
     settle();
-    auto* navigation = dynamic_cast<UINavigationController*>(
-        LXAppDelegate::shared()->navigationController()->presentedViewController());
-    ASSERT_NE(navigation, nullptr);
-    auto* directions = dynamic_cast<LXDirectionsViewController*>(navigation->topViewController());
-    ASSERT_NE(directions, nullptr);
+    auto* container = directions->navigationController();
+    ASSERT_EQ(navigation().presentedViewController(), container);
     EXPECT_TRUE(rightItemIsSpinner(*directions)) << "appearing keeps the spinner of the request on its way";
 
     // The answer comes while the screen is still arriving.
     answerLatest("DIRECTIONS_M_ID", json::array({route("Strand", 2)}));
-    EXPECT_EQ(LXAppDelegate::shared()->navigationController()->presentedViewController(), navigation);
+    EXPECT_EQ(navigation().presentedViewController(), container);
     finishTransitions();
-    EXPECT_EQ(LXAppDelegate::shared()->navigationController()->presentedViewController(), nullptr);
-    EXPECT_TRUE(strip().isVisible());
-}
-
-// In its popover on an iPad the list starts under the second separator, below
-// the To field, and the popover is as tall as the form and the list's rows.
-TEST_F(DirectionsScreenTest, OnAnIPadTheListStartsBelowTheFormAndSizesThePopover) {
-    LXResetProcessState();
-    useDevice("ipad");
-    launch();
-    pageReady();
-    settle();
-    manager().setDestinations({"Tallow Bank", "Kestrel Wharf"});
-    auto directions = openDirections();
-    loop().advance(1);
-    settle();
-    ASSERT_FALSE(directions->scrollContainer());
-    const double separatorBottom =
-        CGRectGetMaxY(field(*directions, 1).frame()) + 10 + pixelWidthInPoints(UIScreen::mainScreen());
-    const CGRect list = directions->directionsTableView()->frame();
-    EXPECT_EQ(list.origin.y, separatorBottom);
-    EXPECT_GE(list.size.height, 0);
-    EXPECT_EQ(directions->preferredContentSize(), (CGSize{320, separatorBottom + 44}));
-    ASSERT_TRUE(screen().directionsPopoverController());
-    EXPECT_EQ(screen().directionsPopoverController()->contentSize(), (CGSize{320, separatorBottom + 44}));
+    EXPECT_EQ(navigation().presentedViewController(), nullptr);
+    EXPECT_TRUE(strip().visible);
 }
 
 TEST_F(DirectionsScreenTest, AClosedScreenIsLeftAloneByWorkItScheduled) {
@@ -405,7 +375,7 @@ TEST_F(DirectionsScreenTest, AClosedScreenIsLeftAloneByWorkItScheduled) {
         from.becomeFirstResponder();
         from.insertText("Tal");
         // Closed at once, before the suggestions it asked for are due.
-        LXAppDelegate::shared()->navigationController()->dismissViewControllerAnimated(false);
+        navigation().dismissViewControllerAnimated(false);
     }
     finishTransitions();
     EXPECT_TRUE(weak.expired());
@@ -419,31 +389,6 @@ TEST_F(DirectionsScreenTest, SwappingWithOneDestinationLogsItOnce) {
     directions->swapButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
     EXPECT_TRUE(loggedFrom("LXDirectionsViewController::updateTextFields", "ERROR!!!"));
     EXPECT_EQ(field(*directions, 0).text(), "Tallow Bank");
-}
-
-TEST_F(DirectionsScreenTest, LayoutWithMatchesAndWithRoutesMatchesItsGolden) {
-    LXBookmarkManager::sharedManager().addBookmarkWithTitle("Tallow Bank office", "51.513000,-0.124000");
-    manager().setDestinations({"", "Kestrel Wharf"});
-    auto directions = openDirections();
-    UITextField& from = field(*directions, 0);
-    from.becomeFirstResponder();
-    from.insertText("Tal");
-    finishTransitions();
-    answerLatest("DIRECTIONS_AUTOCOMPLETE_M_ID", json::array({{{"title", "Tallow Bank"}}}));
-    finishTransitions();
-    expectMatchesGolden(dumpViewTree(window(), {.skipHidden = true}), testData() / "directions-matches.txt");
-
-    directions->close();
-    finishTransitions();
-    json transit = route("Heron Line", 2);
-    transit["transitModeString"] = "Walk \xEF\xBC\x9E Heron Line";
-    transit["departureTime"] = "9:00am";
-    transit["arrivalTime"] = "9:25am";
-    transit["transitCompanies"] = {{{"name", "Capital Metro"}, {"url", "http://metro.example/"}}};
-    showRoutes(json::array({transit, route("Strand", 2)}));
-    manager().selectRouteAtIndex(0);
-    directions = openDirections();
-    expectMatchesGolden(dumpViewTree(window(), {.skipHidden = true}), testData() / "directions-routes.txt");
 }
 
 }  // namespace

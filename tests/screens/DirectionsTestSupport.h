@@ -1,8 +1,10 @@
 #pragma once
-// Directions as a user meets them: the app launched on the current device
-// with its map screen, the scripted hosted page answering directions and
-// suggestions as the test says, and small route records to answer with.
-// Main thread only.
+// Directions as the map screen opens them: the scripted hosted page
+// answering directions and suggestions as the test says, and small route
+// records to answer with. DirectionsTestOn<Base> adds this to a fixture that
+// opens the screen its own way: DirectionsTest through the stand-in owner
+// (the screens' tests), and the map screen's own tests through the map
+// screen. Main thread only.
 
 #include <memory>
 #include <string>
@@ -12,53 +14,50 @@
 
 #include "core/managers/LXBookmarkManager.h"
 #include "core/managers/LXDirectionsManager.h"
+#include "core/ui/LXModalNavigationController.h"
 #include "core/ui/NSString_LX_URLEncoding.h"
-#include "map/LXDirectionsOverlay.h"
+#include "core/ui/UINavigationBar_additions.h"
+#include "core/ui/UIViewController_additions.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIViewTreeDump.h"
 #include "platform/uikit/UIWindow.h"
 #include "screens/LXDirectionsViewController.h"
-#include "tests/map/MapScreenTest.h"
+#include "tests/screens/ScreensTestSupport.h"
 #include "tests/support/TestFiles.h"
 
-class DirectionsTest : public MapScreenTest {
+template <class Base>
+class DirectionsTestOn : public Base {
 protected:
     void SetUp() override {
-        MapScreenTest::SetUp();
-        launch();
-        pageReady();
-        settle();
+        Base::SetUp();
+        openApp();
+        this->pageReady();
+        this->settle();
     }
+    // What the fixture starts with before the page is ready (a launch, for the map screen's tests).
+    virtual void openApp() {}
 
     LXDirectionsManager& manager() { return LXDirectionsManager::sharedManager(); }
-    UIWindow& window() { return *LXAppDelegate::shared()->window(); }
-    LXDirectionsOverlay& strip() { return *screen().directionsOverlay(); }
 
-    // Opens the directions screen as the map screen's directions item does, and lets it arrive.
-    std::shared_ptr<LXDirectionsViewController> openDirections() {
-        auto directions = screen().directionsTapped(nullptr);
-        finishTransitions();
-        return directions;
-    }
     // Lets pushes, pops, presentations and the screen's own delayed work finish.
     void finishTransitions() {
-        loop().advance(1);
-        settle();
+        this->loop().advance(1);
+        this->settle();
     }
 
     // The page answers the latest request of a kind ("DIRECTIONS_M_ID",
     // "DIRECTIONS_AUTOCOMPLETE_M_ID") with a JSON payload or an error code.
     void answerLatest(const std::string& kind, const nlohmann::json& payload) {
-        auto code = bridge().mostRecentBlockCode(kind);
+        auto code = this->bridge().mostRecentBlockCode(kind);
         ASSERT_TRUE(code) << "no " << kind << " request was sent";
-        answer(*code, "SUCCESS", urlEncodeUsingEncoding(payload.dump()));
-        settle();
+        this->answer(*code, "SUCCESS", urlEncodeUsingEncoding(payload.dump()));
+        this->settle();
     }
     void failLatest(const std::string& kind, const std::string& errorCode) {
-        auto code = bridge().mostRecentBlockCode(kind);
+        auto code = this->bridge().mostRecentBlockCode(kind);
         ASSERT_TRUE(code) << "no " << kind << " request was sent";
-        answer(*code, "ERROR", errorCode);
-        settle();
+        this->answer(*code, "ERROR", errorCode);
+        this->settle();
     }
 
     static nlohmann::json step(const std::string& instructions,
@@ -91,7 +90,28 @@ protected:
     // Routes shown on the map as an answer would show them, the first selection done.
     void showRoutes(const nlohmann::json& routes) {
         manager().loadDirectionsResult(routes);
-        loop().advance(1);
-        settle();
+        this->loop().advance(1);
+        this->settle();
+    }
+};
+
+class DirectionsTest : public DirectionsTestOn<ScreensTest> {
+protected:
+    FakeDirectionsStrip& strip() { return *mapScreen().strip; }
+
+    // Opens the directions screen as the map screen's directions item does (the
+    // manager's destinations, in a popover that is a full-screen sheet on a
+    // phone), and lets it arrive.
+    std::shared_ptr<LXDirectionsViewController> openDirections(bool arrive = true) {
+        auto directions = LXDirectionsViewController::withDestinations(
+            manager().destinations(), std::shared_ptr<LXDirectionsViewControllerDelegate>(sharedOwner()));
+        auto navigation = std::make_shared<LXModalNavigationController>(directions);
+        configureColourSchemeWithTranslucency(navigation->navigationBar(), false);
+        navigation->setModalPresentationStyle(UIModalPresentationStyle::Popover);
+        presentViewController(owner(), navigation, true, true, nullptr);
+        if (arrive) {
+            finishTransitions();
+        }
+        return directions;
     }
 };

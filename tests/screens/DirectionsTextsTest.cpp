@@ -2,9 +2,11 @@
 // rendered, and where their links go.
 
 #include <string>
+#include <vector>
 
 #include "core/ui/LXWebViewController.h"
 #include "core/ui/UIFont_additions.h"
+#include "platform/net/HostMap.h"
 #include "platform/styledtext/StyledTextLinkButton.h"
 #include "tests/screens/DirectionsTestSupport.h"
 
@@ -214,6 +216,9 @@ TEST_F(Texts, ALinkOpensItsPageInTheWebViewerUnlessItIsNotAWebPage) {
     auto* viewer = dynamic_cast<LXWebViewController*>(navigation->topViewController());
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->URLRequest().url, "http://b.example/");
+    loop().runUntilIdle();
+    // It loads the page, which this machine keeps from leaving it.
+    EXPECT_EQ(HostMap::shared().takeRefusals(), std::vector<std::string>{"b.example:80"});
 }
 
 }  // namespace

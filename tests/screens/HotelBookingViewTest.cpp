@@ -5,6 +5,8 @@
 
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/net/HostMap.h"
 #include "platform/net/NSURLCache.h"
 #include "platform/uikit/AlertCenter.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
@@ -15,7 +17,8 @@
 #include "platform/uikit/UILabel.h"
 #include "screens/LXLazyImageView.h"
 #include "screens/LXPlaceDetailsHotelBookingView.h"
-#include "tests/map/MapScreenTest.h"
+#include "tests/support/RefusingPort.h"
+#include "tests/support/ScreenTest.h"
 
 namespace {
 
@@ -36,13 +39,14 @@ const std::vector<LXHotelAffiliateMetadata> kOffers = {
     offer("staywell", "http://staywell.example/hotel/tallow"),
 };
 
-class HotelBookingViewTest : public MapScreenTest {
+class HotelBookingViewTest : public ScreenTest {
 protected:
     void SetUp() override {
-        MapScreenTest::SetUp();
-        launch();
+        ScreenTest::SetUp();
         container = std::make_shared<UIView>(CGRectMake(0, 0, 320, 400));
-        // The providers' logos are at hand, so rows that fetch one never go out for it.
+        // The providers' logos are at hand, so rows that fetch one never go out for it; any
+        // other logo's host is this machine's, and refuses at once.
+        ASSERT_TRUE(HostMap::shared().map("hotels.wayfel.test", 80, "127.0.0.1", m_logoHost.port()));
         for (const char* provider : {"roomly", "nightjar", "staywell"}) {
             NSCachedURLResponse logo;
             logo.response.url = *offer(provider, std::nullopt).hotelProviderImageURL;
@@ -81,6 +85,7 @@ protected:
 
     std::shared_ptr<UIView> container;
     std::shared_ptr<LXPlaceDetailsHotelBookingView> panel;
+    RefusingPort m_logoHost;
 };
 
 TEST_F(HotelBookingViewTest, ThePanelShowsASpinnerWhileLoadingThenOneRowPerOffer) {
@@ -190,7 +195,6 @@ TEST_F(HotelBookingViewTest, TheWarningCanBeDeclinedAndOnceAcceptedIsNotShownAga
 
     // Also after a restart of the app: the answer is kept in the defaults.
     relaunch();
-    launch();
     container = std::make_shared<UIView>(CGRectMake(0, 0, 320, 400));
     panel = LXPlaceDetailsHotelBookingView::initWithSuperView(*container);
     panel->configureWithHotelAffiliateMetadata(kOffers);

@@ -8,6 +8,7 @@
 #include "core/ui/NSString_LX_URLEncoding.h"
 #include "core/ui/OrvikNoticeView.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
+#include "core/ui/UIViewController_additions.h"
 #include "core/web/NSString_LX_CoordinateBounds.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/reachability/Reachability.h"
@@ -18,35 +19,42 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIViewTreeDump.h"
-#include "screens/LXMapLocationViewController.h"
 #include "screens/LXRadarSearchViewController.h"
 #include "screens/LXSearchAutocompleteViewController.h"
-#include "tests/map/MapScreenTest.h"
+#include "tests/screens/ScreensTestSupport.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
 
 constexpr CLLocationCoordinate2D kCharingCross{51.5080, -0.1247};
 
-class NearbySearchTest : public MapScreenTest {
+class NearbySearchTest : public ScreensTest {
 protected:
     void SetUp() override {
-        MapScreenTest::SetUp();
-        launch();
+        ScreensTest::SetUp();
         pageReady();
         map().animateToLocation(kCharingCross);
+        giveOwnerASearchScreen();
         settle();
     }
 
-    UINavigationController& navigation() { return *LXAppDelegate::shared()->navigationController(); }
-    // The nearby screen the map screen presents, or null.
+    MapView& map() { return *mapScreen().map; }
+    // The nearby screen the owner presents, or null.
     LXRadarSearchViewController* presentedNearby() {
         auto* container = dynamic_cast<UINavigationController*>(navigation().presentedViewController());
         return container ? dynamic_cast<LXRadarSearchViewController*>(container->topViewController())
                          : nullptr;
     }
+    // As the map's nearby-search button opens it: a 320 x 500 form sheet over the owner,
+    // for the region the map shows.
     LXRadarSearchViewController& openNearby() {
-        map().didTapRadarButton();
+        auto container =
+            std::make_shared<UINavigationController>(std::make_shared<LXRadarSearchViewController>(
+                std::weak_ptr<LXRadarSearchViewControllerDelegate>(sharedOwner()),
+                map().projection().visibleRegion()));
+        container->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);
+        setSizeForModalPresentation(*container, {320, 500});
+        presentViewController(owner(), container, true, true, nullptr);
         loop().advance(1);
         settle();
         LXRadarSearchViewController* nearby = presentedNearby();
@@ -98,7 +106,8 @@ protected:
 
 // A screen laid out at `width` without presenting it.
 std::shared_ptr<LXRadarSearchViewController> layOut(double width) {
-    auto nearby = std::make_shared<LXRadarSearchViewController>(nullptr, MapVisibleRegion{});
+    auto nearby = std::make_shared<LXRadarSearchViewController>(
+        std::weak_ptr<LXRadarSearchViewControllerDelegate>(), MapVisibleRegion{});
     nearby->view()->setFrame(CGRectMake(0, 0, width, 500));
     nearby->viewDidLayoutSubviews();
     return nearby;
@@ -211,7 +220,7 @@ TEST_F(NearbySearchTest, ATileSearchesTheRegionKeptAtOpeningAndShowsTheFirstResu
     ASSERT_EQ(overlays.searchMarkers().size(), 2u);
     EXPECT_EQ(map().selectedMarker(), overlays.searchMarkerAtIndex(0));
     EXPECT_EQ(LXLocationManager::sharedManager().currentLocationTrackingMode(), 0);
-    EXPECT_EQ(screen().searchAutocompleteViewController()->searchAutocomplete(), places());
+    EXPECT_EQ(owner().search->searchAutocomplete(), places());
 }
 
 // The search screen lists the nearby results the map shows, no more.
@@ -221,7 +230,7 @@ TEST_F(NearbySearchTest, TheSearchScreenListsExactlyTheMarkers) {
     nlohmann::json reply = places();
     reply.insert(reply.begin(), {{"title", "Unplaced Café"}, {"description", "Nowhere"}});
     answerLatestNearby(reply);
-    const nlohmann::json& listed = screen().searchAutocompleteViewController()->searchAutocomplete();
+    const nlohmann::json& listed = owner().search->searchAutocomplete();
     LXMapOverlayManager& overlays = LXMapOverlayManager::sharedManager();
     ASSERT_EQ(listed.size(), overlays.searchMarkers().size());
     for (size_t i = 0; i < listed.size(); ++i) {
@@ -267,8 +276,8 @@ TEST_F(NearbySearchTest, FailuresShowANoticeAndTheScreenStays) {
     EXPECT_EQ(presentedNearby(), &nearby);
 }
 
-// The user closed the nearby screen and opened the bookmark list before the
-// reply came: the results still reach the map, the list stays open.
+// The user closed the nearby screen and opened another screen before the
+// reply came: the results still reach the map, the other screen stays open.
 TEST_F(NearbySearchTest, ALateReplyDismissesOnlyWhileTheScreenIsPresented) {
     std::weak_ptr<UIViewController> weak;
     {
@@ -279,14 +288,14 @@ TEST_F(NearbySearchTest, ALateReplyDismissesOnlyWhileTheScreenIsPresented) {
         loop().advance(1);
         settle();
     }
-    screen().bookmarksTapped();
+    auto list = std::make_shared<UINavigationController>(std::make_shared<UIViewController>());
+    presentViewController(owner(), list, true, true, nullptr);
     loop().advance(1);
     settle();
-    UIViewController* list = navigation().presentedViewController();
-    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(navigation().presentedViewController(), list.get());
 
     answerLatestNearby(places());
-    EXPECT_EQ(navigation().presentedViewController(), list);
+    EXPECT_EQ(navigation().presentedViewController(), list.get());
     EXPECT_EQ(LXMapOverlayManager::sharedManager().searchMarkers().size(), 2u);
     EXPECT_EQ(map().selectedMarker(), LXMapOverlayManager::sharedManager().searchMarkerAtIndex(0));
 }

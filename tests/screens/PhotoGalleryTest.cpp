@@ -4,13 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "host/standins/StandInServer.h"
+#include "platform/net/HostMap.h"
 #include "platform/net/NSURLCache.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIImage.h"
 #include "screens/LXLazyImageView.h"
 #include "screens/LXPhotoGalleryViewController.h"
-#include "tests/platform/net/LoopbackServer.h"
 #include "tests/screens/PlaceDetailsTestSupport.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/RefusingPort.h"
 
 namespace {
 
@@ -18,6 +20,12 @@ using json = nlohmann::json;
 
 class LazyImageTest : public PlaceDetailsTest {
 protected:
+    // The photos' host is on this machine and refuses every connection: a
+    // photo the cache does not hold fails at once.
+    void SetUp() override {
+        PlaceDetailsTest::SetUp();
+        ASSERT_TRUE(HostMap::shared().map("photos.invalid", 80, "127.0.0.1", m_photoHost.port()));
+    }
     // The shared cache answers `url` as if the server had: the view's fetch uses it whatever its age.
     void seed(const std::string& url, const std::string& mimeType, const std::string& body,
               std::map<std::string, std::string> headers = {}) {
@@ -36,6 +44,8 @@ protected:
     }
     void seedPhoto(const std::string& url) { seed(url, "image/png", png()); }
     static std::string photoURL(int i) { return "http://photos.invalid/p" + std::to_string(i) + ".png"; }
+
+    RefusingPort m_photoHost;
 };
 
 }  // namespace

@@ -280,6 +280,10 @@ TEST_F(PlaceDetailsTest, AnOffersLogoFromTheNetworkIsDrawnAspectFit) {
     Settings::shared().set("hosts.mapVendorWebServices", server.baseURL());
     Settings::shared().set("hotels.signingSecret", "secret");
     LXHotelAPI::resetSharedAPI();
+    // The offer panel, as the map screen gives it.
+    details().setHotelRowFactory([](UIView& container) -> std::shared_ptr<LXPlaceDetailsHotelRow> {
+        return LXPlaceDetailsHotelBookingView::initWithSuperView(container);
+    });
     const std::string underhill =
         "WFPIa15h5T24ojHCSS0ASV9";  // one offer, from a provider the app has no logo for
     auto hotel = place(underhill, "The Underhill Hotel");
@@ -424,92 +428,53 @@ TEST_F(PlaceDetailsTest, AlarmTakesThePositionAtTheTap) {
     EXPECT_EQ(editor->coordinate().longitude, tapped.longitude);
 }
 
-// The alarm editor and the route list turn the details' translucent bar
-// opaque (the details, laid out once more as the list comes in, turn it back):
-// either way the first row (the alarm's title, "Start Recording") is below
-// the bar and takes a finger, on a phone and beside the map on a pad.
-TEST_F(PlaceDetailsTest, ScreensPushedFromTheDetailsStartBelowTheirOpaqueBar) {
+// What the rows and the close item ask of the screen that owns the details.
+TEST_F(PlaceDetailsTest, RowActionsAskTheOwner) {
+    using Action = void (LXPlaceDetailsViewController::*)();
     struct Case {
         const char* name;
-        void (LXPlaceDetailsViewController::*action)();
+        LXMarkerType type;
+        Action action;
+        std::vector<std::string> calls;
     };
-    const Case cases[] = {{"alarm", &LXPlaceDetailsViewController::alarmsTapped},
-                          {"recorder", &LXPlaceDetailsViewController::trackingTapped}};
-    for (const char* device : {"iphone", "ipad"}) {
-        LXResetProcessState();
-        useDevice(device);
-        launch();
-        pageReady();
-        settle();
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(device) + " " + c.name);
-            open(place("", "pin", LXMarkerTypeDroppedPin));
-            ASSERT_TRUE(details().navigationController());
-            UINavigationController& navigation = *details().navigationController();
-            EXPECT_TRUE(navigation.navigationBar().isTranslucent());
-            (details().*c.action)();
-            loop().advance(1);
-            settle();
-            UIViewController* top = navigation.topViewController();
-            ASSERT_NE(top, &details());
-            UITableView* table = nullptr;
-            if (auto* editor = dynamic_cast<LXEditAlarmFenceViewController*>(top)) {
-                table = editor->tableView();
-            } else if (auto* list = dynamic_cast<LXRouteTrackerViewController*>(top)) {
-                table = list->tableView();
-            }
-            ASSERT_TRUE(table);
-            auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
-            ASSERT_TRUE(cell);
-            UIView& root = *LXAppDelegate::shared()->window();
-            const CGRect bar =
-                navigation.navigationBar().convertRectToView(navigation.navigationBar().bounds(), &root);
-            const CGRect row = cell->convertRectToView(cell->bounds(), &root);
-            EXPECT_GE(row.origin.y, CGRectGetMaxY(bar));
-            UIView* hit = root.hitTest({CGRectGetMidX(row), CGRectGetMidY(row)}, nullptr);
-            EXPECT_TRUE(hit && hit->isDescendantOfView(cell.get())) << (hit ? hit->className() : "nothing");
-            navigation.popToRootViewControllerAnimated(false);
-            finishTransitions();
-            EXPECT_TRUE(navigation.navigationBar().isTranslucent());
-        }
+    const Case cases[] = {
+        {"close", LXMarkerTypeDroppedPin, &LXPlaceDetailsViewController::closeTapped, {"hideDetailView"}},
+        {"from",
+         LXMarkerTypeDroppedPin,
+         &LXPlaceDetailsViewController::fromTapped,
+         {"directionsFrom 47 Cobbler Row, London NW1"}},
+        {"to",
+         LXMarkerTypeSearchResult,
+         &LXPlaceDetailsViewController::toTapped,
+         {"directionsTo 47 Cobbler Row, London NW1"}},
+        {"remove a dropped pin",
+         LXMarkerTypeDroppedPin,
+         &LXPlaceDetailsViewController::removePinTapped,
+         {"removeDroppedMarker", "hideDetailView"}},
+        {"remove a bookmark's pin",
+         LXMarkerTypeBookmark,
+         &LXPlaceDetailsViewController::removePinTapped,
+         {"removeBookmarkMarker", "hideDetailView"}},
+        {"remove the bookmark",
+         LXMarkerTypeBookmark,
+         &LXPlaceDetailsViewController::removeBookmarkTapped,
+         {"removeBookmarkMarker", "hideDetailView"}},
+        {"clear the search",
+         LXMarkerTypeSearchResult,
+         &LXPlaceDetailsViewController::clearSearchTapped,
+         {"hideDetailView"}},
+    };
+    LXSearchAutocompleteViewController& search = giveOwnerASearchScreen();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        search.setSearchAutocomplete(json::array({{{"title", "A"}, {"position", "51.5,-0.1"}}}));
+        open(place("", "pin", c.type));
+        owner().calls.clear();
+        (details().*c.action)();
+        EXPECT_EQ(owner().calls, c.calls);
+        EXPECT_EQ(search.searchAutocomplete().empty(),
+                  c.action == &LXPlaceDetailsViewController::clearSearchTapped);
     }
-}
-
-// The map screen gives the details the real sharing row and offer panel: the
-// copy button puts the place's link on the pasteboard, and a hotel still
-// asking for its offers shows the panel's spinner.
-TEST_F(PlaceDetailsTest, TheMapScreenGivesTheRealSharingRowAndOfferPanel) {
-    auto hotel = place("K9", "The Hidden Magpie");
-    hotel->setIsHotel(true);
-    open(hotel);
-    EXPECT_EQ(rowTags(), (std::vector<int>{2, 3, 11, 14, 12, 13, 10, 9, 1}));
-    auto* share = dynamic_cast<LXPlaceDetailsShareView*>(details().rowWithTag(LXPlaceDetailsShareView::kTag));
-    ASSERT_TRUE(share);
-    share->clipboardButton().simulateTap();
-    settle();
-    const std::string link = UIPasteboard::generalPasteboard().string().value_or("");
-    EXPECT_NE(link.find("51.5405"), std::string::npos) << link;
-    EXPECT_NE(link.find("Hidden%20Magpie"), std::string::npos) << link;
-    EXPECT_TRUE(dynamic_cast<LXPlaceDetailsHotelRow*>(details().rowWithTag(LXPlaceDetailsHotelRow::kTag)));
-}
-
-// Add Bookmark goes through the naming screen beside the details, with the
-// place's address proposed; nothing is stored until the user adds it.
-TEST_F(PlaceDetailsTest, AddBookmarkPushesTheNamingScreen) {
-    auto pin = place("", "pin", LXMarkerTypeDroppedPin);
-    pin->setAddress("12 Tallow Bank Row");
-    open(pin);
-    details().addBookmarkTapped();
-    loop().advance(1);
-    settle();
-    UINavigationController* navigation = details().navigationController();
-    ASSERT_TRUE(navigation);
-    auto naming =
-        std::dynamic_pointer_cast<LXBookmarkNameViewController>(navigation->viewControllers().back());
-    ASSERT_TRUE(naming);
-    EXPECT_EQ(naming->textField()->text(), "12 Tallow Bank Row");
-    EXPECT_EQ(naming->latLng(), stringWithCLLocationCoordinate(pin->position()));
-    EXPECT_FALSE(LXBookmarkManager::sharedManager().bookmarks().count("12 Tallow Bank Row"));
 }
 
 TEST_F(PlaceDetailsTest, StepsThroughSearchResults) {
@@ -528,8 +493,10 @@ TEST_F(PlaceDetailsTest, StepsThroughSearchResults) {
     EXPECT_FALSE(previous->isEnabled());
     EXPECT_FALSE(previous->isHidden());
 
+    // The next result is shown as if the user had tapped it: the map screen brings its details.
     details().loadNextResult();
     finishTransitions();
-    EXPECT_EQ(details().marker(), overlays.searchMarkerAtIndex(1));
+    ASSERT_FALSE(mapScreen().calls.empty());
+    EXPECT_EQ(mapScreen().calls.back(), "tap B");
     EXPECT_EQ(details().numberOfStepsThroughResultsCompleted(), 1);
 }

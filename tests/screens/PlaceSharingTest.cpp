@@ -6,6 +6,7 @@
 
 #include "core/companion/Ratewick.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/messageui/MFMailComposeViewController.h"
 #include "platform/messageui/MFMessageComposeViewController.h"
 #include "platform/social/SLComposeViewController.h"
@@ -14,7 +15,7 @@
 #include "platform/uikit/UIPasteboard.h"
 #include "screens/LXPlaceDetailsShareView.h"
 #include "screens/LXPlaceSharing.h"
-#include "tests/map/MapScreenTest.h"
+#include "tests/support/ScreenTest.h"
 
 namespace {
 
@@ -29,12 +30,11 @@ LXShareablePlace place(std::string title, std::optional<std::string> address, bo
     return p;
 }
 
-class PlaceSharingTest : public MapScreenTest {
+class PlaceSharingTest : public ScreenTest {
 protected:
-    // The app launched, sharing `m_place` from its navigation controller as place details do.
+    // Sharing `m_place` from the main stack, as place details do.
     void launchAndShare() {
-        launch();
-        presenter = LXAppDelegate::shared()->navigationController().get();
+        presenter = &navigation();
         sharing = std::make_shared<LXPlaceSharing>([this] { return m_place; }, [this] { return presenter; },
                                                    LXPlaceSharing::Options::placeDetails());
         sharing->setFinishedHandler([this](LXPlaceSharing::Target target, bool completed) {

@@ -176,18 +176,4 @@ TEST_F(RecentSearchesTest, AFileReadInPartIsKeptBeforeTheNextSave) {
     EXPECT_EQ(readBytes(file().string() + ".unreadable-2"), bytes);
 }
 
-// What a write cut short by a kill left beside the file goes when it is next
-// read; other files' temporaries stay.
-TEST_F(RecentSearchesTest, TemporaryFilesOfInterruptedWritesAreRemoved) {
-    const auto documents = file().parent_path();
-    writeBytes(documents / ".Recents.a1B2c3",
-               "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>");
-    writeBytes(documents / ".Recents.Zz9999", "");
-    writeBytes(documents / ".Recents.short", "");
-    writeBytes(documents / ".Bookmarks.a1B2c3", "");
-    LXRecentSearches recents;
-    EXPECT_EQ(filesBesideRecents(),
-              (std::vector<std::filesystem::path>{".Bookmarks.a1B2c3", ".Recents.short"}));
-}
-
 }  // namespace

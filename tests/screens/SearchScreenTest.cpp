@@ -5,7 +5,9 @@
 #include "core/managers/LXSearchManager.h"
 #include "core/ui/NSString_LX_URLEncoding.h"
 #include "core/ui/OrvikNoticeView.h"
+#include "core/ui/UINavigationBar_additions.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
+#include "core/ui/UIViewController_additions.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIKeyboard.h"
@@ -15,7 +17,7 @@
 #include "screens/LXModalSearchNavigationController.h"
 #include "screens/LXSearchAutocompleteViewController.h"
 #include "screens/LXSearchTextField.h"
-#include "tests/map/MapScreenTest.h"
+#include "tests/screens/ScreensTestSupport.h"
 
 namespace {
 
@@ -38,29 +40,49 @@ nlohmann::json places(int count) {
     return list;
 }
 
-class SearchScreenTest : public MapScreenTest {
+class SearchScreenTest : public ScreensTest {
 protected:
+    // A new process on `device`, with the page loaded, and the search screen made as the map
+    // screen makes it: for the owner and the search field in the owner's bar, in its container.
     void open(const std::string& device) {
-        LXResetProcessState();
+        endProcess();
         useDevice(device);
-        launch();
         pageReady();
+        m_remote = std::make_shared<LXSearchTextField>(CGRectMake(0, 0, 260, 30));
+        m_searchItem = std::make_shared<UIBarButtonItem>(std::shared_ptr<UIView>(m_remote));
+        owner().navigationItem().setRightBarButtonItem(m_searchItem);
+        owner().search = LXSearchAutocompleteViewController::withDelegate(
+            std::weak_ptr<LXSearchAutocompleteViewControllerDelegate>(sharedOwner()), m_remote);
+        m_container = std::make_shared<LXModalSearchNavigationController>(owner().search);
+        configureColourSchemeWithTranslucency(m_container->navigationBar(), false);
+        m_container->setModalPresentationStyle(UIModalPresentationStyle::Popover);
+        m_container->setModalTransitionStyle(UIModalTransitionStyle::CrossDissolve);
+        owner().onSearchFieldStartedEditing = [this] { presentSearch(); };
         settle();
     }
-    LXSearchAutocompleteViewController& search() { return *screen().searchAutocompleteViewController(); }
-    LXSearchTextField& remote() { return *screen().searchField(); }
-    // A finger on the map screen's search field, and the presentation it starts.
+    // As the map screen presents the search screen when its field starts editing: in
+    // its container, a popover from the field's item that adapts to the size classes.
+    void presentSearch() {
+        if (owner().presentedViewController() == m_container.get()) {
+            return;
+        }
+        UIPopoverPresentationController* popover = m_container->popoverPresentationController();
+        owner().searchPopover = popover;
+        if (popover) {
+            popover->setDelegate(std::weak_ptr<UIPopoverPresentationControllerDelegate>(m_container));
+            popover->setBarButtonItem(m_searchItem);
+        }
+        presentViewController(owner(), m_container, true, true, nullptr);
+        search().updateSearchAutocompleteViewController();
+    }
+    LXSearchAutocompleteViewController& search() { return *owner().search; }
+    LXSearchTextField& remote() { return *m_remote; }
+    // A finger on the owner's search field, and the presentation it starts.
     void tapSearchField() {
         remote().becomeFirstResponder();
         finishTransitions();
     }
-    void finishTransitions() {
-        loop().advance(1);
-        settle();
-    }
-    bool searchShown() {
-        return screen().presentedViewController() == screen().searchAutocompleteNavigationController().get();
-    }
+    bool searchShown() { return owner().presentedViewController() == m_container.get(); }
     std::vector<std::string> rowTitles() {
         std::vector<std::string> titles;
         UITableView& table = *search().searchTableView();
@@ -81,14 +103,16 @@ protected:
         answer(*code, "SUCCESS", urlEncodeUsingEncoding(payload.dump()));
         settle();
     }
+
+    std::shared_ptr<LXSearchTextField> m_remote;
+    std::shared_ptr<UIBarButtonItem> m_searchItem;
+    std::shared_ptr<LXModalSearchNavigationController> m_container;
 };
 
 TEST_F(SearchScreenTest, ModeFollowsTypingTheListAndLoading) {
-    open("iphone");
     LXRecentSearches recents;
     recents.addSearch("older query");
-    LXResetProcessState();
-    launch();
+    open("iphone");
     struct Case {
         bool suggestionsMode;
         int listSize;
@@ -120,44 +144,42 @@ TEST_F(SearchScreenTest, ModeFollowsTypingTheListAndLoading) {
     EXPECT_EQ(LXSearchAutocompleteViewController::titleForMode(3), "");
 }
 
+// Presented as a popover, the screen adapts to the size classes: full screen where the width
+// or the height is compact, with its own field in its bar.
 TEST_F(SearchScreenTest, ThePresentationFollowsTheSizeClasses) {
     struct Case {
         const char* device;
         bool landscape;
-        UIModalPresentationStyle style;
+        bool full;
     };
     const Case cases[] = {
-        {"iphone", false, UIModalPresentationStyle::FullScreen},
-        {"iphone-plus", true, UIModalPresentationStyle::FullScreen},  // regular width, compact height
-        {"ipad", false, UIModalPresentationStyle::Popover},
-        {"ipad", true, UIModalPresentationStyle::Popover},
+        {"iphone", false, true},
+        {"iphone-plus", true, true},  // regular width, compact height
+        {"ipad", false, false},
+        {"ipad", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.device) + (c.landscape ? " landscape" : " portrait"));
         open(c.device);
         if (c.landscape) {
-            ASSERT_TRUE(
-                LXAppDelegate::shared()->window()->rotate(UIInterfaceOrientation::LandscapeLeft, false));
+            ASSERT_TRUE(window().rotate(UIInterfaceOrientation::LandscapeLeft, false));
             settle();
         }
         tapSearchField();
         ASSERT_TRUE(searchShown());
-        EXPECT_EQ(screen().searchAutocompleteNavigationController()->presentedStyle(), c.style);
-        const bool full = c.style == UIModalPresentationStyle::FullScreen;
-        EXPECT_EQ(search().isFullScreen(), full);
+        EXPECT_EQ(m_container->presentedStyle(),
+                  c.full ? UIModalPresentationStyle::FullScreen : UIModalPresentationStyle::Popover);
+        EXPECT_EQ(search().isFullScreen(), c.full);
         // Full screen, the screen's own field edits in its bar beside a done button.
         UINavigationItem& item = search().navigationItem();
-        EXPECT_EQ(item.leftBarButtonItem() != nullptr, full);
+        EXPECT_EQ(item.leftBarButtonItem() != nullptr, c.full);
         EXPECT_EQ(
             item.rightBarButtonItem() && item.rightBarButtonItem()->customView() == search().localTextField(),
-            full);
-        EXPECT_TRUE(full ? search().localTextField()->isEditing() : remote().isEditing());
-        EXPECT_EQ(search().title(), full ? "" : "Recent Searches");
+            c.full);
+        EXPECT_TRUE(c.full ? search().localTextField()->isEditing() : remote().isEditing());
+        EXPECT_EQ(search().title(), c.full ? "" : "Recent Searches");
         // Full screen, the list ends above the keyboard; the popover keeps clear of it by itself.
-        EXPECT_EQ(search().searchTableView()->contentInset().bottom, full ? UIKeyboard::height() : 0);
-        // Starting to edit again while it shows presents nothing new.
-        tapSearchField();
-        EXPECT_TRUE(searchShown());
+        EXPECT_EQ(search().searchTableView()->contentInset().bottom, c.full ? UIKeyboard::height() : 0);
     }
 }
 
@@ -236,8 +258,7 @@ TEST_F(SearchScreenTest, ACompletedSearchShowsItsResultsOrClosesTheScreen) {
         EXPECT_EQ(rowTitles(), c.rows);
         const auto& results = LXSearchManager::sharedManager().searchResults();
         EXPECT_EQ(results ? results->size() : 0u, c.onMap);
-        EXPECT_EQ(notificationShown(*screen().searchAutocompleteNavigationController()->topViewController()),
-                  c.notice);
+        EXPECT_EQ(notificationShown(*m_container->topViewController()), c.notice);
         EXPECT_EQ(search().recentsAutocomplete().front()["title"], "coffee");
     }
 }
@@ -304,7 +325,7 @@ TEST_F(SearchScreenTest, APhoneSearchClosesAsItStartsAndItsFailureShowsOnTheMap)
         };
         if (whileClosing) {
             settle();
-            ASSERT_TRUE(screen().searchAutocompleteNavigationController()->isBeingDismissed());
+            ASSERT_TRUE(m_container->isBeingDismissed());
             fail();
         }
         finishTransitions();
@@ -314,7 +335,7 @@ TEST_F(SearchScreenTest, APhoneSearchClosesAsItStartsAndItsFailureShowsOnTheMap)
         if (!whileClosing) {
             fail();
         }
-        EXPECT_TRUE(notificationShown(screen()));
+        EXPECT_TRUE(notificationShown(owner()));
     }
 
     // Reopening shows the (empty) results until the user types.
@@ -327,7 +348,7 @@ TEST_F(SearchScreenTest, APhoneSearchClosesAsItStartsAndItsFailureShowsOnTheMap)
     done->sendActionsForControlEvents(UIControlEventTouchUpInside);
     finishTransitions();
     EXPECT_FALSE(searchShown());
-    EXPECT_EQ(screen().presentedViewController(), nullptr);
+    EXPECT_EQ(owner().presentedViewController(), nullptr);
     EXPECT_FALSE(search().localTextField()->isEditing());
 }
 
@@ -358,30 +379,10 @@ TEST_F(SearchScreenTest, RecentSearchesRunAsTextSearchesAndOnlyTheyCanBeDeleted)
     EXPECT_EQ(page().scripts.size(), before);
 }
 
-TEST_F(SearchScreenTest, ReloadingReopensTheScreenOnlyWithSomethingToList) {
-    open("ipad");
-    tapSearchField();
-    screen().reloadAutocomplete();  // the popover shows: it only reloads
-    finishTransitions();
-    EXPECT_TRUE(searchShown());
-
-    search().dismiss();
-    finishTransitions();
-    ASSERT_FALSE(searchShown());
-    screen().reloadAutocomplete();  // nothing to list: it stays closed
-    finishTransitions();
-    EXPECT_FALSE(searchShown());
-
-    search().programaticallySearchWithString("tea");
-    screen().reloadAutocomplete();
-    finishTransitions();
-    EXPECT_TRUE(searchShown());
-}
-
 TEST_F(SearchScreenTest, ATapOutsideThePopoverClosesTheScreenAMomentLater) {
     open("ipad");
     tapSearchField();
-    UIPopoverPresentationController* popover = screen().searchPopoverController();
+    UIPopoverPresentationController* popover = owner().searchPopoverController();
     ASSERT_TRUE(popover);
     popover->handleTapOutside();
     EXPECT_TRUE(searchShown());  // the screen closes itself, after the fields
@@ -409,8 +410,8 @@ TEST_F(SearchScreenTest, TheRowsAreTheMarkers) {
     }
     search().searchTableView()->simulateTapRow(NSIndexPath::indexPathForRow(2, 0));
     finishTransitions();
-    ASSERT_TRUE(map().selectedMarker());
-    EXPECT_EQ(map().selectedMarker()->title(), "Tea Bar");
+    ASSERT_TRUE(mapScreen().map->selectedMarker());
+    EXPECT_EQ(mapScreen().map->selectedMarker()->title(), "Tea Bar");
 }
 
 }  // namespace

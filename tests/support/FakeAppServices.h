@@ -1,9 +1,9 @@
 #pragma once
-// What core asks of the application, for core tests in place of the
-// application delegate: a key window holding a navigation stack over a plain
-// root screen, the shared reachability monitor, and counts of the flows core
-// asked for. install() hands one in; it is LXAppServices::shared() while the
-// test holds it. Main thread only.
+// What core and the screens ask of the application, for tests in place of
+// the application delegate: a key window holding a navigation stack over a
+// plain root screen (or the one the test gives), the shared reachability
+// monitor, and counts of the flows asked for. install() hands one in; it is
+// LXAppServices::shared() while the test holds it. Main thread only.
 
 #include <memory>
 
@@ -15,16 +15,16 @@
 
 class FakeAppServices : public LXAppServices {
 public:
-    static std::shared_ptr<FakeAppServices> install() {
-        auto services = std::make_shared<FakeAppServices>();
+    static std::shared_ptr<FakeAppServices> install(std::shared_ptr<UIViewController> root = nullptr) {
+        auto services = std::make_shared<FakeAppServices>(std::move(root));
         LXAppServices::setShared(services);
         return services;
     }
 
-    FakeAppServices()
+    explicit FakeAppServices(std::shared_ptr<UIViewController> root = nullptr)
         : m_window(std::make_shared<UIWindow>(UIScreen::mainScreen().bounds())),
-          m_navigationController(
-              std::make_shared<UINavigationController>(std::make_shared<UIViewController>())),
+          m_navigationController(std::make_shared<UINavigationController>(
+              root ? std::move(root) : std::make_shared<UIViewController>())),
           m_internetReachable(Reachability::reachabilityForInternetConnection()) {
         m_window->setRootViewController(m_navigationController);
         m_window->makeKeyAndVisible();
@@ -55,10 +55,14 @@ public:
     }
     void requestNotificationPermissionsOrError() override { ++notificationPermissionRequests; }
     void updateLocationServicesForBackground() override { ++backgroundUpdates; }
+    void showHelp() override { ++helpRequests; }
+    void showHelpOrNewFeaturesIfFirstLaunch() override { ++firstAppearanceHelpRequests; }
 
     int popsToRoot = 0;
     int notificationPermissionRequests = 0;
     int backgroundUpdates = 0;
+    int helpRequests = 0;
+    int firstAppearanceHelpRequests = 0;
 
 private:
     std::shared_ptr<UIWindow> m_window;

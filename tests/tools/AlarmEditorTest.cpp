@@ -4,7 +4,7 @@
 
 #include "core/managers/LXAlarmManager.h"
 #include "core/managers/LXMapOverlayManager.h"
-#include "map/LXMapView.h"
+#include "platform/mapview/MapCameraUpdate.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/mapview/MapCircle.h"
 #include "platform/uikit/AlertCenter.h"
@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         ToolsTest::SetUp();
         // The main map looks at central London.
-        map().moveCamera(MapCameraUpdate::setTarget({51.509, -0.128}, 13));
+        mapScreen().map->moveCamera(MapCameraUpdate::setTarget({51.509, -0.128}, 13));
         settle();
     }
 

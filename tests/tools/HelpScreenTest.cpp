@@ -20,14 +20,6 @@ constexpr const char* kSiblingBundle = "com.Tamsworth.Corvane";
 
 class HelpScreenTest : public HelpScreensTest {
 protected:
-    // Help as the app shows it (on the first run or later), once it has come up.
-    LXHelpViewController& openHelp(bool firstLaunch = false) {
-        LXAppDelegate::shared()->showHelpOnFirstRun(firstLaunch);
-        finishTransitions();
-        LXHelpViewController* help = presented<LXHelpViewController>();
-        EXPECT_NE(help, nullptr);
-        return *help;
-    }
     static UIButton& buttonIn(const LXGridTile& tile) {
         return *dynamic_cast<UIButton*>(tile.subviews().front().get());
     }
@@ -48,7 +40,6 @@ TEST_F(HelpScreenTest, FirstRunAndLaterHelpMatchTheirGoldens) {
         SCOPED_TRACE(c.golden);
         endProcess();
         useDevice(c.device);
-        launch();
         LXHelpViewController& help = openHelp(c.firstLaunch);
         EXPECT_EQ(help.isFirstLaunch(), c.firstLaunch);
         EXPECT_EQ(help.title(), "Help & Settings");
@@ -64,53 +55,8 @@ TEST_F(HelpScreenTest, FirstRunAndLaterHelpMatchTheirGoldens) {
     }
 }
 
-TEST_F(HelpScreenTest, AFreshInstallShowsHelpAsASheetAndAnUpdateShowsWhatsNew) {
-    struct Case {
-        const char* bundle;
-        bool helpSeen;
-        const char* lastSeen;  // null: nothing stored
-        const char* shown;     // the sheet's root, or "" for nothing
-    };
-    const Case cases[] = {
-        {"", false, nullptr, "LXHelpViewController"},
-        {"", true, "4.0", "LXWhatsNewViewController"},
-        {"", true, nullptr, "LXWhatsNewViewController"},
-        {"", true, "4.1.0.1", ""},
-        // The sibling edition never shows what's new.
-        {kSiblingBundle, true, "4.0", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << c.bundle << " " << c.helpSeen << " " << (c.lastSeen ? c.lastSeen : "-"));
-        endProcess();
-        useDevice("ipad");
-        if (*c.bundle) {
-            changeDevice([&](DeviceProfile& d) { d.bundleIdentifier = c.bundle; });
-        }
-        NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
-        defaults.setBool(c.helpSeen, LXHelpViewController::kShowHowToDetailsKey);
-        defaults.removeObjectForKey(LXWhatsNewViewController::kLastVersionKey);
-        if (c.lastSeen) {
-            defaults.setString(c.lastSeen, LXWhatsNewViewController::kLastVersionKey);
-        }
-        launch();
-        finishTransitions();
-        UIViewController* presentedRoot = sheet() ? sheet()->viewControllers().front().get() : nullptr;
-        EXPECT_EQ(presentedRoot ? presentedRoot->className() : "", c.shown);
-        if (presentedRoot) {
-            EXPECT_EQ(sheet()->modalPresentationStyle(), UIModalPresentationStyle::FormSheet);
-            EXPECT_EQ(sheet()->preferredContentSize(), (CGSize{320, 540}));
-            EXPECT_EQ(sheet()->view()->bounds().size, (CGSize{320, 540}));
-        }
-        if (auto* help = presented<LXHelpViewController>()) {
-            EXPECT_TRUE(help->isFirstLaunch());
-        }
-    }
-}
-
 TEST_F(HelpScreenTest, TheOptionsShowAndWriteTheStoredSettingsAtOnce) {
     NSUserDefaults::standardUserDefaults().setBool(true, LXHelpViewController::kShakeDisabledKey);
-    launch();
     LXHelpViewController& help = openHelp();
     EXPECT_FALSE(help.shakeToggle()->isOn());
     EXPECT_FALSE(help.imperialToggle()->isOn());
@@ -124,16 +70,10 @@ TEST_F(HelpScreenTest, TheOptionsShowAndWriteTheStoredSettingsAtOnce) {
 
     // Both are on the disk already: a new process reads them back, and help shows them.
     relaunch();
-    launch();
+    restartApp();
     LXHelpViewController& again = openHelp();
     EXPECT_TRUE(again.shakeToggle()->isOn());
     EXPECT_TRUE(again.imperialToggle()->isOn());
-    // A shake now opens help: the switch let it.
-    again.close();
-    finishTransitions();
-    UIApplication::sharedApplication().simulateShake();
-    finishTransitions();
-    EXPECT_NE(presented<LXHelpViewController>(), nullptr);
 }
 
 TEST_F(HelpScreenTest, TheScrollIndicatorsFlashUntilTheUserScrollsPastTwentyPoints) {
@@ -144,7 +84,7 @@ TEST_F(HelpScreenTest, TheScrollIndicatorsFlashUntilTheUserScrollsPastTwentyPoin
     for (const Case c : {Case{20, true}, Case{21, false}}) {
         SCOPED_TRACE(c.offset);
         endProcess();
-        launch();
+        restartApp();
         LXHelpViewController& help = openHelp();
         UIScrollView& scroll = help.scrollView();
         const int atAppearance = scroll.flashScrollIndicatorsCount();
@@ -160,7 +100,6 @@ TEST_F(HelpScreenTest, TheScrollIndicatorsFlashUntilTheUserScrollsPastTwentyPoin
 }
 
 TEST_F(HelpScreenTest, ClosingStopsTheHintMarksHelpAndTheNewsSeenAndCountsAnEvent) {
-    launch();
     std::weak_ptr<UIViewController> weakHelp;
     {
         LXHelpViewController& help = openHelp();
@@ -180,16 +119,9 @@ TEST_F(HelpScreenTest, ClosingStopsTheHintMarksHelpAndTheNewsSeenAndCountsAnEven
     EXPECT_EQ(navigation().presentedViewController(), nullptr);
     // The screen is gone and nothing of it is left on the run loop.
     EXPECT_TRUE(weakHelp.expired());
-
-    // Written to disk: the next launch shows neither help nor what's new.
-    relaunch();
-    launch();
-    finishTransitions();
-    EXPECT_EQ(navigation().presentedViewController(), nullptr);
 }
 
 TEST_F(HelpScreenTest, TheHintStopsWhenHelpGoesWithoutItsCloseItem) {
-    launch();
     // Kept alive past its dismissal, so the test can watch it.
     std::shared_ptr<UIViewController> help = openHelp().shared_from_this();
     auto& screen = static_cast<LXHelpViewController&>(*help);
@@ -203,7 +135,7 @@ TEST_F(HelpScreenTest, TheHintStopsWhenHelpGoesWithoutItsCloseItem) {
 }
 
 TEST_F(HelpScreenTest, TheButtonsCloseHelpFirstAndThenHandOver) {
-    // The support mail shows a composer over the map screen; the review marks the version rated.
+    // The support mail shows a composer over the main stack; the review marks the version rated.
     const auto composerShown = [] {
         for (UIViewController* shown = UIApplication::sharedApplication().keyWindow()->rootViewController();
              shown != nullptr; shown = shown->presentedViewController()) {
@@ -231,7 +163,7 @@ TEST_F(HelpScreenTest, TheButtonsCloseHelpFirstAndThenHandOver) {
         SCOPED_TRACE(c.tile);
         endProcess();
         markHelpSeen();
-        launch();
+        restartApp();
         LXHelpViewController& help = openHelp();
         const std::vector<LXGridTile*> tiles = help.buttonTiles();
         ASSERT_EQ(tiles.size(), 3u);

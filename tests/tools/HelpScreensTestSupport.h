@@ -1,26 +1,29 @@
 #pragma once
-// Help, what's new and the more-tools screen as a user meets them: the app
-// launched on the current device over a scripted page, the screens presented
-// the way the app presents them. Main thread only.
+// Help, what's new and the more-tools screen as their owners meet them: each
+// presented as the app presents it (a form sheet over the main stack), with
+// the app's services a fake that counts the help it was asked for. Main
+// thread only.
 
+#include <memory>
 #include <string>
 
-#include "app/LXAppDelegate.h"
+#include "core/ui/UINavigationBar_additions.h"
+#include "core/ui/UIViewController_additions.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/log/Log.h"
 #include "platform/uikit/UIGestureEnvironment.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIViewTreeDump.h"
 #include "platform/uikit/UIWindow.h"
-#include "tests/map/MapScreenTest.h"
+#include "tests/support/ScreenTest.h"
 #include "tests/support/TestFiles.h"
+#include "tools/LXHelpViewController.h"
+#include "tools/LXMoreToolsViewController.h"
+#include "tools/LXWhatsNewViewController.h"
 
-class HelpScreensTest : public MapScreenTest {
+class HelpScreensTest : public ScreenTest {
 protected:
-    UINavigationController& navigation() { return *LXAppDelegate::shared()->navigationController(); }
-    UIWindow& window() { return *LXAppDelegate::shared()->window(); }
-
-    // The root of the sheet over the map when it is a T, else null.
+    // The root of the sheet over the main stack when it is a T, else null.
     template <class T>
     T* presented() {
         auto* sheet = dynamic_cast<UINavigationController*>(navigation().presentedViewController());
@@ -31,10 +34,37 @@ protected:
     UINavigationController* sheet() {
         return dynamic_cast<UINavigationController*>(navigation().presentedViewController());
     }
-    // Lets animated presentations, dismissals and pushes end.
-    void finishTransitions() {
-        loop().advance(1);
-        settle();
+    // Help or what's new as the app shows them: the root of a 320 x 540 form
+    // sheet over the main stack, which they know as their delegate.
+    template <class T>
+    T& presentAsTheAppDoes(std::shared_ptr<T> screen) {
+        auto wrapper = std::make_shared<UINavigationController>(screen);
+        wrapper->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);
+        setSizeForModalPresentation(*wrapper, {320, 540});
+        presentViewController(navigation(), wrapper, true, true, nullptr);
+        finishTransitions();
+        return *screen;
+    }
+    LXHelpViewController& openHelp(bool firstLaunch = false) {
+        auto help = std::make_shared<LXHelpViewController>(app().navigationController());
+        help->setFirstLaunch(firstLaunch);
+        return presentAsTheAppDoes(help);
+    }
+    LXWhatsNewViewController& openWhatsNew() {
+        return presentAsTheAppDoes(std::make_shared<LXWhatsNewViewController>(app().navigationController()));
+    }
+    // The more-tools screen as the map's more item opens it: a 320 x 480 form sheet with an opaque bar.
+    LXMoreToolsViewController& openMoreTools() {
+        auto container =
+            std::make_shared<UINavigationController>(std::make_shared<LXMoreToolsViewController>());
+        container->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);
+        configureColourSchemeWithTranslucency(container->navigationBar(), false);
+        setSizeForModalPresentation(*container, {320, 480});
+        presentViewController(navigation(), container, true, true, nullptr);
+        finishTransitions();
+        LXMoreToolsViewController* tools = presented<LXMoreToolsViewController>();
+        EXPECT_NE(tools, nullptr);
+        return *tools;
     }
     // A finger taps the middle of `view`, as on the glass.
     void tapView(UIView& view) {
@@ -43,16 +73,6 @@ protected:
             view.convertPointToView({CGRectGetMidX(bounds), CGRectGetMidY(bounds)}, &window());
         ASSERT_TRUE(UIGestureEnvironment::tap(window(), centre));
         settle();
-    }
-    void useDevice(const std::string& name) {
-        std::string error;
-        auto device = DeviceProfile::load(name, &error);
-        ASSERT_TRUE(device) << error;
-        changeDevice([&](DeviceProfile& d) {
-            const std::string bundle = d.bundleIdentifier;
-            d = *device;
-            d.bundleIdentifier = bundle;
-        });
     }
     static void expectLayoutMatches(UIView& view, const std::string& golden) {
         expectMatchesGolden(dumpViewTree(view, {.skipHidden = true}), testData() / golden);

@@ -15,14 +15,6 @@ namespace {
 
 class MoreToolsTest : public HelpScreensTest {
 protected:
-    // The more-tools screen as the map's more item opens it.
-    LXMoreToolsViewController& openMoreTools() {
-        screen().moreTapped();
-        finishTransitions();
-        LXMoreToolsViewController* tools = presented<LXMoreToolsViewController>();
-        EXPECT_NE(tools, nullptr);
-        return *tools;
-    }
     static std::string frameText(const UIView& view) {
         const CGRect r = view.frame();
         return formatDumpNumber(r.origin.x) + " " + formatDumpNumber(r.origin.y) + " " +
@@ -57,7 +49,7 @@ TEST_F(MoreToolsTest, TheBoxesStackOnATabletAndInPortraitAndStandSideBySideInAPh
     }
 }
 
-TEST_F(MoreToolsTest, TheMoreItemOpensTheToolsInASheetThatMatchesItsGolden) {
+TEST_F(MoreToolsTest, TheToolsSheetMatchesItsGolden) {
     struct Case {
         const char* device;
         const char* golden;
@@ -66,20 +58,15 @@ TEST_F(MoreToolsTest, TheMoreItemOpensTheToolsInASheetThatMatchesItsGolden) {
         SCOPED_TRACE(c.device);
         endProcess();
         useDevice(c.device);
-        launch();
-        tapView(*screen().helpItem()->customButton());
-        finishTransitions();
-        LXMoreToolsViewController* tools = presented<LXMoreToolsViewController>();
-        ASSERT_NE(tools, nullptr);
+        LXMoreToolsViewController& tools = openMoreTools();
         EXPECT_EQ(sheet()->preferredContentSize(), (CGSize{320, 480}));
-        EXPECT_EQ(tools->title(), "More");
-        EXPECT_TRUE(tools->navigationItem().hidesBackButton());
-        expectLayoutMatches(*tools->view(), c.golden);
+        EXPECT_EQ(tools.title(), "More");
+        EXPECT_TRUE(tools.navigationItem().hidesBackButton());
+        expectLayoutMatches(*tools.view(), c.golden);
     }
 }
 
 TEST_F(MoreToolsTest, APressedBoxLightensUntilItIsReleased) {
-    launch();
     LXMoreToolsViewController& tools = openMoreTools();
     UIView& box = *tools.buttons().front();
     const CGPoint middle =
@@ -97,8 +84,7 @@ TEST_F(MoreToolsTest, APressedBoxLightensUntilItIsReleased) {
     EXPECT_EQ(sheet()->viewControllers().size(), 1u);
 }
 
-TEST_F(MoreToolsTest, TheRecorderAndAlarmsArePushedAndHelpReplacesTheSheetOnceItHasGone) {
-    launch();
+TEST_F(MoreToolsTest, TheRecorderAndAlarmsArePushedAndHelpIsAskedForOnceTheSheetHasGone) {
     {
         LXMoreToolsViewController& tools = openMoreTools();
         tapView(*LXToolButton::buttonInBox(*tools.buttons()[0]));
@@ -115,15 +101,12 @@ TEST_F(MoreToolsTest, TheRecorderAndAlarmsArePushedAndHelpReplacesTheSheetOnceIt
     }
     // Still leaving: help waits for the sheet to go.
     EXPECT_NE(presented<LXMoreToolsViewController>(), nullptr);
-    EXPECT_EQ(presented<LXHelpViewController>(), nullptr);
+    EXPECT_EQ(app().helpRequests, 0);
     finishTransitions();
-    LXHelpViewController* help = presented<LXHelpViewController>();
-    ASSERT_NE(help, nullptr);
-    EXPECT_FALSE(help->isFirstLaunch());
+    EXPECT_EQ(navigation().presentedViewController(), nullptr);
+    EXPECT_EQ(app().helpRequests, 1);
 
     // The close item just closes.
-    help->close();
-    finishTransitions();
     LXMoreToolsViewController& tools = openMoreTools();
     tools.closeTapped();
     finishTransitions();

@@ -138,13 +138,10 @@ TEST_F(StatisticsTest, LeavingCountsOneSignificantEventEachWay) {
 TEST_F(StatisticsTest, TheRouteOnTheMapCanBeHiddenOrDeletedFromItsSheet) {
     auto route = addRoute(kStart, {{0, 51.5, -0.1, 1}, {60, 51.501, -0.1, 1}});
     LXMapOverlayManager::sharedManager().updateTrackedRoute(route);
-    // The map's recorder shortcut opens the statistics of the route it draws.
-    map().didTapRouteTrackingButton();
+    // In a sheet of its own, as the map's recorder shortcut shows the route it draws.
+    auto statistics = std::make_shared<LXRouteTrackerStatisticsViewController>(route);
+    presentInSheet(statistics);
     finishTransitions();
-    auto* sheet = dynamic_cast<UINavigationController*>(navigation().presentedViewController());
-    ASSERT_NE(sheet, nullptr);
-    auto* statistics = dynamic_cast<LXRouteTrackerStatisticsViewController*>(sheet->topViewController());
-    ASSERT_NE(statistics, nullptr);
     EXPECT_TRUE(statistics->isShowingRouteOnMap());
     UITableView& table = *statistics->tableView();
     EXPECT_EQ(table.cellForRowAtIndexPath({2, 0})->textLabel()->text(),
@@ -157,14 +154,10 @@ TEST_F(StatisticsTest, TheRouteOnTheMapCanBeHiddenOrDeletedFromItsSheet) {
 
     // Shown again, then deleted: the track goes with it and the sheet closes.
     LXMapOverlayManager::sharedManager().updateTrackedRoute(route);
-    map().didTapRouteTrackingButton();
+    statistics = std::make_shared<LXRouteTrackerStatisticsViewController>(route);
+    presentInSheet(statistics);
     finishTransitions();
-    sheet = dynamic_cast<UINavigationController*>(navigation().presentedViewController());
-    ASSERT_NE(sheet, nullptr);
-    sheet->topViewController();
-    dynamic_cast<LXRouteTrackerStatisticsViewController*>(sheet->topViewController())
-        ->tableView()
-        ->simulateTapRow({2, 1});
+    statistics->tableView()->simulateTapRow({2, 1});
     finishTransitions();
     EXPECT_EQ(route->managedObjectContext(), nullptr);
     EXPECT_EQ(LXMapOverlayManager::sharedManager().trackedRoutePolyline(), nullptr);

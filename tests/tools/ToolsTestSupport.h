@@ -1,9 +1,8 @@
 #pragma once
-// The tool screens as a user meets them: the app launched on the current
-// device with its map screen, the screens shown in a sheet over it (as the
-// map's shortcuts show them) or pushed onto the main stack (as a screen that
-// pushes them would), and stored alarms and routes made directly in the
-// store. Main thread only.
+// The tool screens as their owners meet them: shown in a sheet over the main
+// stack (as the map's shortcuts show them) or pushed onto it (as a screen
+// that pushes them would), with the services' map screen a fake, and stored
+// alarms and routes made directly in the store. Main thread only.
 
 #include <memory>
 #include <string>
@@ -11,7 +10,6 @@
 
 #include <sqlite3.h>
 
-#include "app/LXAppDelegate.h"
 #include "core/managers/LXRouteTrackerManager.h"
 #include "core/store/LXAlarmFence.h"
 #include "core/store/LXCoreDataManager.h"
@@ -26,8 +24,8 @@
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIViewTreeDump.h"
 #include "platform/uikit/UIWindow.h"
-#include "tests/map/MapScreenTest.h"
 #include "tests/support/LogLines.h"
+#include "tests/support/ScreenTest.h"
 #include "tests/support/TestFiles.h"
 
 struct FixSpec {
@@ -37,18 +35,11 @@ struct FixSpec {
     double speed = -1;
 };
 
-class ToolsTest : public MapScreenTest {
+class ToolsTest : public ScreenTest {
 protected:
-    void SetUp() override {
-        MapScreenTest::SetUp();
-        launch();
-        settle();
-    }
-
-    UINavigationController& navigation() { return *LXAppDelegate::shared()->navigationController(); }
     NSManagedObjectContext& context() { return *LXCoreDataManager::sharedManager().managedObjectContext(); }
 
-    // `root` as the root of a form sheet over the map.
+    // `root` as the root of a form sheet over the main stack.
     std::shared_ptr<UINavigationController> presentInSheet(std::shared_ptr<UIViewController> root) {
         auto sheet = std::make_shared<UINavigationController>(std::move(root));
         sheet->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);
@@ -56,12 +47,11 @@ protected:
         settle();
         return sheet;
     }
-    // `controller` pushed onto the main stack, over the map screen.
+    // `controller` pushed onto the main stack, over its root.
     void pushOnMainStack(std::shared_ptr<UIViewController> controller) {
         navigation().pushViewController(std::move(controller), false);
         settle();
     }
-    // The store file is replaced by one that is not a database; the stack opens it again on next use.
     // A store this app can't open and must leave alone: one a newer version wrote.
     void spoilStore() {
         LXCoreDataManager::resetSharedManager();
@@ -72,11 +62,6 @@ protected:
         ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
         EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
-    }
-    // Lets pushes, pops and dismissals (animated ones too) finish.
-    void finishTransitions() {
-        loop().advance(1);
-        settle();
     }
 
     std::shared_ptr<LXAlarmFence> addAlarm(const std::string& summary, const std::string& identifier,

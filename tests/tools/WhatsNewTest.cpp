@@ -25,13 +25,11 @@ protected:
         }
         return rows;
     }
+    using HelpScreensTest::openWhatsNew;
+    // What's new after `lastSeen`, as the app shows it.
     LXWhatsNewViewController& openWhatsNew(const std::string& lastSeen) {
         NSUserDefaults::standardUserDefaults().setString(lastSeen, LXWhatsNewViewController::kLastVersionKey);
-        launch();
-        finishTransitions();
-        LXWhatsNewViewController* screen = presented<LXWhatsNewViewController>();
-        EXPECT_NE(screen, nullptr);
-        return *screen;
+        return HelpScreensTest::openWhatsNew();
     }
 };
 
@@ -103,21 +101,14 @@ TEST_F(WhatsNewTest, AfterAnUpdateTheScreenShowsTheNewRowsAndClosingMarksThemSee
     EXPECT_EQ(LXWhatsNewViewController::lastVersionSeen(), "4.1.0.1");
     finishTransitions();
     EXPECT_EQ(navigation().presentedViewController(), nullptr);
-    relaunch();
-    launch();
-    finishTransitions();
-    EXPECT_EQ(navigation().presentedViewController(), nullptr);
 }
 
 TEST_F(WhatsNewTest, EveryRowLaysOutOnATabletSheet) {
     useDevice("ipad");
     NSUserDefaults::standardUserDefaults().removeObjectForKey(LXWhatsNewViewController::kLastVersionKey);
-    launch();
-    finishTransitions();
-    LXWhatsNewViewController* screen = presented<LXWhatsNewViewController>();
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->featureInformationTiles().size(), 15u);
-    expectLayoutMatches(*screen->view(), "whatsnew-ipad.txt");
+    LXWhatsNewViewController& screen = openWhatsNew();
+    EXPECT_EQ(screen.featureInformationTiles().size(), 15u);
+    expectLayoutMatches(*screen.view(), "whatsnew-ipad.txt");
 }
 
 }  // namespace

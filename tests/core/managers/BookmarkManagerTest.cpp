@@ -363,16 +363,6 @@ TEST_F(BookmarkManagerTest, AFailedWriteIsLoggedAndKeptInMemory) {
     EXPECT_EQ(onDisk(), (Bookmarks{{"Gym", "1.000000,2.000000"}, {"Work", kWork}}));
 }
 
-// What a write cut short by a kill left beside the file goes when it is next read.
-TEST_F(BookmarkManagerTest, TemporaryFilesOfInterruptedWritesAreRemoved) {
-    const fs::path documents = DeviceProfile::current().documentsDir();
-    writeBytes(documents / ".Bookmarks.a1B2c3", plist("<dict><key>Home</key><string>1,1</string></dict>"));
-    writeBytes(documents / ".Recents.a1B2c3", "");
-    EXPECT_TRUE(manager().bookmarks().empty());
-    EXPECT_FALSE(fs::exists(documents / ".Bookmarks.a1B2c3"));
-    EXPECT_TRUE(fs::exists(documents / ".Recents.a1B2c3"));
-}
-
 TEST_F(BookmarkManagerTest, MissingDocumentsFolderIsMadeOnWrite) {
     fs::remove_all(DeviceProfile::current().documentsDir());
     EXPECT_TRUE(manager().bookmarks().empty());

@@ -110,8 +110,10 @@ TEST_F(ContactsManagerTest, AnUnansweredAccessRequestIsWaitedForOnceUntilTheBook
     }
     EXPECT_EQ(waits, 1u);
 
-    // The user answers the question still on screen: the next lookup has access.
+    // The user answers the question still on screen: the next lookup has access
+    // (asked again, and answered from another queue within the usual bound).
     ABAddressBook::setAccessAnswer(ABAddressBook::AccessAnswer::Granted);
+    manager().setAccessWaitLimitForTesting(LXContactsManager::kAccessWaitLimit);
     loop().runUntilIdle();
     EXPECT_EQ(names(manager().contactsMatchingInput("ann", 2)), std::vector<std::string>{"Ann"});
 }

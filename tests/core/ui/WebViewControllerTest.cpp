@@ -9,10 +9,10 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/web/JSContextHost.h"
-#include "tests/platform/net/LoopbackServer.h"
 #include "tests/support/CoreTest.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/FakeMapScreen.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "core/web/LXJavascriptBridge.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/log/Log.h"
+#include "platform/net/HostMap.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
 #include "tests/core/web/BridgeTestSupport.h"
@@ -71,6 +72,8 @@ TEST_F(BridgeNavigationTest, AddressesStayHiddenOpenTheViewerOrAreRefused) {
         loop().advance(1);
         EXPECT_EQ(allowed, c.outcome == Load) << c.url;
         EXPECT_EQ(viewerAddress(), c.outcome == Viewer ? c.url : "") << c.url;
+        // The viewer loads the address, which this machine keeps from leaving it.
+        EXPECT_EQ(HostMap::shared().takeRefusals().size(), c.outcome == Viewer ? 1u : 0u) << c.url;
     }
     EXPECT_TRUE(Log::contains("refusing a file address"));
 }
@@ -84,6 +87,7 @@ TEST_F(BridgeNavigationTest, TheViewerClosesEveryScreenOverTheMapFirst) {
     loop().advance(1);
     EXPECT_EQ(services->popsToRoot, 1);
     EXPECT_EQ(viewerAddress(), "https://shop.example/offer");
+    EXPECT_EQ(HostMap::shared().takeRefusals(), std::vector<std::string>{"shop.example:443"});
     EXPECT_EQ(navigation().viewControllers().size(), 1u);
     auto* wrapper = dynamic_cast<LXModalNavigationController*>(navigation().presentedViewController());
     ASSERT_NE(wrapper, nullptr);

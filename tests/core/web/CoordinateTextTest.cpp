@@ -203,6 +203,8 @@ TEST_F(CoordinateTextTest, BuildsTheSignedStreetViewURL) {
     //     | openssl dgst -sha1 -mac HMAC -macopt hexkey:bcd217134c6c72b9a397257ed76363fc1bd43dac -binary
     //     | base64 | tr '+/' '-_'
     // and checked with python3's hmac and base64.urlsafe_b64decode/urlsafe_b64encode.
+    // The built-in host, which the fixture otherwise points at this machine: the URL is only written.
+    Settings::resetShared();
     EXPECT_EQ(streetViewURLStringWithSize({320.7, 200.2}, {51.507351, -0.127758}, "test-browser_key",
                                           kVendorExampleSecret),
               "https://maps.googleapis.com/maps/api/streetview?location=51.507351,-0.127758&size=320x200"

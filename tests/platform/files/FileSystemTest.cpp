@@ -224,4 +224,42 @@ TEST_F(FileSystemTest, FaultsCountCallsFromNowAndCanBeLimitedToOneFile) {
     EXPECT_EQ(bytesOf(folder() / "log"), "line\nline\n");
 }
 
+// Only files named as createTemporary names them go, in the folder and the
+// folders below it; a link is never followed.
+TEST_F(FileSystemTest, TemporariesOfInterruptedWritesAreRemovedAndNothingElse) {
+    const struct {
+        const char* path;
+        bool removed;
+    } cases[] = {
+        {".stored.json.a1B2c3", true},   {"sub/.Bookmarks.Zz9999", true},
+        {"sub/deeper/.x.000000", true},  {".stored.json.short", false},
+        {".stored.json.a1B2c3d", false}, {".stored.json.ab-cd!", false},
+        {"stored.json.a1B2c3", false},   {"..a1B2c3", false},
+        {"stored.json", false},
+    };
+    for (const auto& c : cases) {
+        fs::create_directories((folder() / c.path).parent_path());
+        ASSERT_TRUE(FileSystem::posix().writeAtomically(folder() / c.path, c.path));
+    }
+    fs::create_directory(folder() / ".folder.abcdef");
+    fs::path outside = dataDir() / "outside";
+    fs::create_directory(outside);
+    ASSERT_TRUE(FileSystem::posix().writeAtomically(outside / ".other.abcdef", "not below"));
+    fs::create_directory_symlink(outside, folder() / "link");
+    fs::create_symlink(outside / ".other.abcdef", folder() / ".link.abcdef");
+
+    size_t removed = 0;
+    ASSERT_TRUE(files.removeTemporariesUnder(folder(), &removed));
+    EXPECT_EQ(removed, 3u);
+    for (const auto& c : cases) {
+        EXPECT_EQ(fs::exists(folder() / c.path), !c.removed) << c.path;
+    }
+    EXPECT_TRUE(fs::is_directory(folder() / ".folder.abcdef"));
+    EXPECT_TRUE(fs::is_symlink(folder() / ".link.abcdef"));
+    EXPECT_TRUE(fs::exists(outside / ".other.abcdef"));
+
+    // A folder that isn't there holds nothing to remove.
+    EXPECT_TRUE(files.removeTemporariesUnder(dataDir() / "missing"));
+}
+
 }  // namespace

@@ -196,6 +196,57 @@ TEST_F(NSUserDefaultsTest, UnreadableFileIsMovedAsideNotOverwritten) {
     }
 }
 
+// A file read in part gives what could be read; before the first write
+// replaces it, the file as it stood is kept beside it. One read whole is not.
+TEST_F(NSUserDefaultsTest, FileReadInPartIsKeptBeforeTheNextWrite) {
+    const auto xml = [](const std::string& body) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + body +
+               "</dict></plist>\n";
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        json read;
+        bool kept;
+        json stored = nullptr;  // what a write stores of it, when not what was read
+    } cases[] = {
+        {"read whole", xml("<key>a</key><integer>1</integer>"), json{{"a", 1}}, false},
+        {"keys that come out the same",
+         xml("<key>Caf\xE9</key><integer>1</integer><key>Caf\xE8</key><integer>2</integer>"),
+         json{{"Caf\xEF\xBF\xBD", 1}, {"Caf\xEF\xBF\xBD 2", 2}}, true},
+        {"a text that is not UTF-8", xml("<key>a</key><string>x\xFF</string>"), json{{"a", "x\xEF\xBF\xBD"}},
+         true},
+        {"a dictionary that reads as a date", xml("<key>a</key><dict><key>$date</key><real>5</real></dict>"),
+         json{{"a", PropertyList::date(5)}}, true},
+        // Read as it stands; the file keeps U+FFFD in its place.
+        {"a control character XML can't carry", xml("<key>a</key><string>x\x01</string>"),
+         json{{"a", "x\x01"}}, true, json{{"a", "x\xEF\xBF\xBD"}}},
+    };
+    const std::filesystem::path aside = prefsFile().string() + ".corrupt-1433160000";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(prefsFile(), c.bytes);
+        NSUserDefaults::resetStandardUserDefaults();
+        EXPECT_EQ(defaults().dictionaryRepresentation(), c.read);
+        EXPECT_FALSE(std::filesystem::exists(aside)) << "kept before anything was written";
+
+        defaults().setBool(true, "fresh");
+        ASSERT_TRUE(defaults().synchronize());
+        json written = c.stored.is_null() ? c.read : c.stored;
+        written["fresh"] = true;
+        EXPECT_EQ(onDisk(), written);
+        EXPECT_EQ(std::filesystem::exists(aside), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(readBytes(aside), c.bytes);
+            // Kept once: later writes replace only the file itself.
+            defaults().setBool(false, "fresh");
+            ASSERT_TRUE(defaults().synchronize());
+            EXPECT_FALSE(std::filesystem::exists(aside.string() + "-2"));
+            std::filesystem::remove(aside);
+        }
+    }
+}
+
 TEST_F(NSUserDefaultsTest, FailedWriteKeepsTheValuesAndIsRetried) {
     defaults().setString("kept", "a");
     loop().runUntilIdle();

@@ -102,6 +102,51 @@ TEST_F(PropertyListTest, NullsAreLeftOutAndInvalidTextIsRepaired) {
     EXPECT_EQ(PropertyList::parse(PropertyList::toXML(nullptr), nullptr), json::object());
 }
 
+// XML 1.0 carries no control character but tab, line feed and carriage
+// return, nor U+FFFE or U+FFFF: each is written as U+FFFD, so what is written
+// is always read back. A list another writer made with one reads as it
+// stands, and says that writing it back would change it.
+TEST_F(PropertyListTest, CharactersXMLCannotCarryAreWrittenAsReplacements) {
+    const std::string forbidden[] = {"\x01", "\x08", "\x0B",         "\x0C",
+                                     "\x0E", "\x1F", "\xEF\xBF\xBE", "\xEF\xBF\xBF"};
+    std::string text = "a";
+    std::string expected = "a";
+    for (const std::string& c : forbidden) {
+        text += c;
+        expected += "\xEF\xBF\xBD";
+    }
+    // Kept as they are: characters XML carries, if only by reference.
+    text += "b\t\n\r\x7F\xC2\x80\xEF\xBF\xBD";
+    expected += "b\t\n\r\x7F\xC2\x80\xEF\xBF\xBD";
+    const json value = {{"Title \x01", text}};
+    const std::string xml = PropertyList::toXML(value);
+    for (const std::string& c : forbidden) {
+        EXPECT_EQ(xml.find(c), std::string::npos) << "written raw: " << testing::PrintToString(c);
+    }
+    std::string error;
+    bool altered = true;
+    std::optional<json> back = PropertyList::parse(xml, &error, &altered);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(*back, (json{{"Title \xEF\xBF\xBD", expected}}));
+    EXPECT_FALSE(altered);
+
+    // As another writer may store them: raw, or in a binary list.
+    const std::string raw =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>k</key>"
+        "<string>a\x01"
+        "b</string></dict></plist>\n";
+    for (const std::string& bytes : {raw, binaryPlistWithOneEntry(asciiObject("k"), asciiObject("a\x01"
+                                                                                                "b"))}) {
+        altered = false;
+        back = PropertyList::parse(bytes, &error, &altered);
+        ASSERT_TRUE(back) << error;
+        EXPECT_EQ(*back, (json{{"k",
+                                "a\x01"
+                                "b"}}));
+        EXPECT_TRUE(altered);
+    }
+}
+
 // A read that would not write back as the bytes stand says so; no entry is
 // lost on the way: keys that come out the same are kept apart.
 TEST_F(PropertyListTest, AReadThatChangesWhatTheBytesHoldSaysSo) {

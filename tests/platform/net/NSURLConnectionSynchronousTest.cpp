@@ -1,7 +1,10 @@
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/log/Log.h"
+#include "platform/net/HeldLoads.h"
 #include "platform/net/NSURLError.h"
 #include "tests/platform/net/NetTest.h"
 
@@ -65,6 +68,12 @@ TEST_F(NSURLConnectionSynchronousTest, ABackgroundQueueGetsTheWholeAnswerOrAnErr
     NSURLRequest mapped = NSURLRequest::requestWithURL(
         "http://sync.wayfel.test:" + std::to_string(m_server.port()) + "/text?key=secret");
     EXPECT_TRUE(offMain([&] { return NSURLConnection::stringWithContentsOfRequest(mapped, nullptr); }));
+    // A host off this machine is refused at once, as by the other forms.
+    NSURLRequest outside = NSURLRequest::requestWithURL("http://example.com/text");
+    auto refused = offMain([&] { return NSURLConnection::sendSynchronousRequest(outside); });
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->code, NSURLErrorCannotConnectToHost);
+    EXPECT_EQ(HostMap::shared().takeRefusals(), std::vector<std::string>{"example.com:80"});
 }
 
 TEST_F(NSURLConnectionSynchronousTest, TheTimeoutBoundsTheWaitAndTheMainThreadIsNeverMadeToWait) {
@@ -82,6 +91,37 @@ TEST_F(NSURLConnectionSynchronousTest, TheTimeoutBoundsTheWaitAndTheMainThreadIs
         NSURLConnection::sendSynchronousRequest(NSURLRequest::requestWithURL(m_server.url("/text")));
     ASSERT_TRUE(refused.error);
     EXPECT_TRUE(Log::contains("synchronously on the main thread"));
+}
+
+// A held blocking load gives its queue's share of the loop back: the loop goes
+// on, and the load ends when its timeout passes on the loop's clock or when it
+// is released.
+TEST_F(NSURLConnectionSynchronousTest, AHeldLoadWaitsOnTheLoopsClock) {
+    for (const bool release : {false, true}) {
+        SCOPED_TRACE(release ? "released" : "timed out");
+        HeldLoads::hold([](const NSURLRequest&) { return true; });
+        NSURLRequest request = NSURLRequest::requestWithURL(m_server.url("/text"));
+        request.timeoutInterval = 3;
+        std::atomic<bool> done{false};
+        NSURLConnection::SynchronousResult outcome;
+        DispatchQueue::global(DispatchQueue::Priority::Background).async([&] {
+            outcome = NSURLConnection::sendSynchronousRequest(request);
+            done = true;
+        });
+        loop().runUntilIdle();
+        EXPECT_FALSE(done);
+        EXPECT_EQ(HeldLoads::count(), 1u);
+        if (release) {
+            HeldLoads::release();
+            loop().runUntilIdle();
+        } else {
+            loop().advance(3);
+        }
+        ASSERT_TRUE(done);
+        EXPECT_EQ(outcome.error ? outcome.error->code : 0L, release ? 0L : static_cast<long>(NSURLErrorTimedOut));
+        EXPECT_EQ(outcome.response.has_value(), release);
+        HeldLoads::hold(nullptr);
+    }
 }
 
 }  // namespace

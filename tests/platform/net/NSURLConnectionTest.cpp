@@ -1,40 +1,15 @@
-#include <arpa/inet.h>
-#include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/log/Log.h"
+#include "platform/net/HeldLoads.h"
 #include "platform/net/NSURLError.h"
 #include "tests/platform/net/NetTest.h"
+#include "tests/support/RefusingPort.h"
 
 namespace {
-
-// A loopback port with a socket bound but not listening: connections to it
-// are refused for as long as the object lives.
-class RefusingPort {
-public:
-    RefusingPort() {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-            m_port = ntohs(address.sin_port);
-        }
-    }
-    ~RefusingPort() { ::close(m_fd); }
-    int port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
 
 class NSURLConnectionTest : public NetTest {
 protected:
@@ -48,6 +23,10 @@ protected:
         });
         routes.Get("/old", [](const httplib::Request&, httplib::Response& response) {
             response.set_redirect("/hello");
+        });
+        // Off to an address of the documentation range, which leads nowhere.
+        routes.Get("/away", [](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("http://192.0.2.1/elsewhere");
         });
         routes.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
             response.status = 404;
@@ -215,6 +194,66 @@ TEST_F(NSURLConnectionTest, MappedHostReachesTheLoopbackServerWithItsOwnName) {
     EXPECT_FALSE(HostMap::shared().lookup("elsewhere.wayfel.test", 80));
     EXPECT_TRUE(HostMap::shared().map("v6.wayfel.test", 80, "::1", 8080));
     EXPECT_EQ(HostMap::shared().lookup("V6.wayfel.test", 80), std::make_pair(std::string("::1"), 8080));
+}
+
+// The fixture keeps every test on this machine; this one looks at the refusals themselves.
+TEST_F(NSURLConnectionTest, LoopbackOnlyRefusesEveryHostOffThisMachineAtOnce) {
+    ASSERT_TRUE(HostMap::shared().isLoopbackOnly());
+    // Refused before any name is looked up: the refusal is noted before the loop has run.
+    auto outside = send(NSURLRequest::requestWithURL("https://example.com/x?key=secret"));
+    auto delegate = std::make_shared<RecordingDelegate>();
+    NSURLConnection::connectionWithRequest(NSURLRequest::requestWithURL("http://example.com:8080/"),
+                                           delegate);
+    EXPECT_EQ(HostMap::shared().takeRefusals(),
+              (std::vector<std::string>{"example.com:443", "example.com:8080"}));
+    loop().runUntilIdle();
+    EXPECT_EQ(outside->errorCode(), NSURLErrorCannotConnectToHost);
+    EXPECT_EQ(delegate->events, std::vector<std::string>{"fail -1004"});
+    EXPECT_FALSE(Log::contains("secret"));
+
+    // A redirect off the machine is refused at its connection.
+    EXPECT_EQ(fetch(m_server.url("/away")).errorCode(), NSURLErrorCannotConnectToHost);
+    EXPECT_EQ(HostMap::shared().takeRefusals(), std::vector<std::string>{"192.0.2.1"});
+
+    // Loopback addresses and mapped names go ahead.
+    EXPECT_FALSE(fetch(m_server.url("/old")).error);
+    ASSERT_TRUE(HostMap::shared().map("pages.wayfel.test", 80, "127.0.0.1", m_server.port()));
+    EXPECT_FALSE(fetch("http://pages.wayfel.test/hello").error);
+    EXPECT_TRUE(HostMap::shared().takeRefusals().empty());
+}
+
+// A service that does not answer: held loads wait unsent and the loop does not
+// wait for them; their timeouts run on its clock; release sends them on.
+TEST_F(NSURLConnectionTest, HeldLoadsWaitUnsentWhileTheLoopsClockRuns) {
+    HeldLoads::hold(
+        [](const NSURLRequest& request) { return request.url.find("/hello") != std::string::npos; });
+    NSURLRequest brief = NSURLRequest::requestWithURL(m_server.url("/hello?brief"));
+    brief.timeoutInterval = 5;
+    auto timesOut = send(brief);
+    auto released = send(NSURLRequest::requestWithURL(m_server.url("/hello?long")));
+    std::shared_ptr<NSURLConnection> connection;
+    auto cancelled = send(NSURLRequest::requestWithURL(m_server.url("/hello?cancelled")), &connection);
+    auto unheld = send(NSURLRequest::requestWithURL(m_server.url("/missing")));
+    loop().runUntilIdle();
+    EXPECT_EQ(unheld->response->statusCode, 404);
+    EXPECT_EQ(m_server.seen().size(), 1u) << "held loads are not sent";
+    EXPECT_EQ(HeldLoads::count(), 3u);
+    connection->cancel();
+    EXPECT_EQ(HeldLoads::count(), 2u);
+
+    loop().advance(4.9);
+    EXPECT_EQ(timesOut->calls, 0);
+    loop().advance(0.1);
+    EXPECT_EQ(timesOut->errorCode(), NSURLErrorTimedOut);
+    EXPECT_EQ(released->calls, 0);
+
+    HeldLoads::release();
+    loop().runUntilIdle();
+    EXPECT_EQ(released->data, "hello ");
+    EXPECT_EQ(cancelled->errorCode(), NSURLErrorCancelled);
+    EXPECT_EQ(cancelled->calls, 1);
+    EXPECT_EQ(fetch(m_server.url("/hello")).data, "hello ") << "a release holds no more";
+    EXPECT_EQ(HeldLoads::count(), 0u);
 }
 
 }  // namespace

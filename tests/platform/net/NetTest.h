@@ -15,7 +15,7 @@
 #include "platform/net/NSURLCache.h"
 #include "platform/net/NSURLConnection.h"
 #include "platform/net/NSURLCredentialStorage.h"
-#include "tests/platform/net/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/WayfelTest.h"
 
 struct Outcome {

@@ -490,6 +490,29 @@ public:
     }
 };
 
+// A process that ends while a field edits takes its keyboard with it: the next one starts with the
+// keyboard down, even while the old field lives on, so its first field slides the keyboard in.
+TEST_F(TextFieldTest, ANewProcessStartsWithTheKeyboardDown) {
+    FieldDelegate delegate;
+    auto old = makeField(&delegate);
+    ASSERT_TRUE(old->becomeFirstResponder());
+    loop().advance(1);
+    ASSERT_TRUE(UIKeyboard::shared().isVisible());
+
+    endProcess();
+    EXPECT_FALSE(UIKeyboard::shared().isVisible());
+    EXPECT_EQ(UIKeyboard::shared().client(), nullptr);
+    old.reset();
+    std::vector<std::string> seen;
+    NSNotificationCenter::defaultCenter().addObserverForName(
+        UIKeyboardWillShowNotification, nullptr, [&](const NSNotification& n) { seen.push_back(n.name); });
+    auto field = makeField(&delegate);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(UIKeyboard::shared().client(), field.get());
+    field->resignFirstResponder();
+}
+
 TEST_F(TextFieldTest, OverlayViewsShapeTheTextRectangles) {
     FieldDelegate delegate;
     auto field = makeField(&delegate);

@@ -298,10 +298,12 @@ TEST_F(UIImageTest, ImageNamedPicksTheScreenScale) {
         EXPECT_EQ(image->scale(), c.expectedScale);
         EXPECT_EQ(image->size(), c.name == "plain" ? CGSizeMake(5, 5) : CGSizeMake(2, 2));
         EXPECT_EQ(UIImage::imageNamed(c.name), image);  // cached
-        // Dumps name an image by what it was asked for; a drawn copy has no name.
+        // Dumps name an image by what it was asked for, whatever copy of it is shown.
         EXPECT_EQ(image->name(), c.name);
         EXPECT_EQ(image->imageWithRenderingMode(UIImageRenderingMode::AlwaysTemplate)->name(), c.name);
-        EXPECT_EQ(image->resizedImage({1, 1}, false)->name(), "");
+        EXPECT_EQ(image->resizedImage({1, 1}, false)->name(), c.name);
+        EXPECT_EQ(image->imageByDrawingGradientOverShape(UIColor::redColor(), UIColor::blueColor())->name(),
+                  c.name);
     }
 
     Log::clear();

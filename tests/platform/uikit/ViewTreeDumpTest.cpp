@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIView.h"
@@ -136,6 +138,13 @@ TEST_F(ViewTreeDumpTest, JSONCarriesTheSameFactsWithEveryKey) {
 
     EXPECT_EQ(viewTreeJSON(*root, {.skipHidden = true})["subviews"].size(), 2u);
     EXPECT_TRUE(viewTreeJSON(*root, {.maxDepth = 0})["subviews"].empty());
+
+    // An image view names its image (none for a drawn one); other views and empty image views show null.
+    EXPECT_TRUE(doc["image"].is_null());
+    EXPECT_TRUE(label["image"].is_null());
+    auto drawn = std::make_shared<UIImageView>(UIImage::imageWithColor(UIColor::redColor()));
+    EXPECT_EQ(viewTreeJSON(*drawn)["image"], "");
+    EXPECT_TRUE(viewTreeJSON(*std::make_shared<UIImageView>())["image"].is_null());
 }
 
 TEST_F(ViewTreeDumpTest, TextThatIsNotUTF8StillMakesAPrintableDocument) {

@@ -1,7 +1,5 @@
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -11,6 +9,7 @@
 #include "platform/log/Log.h"
 #include "platform/web/JSContextHost.h"
 #include "platform/web/UIWebView.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -357,7 +356,7 @@ protected:
     void SetUp() override {
         UIWebViewTest::SetUp();
         auto serve = [this](const char* path, std::string body, const char* type) {
-            m_server.Get(path, [body, type](const httplib::Request&, httplib::Response& response) {
+            m_server.routes().Get(path, [body, type](const httplib::Request&, httplib::Response& response) {
                 response.set_content(body, type);
             });
         };
@@ -370,39 +369,25 @@ protected:
         serve("/dir/js/app.js", "order.push('external');", "application/javascript");
         serve("/dir/next.html", "<title>Next</title><script>var nextPage = 'yes';</script>", "text/html");
         serve("/refused.html", "<title>Refused</title>", "text/html");
-        // Noted before the answer goes out, so a request is on the list by the time its answer arrives.
-        m_server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
-            std::lock_guard lock(m_mutex);
-            m_paths.push_back(request.path);
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-        // One request per connection, so that stopping the server never waits out a kept-alive one.
-        m_server.set_keep_alive_max_count(1);
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(m_port, 0);
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        ASSERT_GT(m_server.start(), 0);
     }
     void TearDown() override {
         m_server.stop();
-        if (m_thread.joinable()) {
-            m_thread.join();
-        }
         UIWebViewTest::TearDown();
     }
 
-    std::string url(const std::string& path) const {
-        return fmt::format("http://127.0.0.1:{}{}", m_port, path);
-    }
-    std::vector<std::string> paths() {
-        std::lock_guard lock(m_mutex);
-        return m_paths;
+    std::string url(const std::string& path) const { return m_server.url(path); }
+    // Requests are noted before their answers go out, so a request is on the list by the time its answer
+    // arrives.
+    std::vector<std::string> paths() const {
+        std::vector<std::string> out;
+        for (const LoopbackServer::Seen& seen : m_server.seen()) {
+            out.push_back(seen.target);
+        }
+        return out;
     }
 
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
-    std::mutex m_mutex;
-    std::vector<std::string> m_paths;
+    LoopbackServer m_server;
 };
 
 TEST_F(UIWebViewHTTPTest, LoadsThePageAndItsScriptsInOrderThenFinishes) {

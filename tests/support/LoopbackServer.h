@@ -1,9 +1,15 @@
 #pragma once
-// A small HTTP server on 127.0.0.1 at a port the system picks, for URL
-// loading tests. Routes are added before start(); every request is recorded
-// as it arrives. A handler may hold its answer until release() (or the
-// server's end), so a test can keep a transfer in flight without sleeping.
+// A small HTTP server on 127.0.0.1 at a port the system picks, for tests of
+// URL loading and the web view. Routes are added before start(); every
+// request is recorded as it arrives. A handler may hold its answer until
+// release() (or the server's end), so a test can keep a transfer in flight
+// without sleeping.
+//
+// start() returns once the server runs: the server's stop() only reaches a
+// server that is already listening, so a stop() that came first would leave
+// the listening thread, and the join() after it, waiting forever.
 
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -39,10 +45,26 @@ public:
 
     httplib::Server& routes() { return m_server; }
 
-    void start() {
+    // The port, or 0 when no loopback port could be bound.
+    int start() {
         m_port = m_server.bind_to_any_port("127.0.0.1");
+        if (m_port <= 0) {
+            return 0;
+        }
         // The socket listens from here on; connections wait in its backlog.
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        m_thread = std::thread([this] {
+            m_server.listen_after_bind();
+            std::lock_guard lock(m_mutex);
+            m_listenEnded = true;
+            m_stateChanged.notify_all();
+        });
+        // Nothing signals the start of the server's loop, so this looks again
+        // every millisecond; it is a matter of the thread being scheduled.
+        std::unique_lock lock(m_mutex);
+        while (!m_server.is_running() && !m_listenEnded) {
+            m_stateChanged.wait_for(lock, std::chrono::milliseconds(1));
+        }
+        return m_port;
     }
     void stop() {
         release();
@@ -95,4 +117,6 @@ private:
     bool m_arrivedSet = false;
     std::condition_variable m_released;
     bool m_isReleased = false;
+    std::condition_variable m_stateChanged;
+    bool m_listenEnded = false;
 };

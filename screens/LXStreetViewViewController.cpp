@@ -1,4 +1,4 @@
-#include "map/LXStreetViewViewController.h"
+#include "screens/LXStreetViewViewController.h"
 
 #include <algorithm>
 #include <cmath>

@@ -19,13 +19,13 @@
 #include <string>
 
 #include "core/managers/LXMarker.h"
-#include "map/LXStreetViewViewControllerDelegate.h"
 #include "platform/mapview/MapView.h"
 #include "platform/mapview/MapViewDelegate.h"
 #include "platform/mapview/PanoramaView.h"
 #include "platform/mapview/PanoramaViewDelegate.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIViewController.h"
+#include "screens/LXStreetViewViewControllerDelegate.h"
 
 class LXStreetViewViewController : public UIViewController,
                                    public PanoramaViewDelegate,

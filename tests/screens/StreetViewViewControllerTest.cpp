@@ -1,17 +1,17 @@
 #include <string>
 
-#include "app/LXShakeWindow.h"
 #include "core/ui/OrvikNoticeView.h"
 #include "core/ui/UIViewController_AlertNavControl.h"
-#include "map/LXStreetViewViewController.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/mapview/PanoramaService.h"
 #include "platform/uikit/UIGestureEnvironment.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIViewTreeDump.h"
 #include "platform/uikit/UIWindow.h"
-#include "tests/map/MapScreenTest.h"
+#include "screens/LXStreetViewViewController.h"
+#include "tests/screens/ScreensTestSupport.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -24,26 +24,28 @@ constexpr CLLocationCoordinate2D kSouthOfCoverage{51.5076, -0.1300};
 // Far from any covered area.
 constexpr CLLocationCoordinate2D kUncovered{51.4500, -0.3000};
 
-class StreetViewViewControllerTest : public MapScreenTest {
+class StreetViewViewControllerTest : public ScreensTest {
 protected:
     void SetUp() override {
-        MapScreenTest::SetUp();
+        ScreensTest::SetUp();
         PanoramaService::reset();
     }
     void TearDown() override {
         PanoramaService::reset();
-        MapScreenTest::TearDown();
+        ScreensTest::TearDown();
     }
 
-    UIWindow& window() { return *LXAppDelegate::shared()->window(); }
-    UINavigationController& navigation() { return *LXAppDelegate::shared()->navigationController(); }
-
+    // A new process on the current device, with the page loaded.
+    void launch() {
+        endProcess();
+        restartApp();
+        pageReady();
+    }
     // Opens the screen as place details does, and lets it come in and find its panorama.
     LXStreetViewViewController& open(CLLocationCoordinate2D where, double range = 100) {
         m_streetView = std::make_shared<LXStreetViewViewController>(
-            where, range,
-            std::weak_ptr<LXStreetViewViewControllerDelegate>(LXAppDelegate::shared()->viewController()));
-        LXStreetViewViewController::presentStreetView(screen(), m_streetView);
+            where, range, std::weak_ptr<LXStreetViewViewControllerDelegate>(sharedOwner()));
+        LXStreetViewViewController::presentStreetView(owner(), m_streetView);
         loop().advance(1);
         settle();
         return *m_streetView;
@@ -93,12 +95,11 @@ TEST_F(StreetViewViewControllerTest, LayoutForEachSizeClassAndMiniMapChoiceMatch
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
-        LXResetProcessState();
+        endProcess();
         useDevice(c.device);
         NSUserDefaults::standardUserDefaults().setBool(c.miniMapHidden,
                                                        LXStreetViewViewController::kMiniMapHiddenKey);
         launch();
-        pageReady();
         if (c.landscape) {
             ASSERT_TRUE(window().rotate(UIInterfaceOrientation::LandscapeLeft, false));
         }
@@ -127,7 +128,6 @@ TEST_F(StreetViewViewControllerTest, LayoutForEachSizeClassAndMiniMapChoiceMatch
 
 TEST_F(StreetViewViewControllerTest, TheMiniMapChoiceIsKeptAcrossARelaunchAndAFreshInstallShowsIt) {
     launch();
-    pageReady();
     LXStreetViewViewController& first = open(kCovered);
     EXPECT_FALSE(first.isMiniMapHidden());
     tap(*first.shrinkMiniMapButton());
@@ -135,15 +135,12 @@ TEST_F(StreetViewViewControllerTest, TheMiniMapChoiceIsKeptAcrossARelaunchAndAFr
     EXPECT_EQ(first.shrinkMiniMapButton()->currentImage(), UIImage::imageNamed("show_mini_map"));
     EXPECT_EQ(UIView::animationLog().back().duration, LXStreetViewViewController::kMiniMapAnimationDuration);
 
-    LXResetProcessState();
     launch();
-    pageReady();
     EXPECT_TRUE(open(kCovered).isMiniMapHidden());
 
-    LXResetProcessState();
+    endProcess();
     NSUserDefaults::standardUserDefaults().removeObjectForKey(LXStreetViewViewController::kMiniMapHiddenKey);
     launch();
-    pageReady();
     EXPECT_FALSE(open(kCovered).isMiniMapHidden());
 }
 
@@ -152,7 +149,6 @@ TEST_F(StreetViewViewControllerTest, TheOpeningRangeIsAtLeast100MetresAndEachZoo
         EXPECT_EQ(LXStreetViewViewController(kCovered, range, {}).initialSearchRadius(), radius) << range;
     }
     launch();
-    pageReady();
     LXStreetViewViewController& streetView = open(kCovered);
     PanoramaView& panorama = *streetView.panoramaView();
     ASSERT_TRUE(panorama.panorama());
@@ -168,7 +164,7 @@ TEST_F(StreetViewViewControllerTest, TheOpeningRangeIsAtLeast100MetresAndEachZoo
         << "the platform's range bounds the zoom";
 }
 
-TEST_F(StreetViewViewControllerTest, WithoutAPanoramaToShowTheScreenClosesAndTheOpenerSaysWhy) {
+TEST_F(StreetViewViewControllerTest, WithoutAPanoramaToShowTheScreenClosesAndTellsItsOpener) {
     struct Case {
         const char* what;
         std::optional<std::string> panoID;  // else near `where`
@@ -182,27 +178,25 @@ TEST_F(StreetViewViewControllerTest, WithoutAPanoramaToShowTheScreenClosesAndThe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LXResetProcessState();
         PanoramaService::shared().setFailure(c.serviceDown ? std::optional<std::string>("offline")
                                                            : std::nullopt);
         launch();
-        pageReady();
-        auto delegate =
-            std::weak_ptr<LXStreetViewViewControllerDelegate>(LXAppDelegate::shared()->viewController());
+        auto delegate = std::weak_ptr<LXStreetViewViewControllerDelegate>(sharedOwner());
         auto streetView = c.panoID ? std::make_shared<LXStreetViewViewController>(*c.panoID, delegate)
                                    : std::make_shared<LXStreetViewViewController>(c.where, 100, delegate);
-        LXStreetViewViewController::presentStreetView(screen(), streetView);
+        LXStreetViewViewController::presentStreetView(owner(), streetView);
         loop().advance(2);
         settle();
         EXPECT_EQ(shown(), nullptr);
-        EXPECT_EQ(bannerOn(screen()), NSLocalizedString("ERROR_NOTICE_TEXT_STREET_VIEW_UNAVAILABLE"));
+        EXPECT_EQ(owner().calls,
+                  std::vector<std::string>{"streetViewFailed " +
+                                           NSLocalizedString("ERROR_NOTICE_TEXT_STREET_VIEW_UNAVAILABLE")});
     }
     PanoramaService::shared().setFailure(std::nullopt);
 }
 
 TEST_F(StreetViewViewControllerTest, ALaterMoveThatFindsNothingSaysSoAndGoesBackToTheLastPanorama) {
     launch();
-    pageReady();
     LXStreetViewViewController& streetView = open(kSouthEdge);
     ASSERT_TRUE(streetView.panoramaView()->panorama());
     const std::string before = streetView.panoramaView()->panorama()->panoramaID;
@@ -213,12 +207,11 @@ TEST_F(StreetViewViewControllerTest, ALaterMoveThatFindsNothingSaysSoAndGoesBack
     ASSERT_EQ(shown(), &streetView);
     EXPECT_EQ(bannerOn(streetView), NSLocalizedString("ERROR_NOTICE_TEXT_STREET_VIEW_UNAVAILABLE"));
     EXPECT_EQ(streetView.panoramaView()->panorama()->panoramaID, before);
-    EXPECT_EQ(bannerOn(screen()), "");
+    EXPECT_TRUE(owner().calls.empty());
 }
 
 TEST_F(StreetViewViewControllerTest, TheMarkerShowsWhereThePanoramaStandsAndLooksAndMovesIt) {
     launch();
-    pageReady();
     LXStreetViewViewController& streetView = open(kCovered);
     PanoramaView& panorama = *streetView.panoramaView();
     ASSERT_TRUE(panorama.panorama());
@@ -255,7 +248,6 @@ TEST_F(StreetViewViewControllerTest, TheMarkerShowsWhereThePanoramaStandsAndLook
 
 TEST_F(StreetViewViewControllerTest, FullScreenHidesTheBarsAndTheStatusBarUntilTappedAgain) {
     launch();
-    pageReady();
     LXStreetViewViewController& streetView = open(kCovered);
     tap(*streetView.fullScreenButton());
     EXPECT_TRUE(streetView.isFullScreen());
