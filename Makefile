@@ -27,9 +27,7 @@ test: build-asan
 	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
 
 bench: build-release
-	@for b in $(RELEASE_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
-	@echo "== speed goals"
-	python3 scripts/bench_goals.py $(RELEASE_DIR)
+	python3 scripts/bench_goals.py --all $(RELEASE_DIR)
 	bash scripts/launch_instructions.sh $(RELEASE_DIR)
 	bash scripts/demo_encoding_share.sh $(RELEASE_DIR)
 

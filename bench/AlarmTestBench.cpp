@@ -1,11 +1,17 @@
-// Cost of the per-fix alarm test with 100 armed fences, batch by batch, next
-// to the bare containment tests over the same 100 circles: the difference is what
-// the queue hop, the region lock and the dwell bookkeeping add. The devices hand
-// over one fix at a time as often as ten, so a single fix is measured too, next
-// to a bare haversine loop over the same fences.
+// Cost of the alarm test with 100 armed fences, one fix at a time (as the
+// devices mostly hand them over) and in batches of ten, on three walks: one
+// that passes outside every fence, one through the grid of fences (inside
+// about one of them per fix) and one inside all hundred, where every fence
+// writes its line to the log for every fix. Next to each, the bare test: the
+// same containment test of every fence (its box, then the great-circle
+// distance) and the dwell bookkeeping in a plain array, with no queue, no
+// lock and no log. The goal is at most three times the bare test on every
+// walk.
 
-#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -21,37 +27,63 @@ constexpr int kFences = 100;
 constexpr int kBatch = 10;
 constexpr double kStart = RunLoop::kDefaultStartTime;
 
-// Fences of 50 to 1000 m spread over London, 1 km apart.
-std::vector<CLCircularRegion> fences() {
+enum class Walk { Outside, Through, Inside };
+
+// Fences of 50 to 1000 m spread over London on a grid 1 km apart (the walks
+// outside and through them), or of 100 to 1000 m all around one square (the
+// walk inside them all).
+std::vector<CLCircularRegion> fences(Walk walk) {
     std::vector<CLCircularRegion> regions;
     for (int i = 0; i < kFences; ++i) {
-        CLLocationCoordinate2D centre{51.45 + 0.009 * (i / 10), -0.20 + 0.0144 * (i % 10)};
-        regions.emplace_back(centre, 50 + 10 * (i % 96), "fence-" + std::to_string(i));
+        const double row = i / 10;
+        const double column = i % 10;
+        if (walk == Walk::Inside) {
+            const CLLocationCoordinate2D centre{51.5074 + 4e-5 * (row - 4.5),
+                                                -0.1278 + 6e-5 * (column - 4.5)};
+            regions.emplace_back(centre, 100 + 9 * i, "fence-" + std::to_string(i));
+        } else {
+            const CLLocationCoordinate2D centre{51.45 + 0.009 * row, -0.20 + 0.0144 * column};
+            regions.emplace_back(centre, 50 + 10 * (i % 96), "fence-" + std::to_string(i));
+        }
     }
     return regions;
 }
 
-// A walk that passes between the fences without entering any, one fix a second.
-CLLocation fixAt(int64_t second) {
+// The walk's fix at `second`, one fix a second.
+CLLocation fixAt(Walk walk, int64_t second) {
     const auto t = static_cast<double>(second);
-    return CLLocation(CLLocationCoordinate2D{51.40, -0.20 + 1e-5 * t}, 0, 5, -1, -1, -1, kStart + t);
-}
-
-std::vector<CLLocation> batch(int64_t n) {
-    std::vector<CLLocation> fixes;
-    for (int i = 0; i < kBatch; ++i) {
-        fixes.push_back(fixAt(n * kBatch + i));
+    CLLocationCoordinate2D at{};
+    switch (walk) {
+        case Walk::Outside:  // 5.5 km south of the grid, heading east
+            at = {51.40, -0.20 + 1e-5 * t};
+            break;
+        case Walk::Through:  // along the grid's fifth row (fences of 450 to 540 m), 10 m a second, round
+                             // again
+            at = {51.486, -0.2072 + 1.44e-4 * static_cast<double>(second % 1000)};
+            break;
+        case Walk::Inside:  // round the square, 30 m out
+            at = {51.5074 + 2.7e-4 * std::sin(t / 20), -0.1278 + 4.3e-4 * std::cos(t / 20)};
+            break;
     }
-    return fixes;
+    return CLLocation(at, 0, 5, -1, -1, -1, kStart + t);
 }
 
-// The location service with every fence armed; nullptr (and the bench skipped) when they are not.
-LXLocationManager* armedManager(benchmark::State& state) {
+std::vector<CLLocation> fixes(Walk walk, int64_t first, int count) {
+    std::vector<CLLocation> made;
+    made.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        made.push_back(fixAt(walk, first + i));
+    }
+    return made;
+}
+
+// The location service with every fence of the walk armed; nullptr (and the bench skipped) when they are not.
+LXLocationManager* armedManager(benchmark::State& state, Walk walk) {
     LocationSimulator::reset();
     LocationSimulator::shared().setAuthorizationStatus(CLAuthorizationStatus::AuthorizedAlways);
     LXLocationManager::resetSharedManager();
     LXLocationManager& manager = LXLocationManager::sharedManager();
-    for (const auto& fence : fences()) {
+    for (const auto& fence : fences(walk)) {
         manager.startMontitoringRegion(fence);
     }
     if (manager.regionMonitoringData().size() != kFences) {
@@ -61,87 +93,84 @@ LXLocationManager* armedManager(benchmark::State& state) {
     return &manager;
 }
 
-void BM_AlarmTestPerBatch(benchmark::State& state) {
+// `count` fixes at a time through the location service's alarm test, to its end.
+void alarmTest(benchmark::State& state, Walk walk, int count) {
     const BenchDevice device;
     if (device.dataDir().empty()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    LXLocationManager* armed = armedManager(state);
+    LXLocationManager* armed = armedManager(state, walk);
     if (!armed) {
         return;
     }
     LXLocationManager& manager = *armed;
-    int64_t n = 0;
+    int64_t second = 0;
     for (auto _ : state) {
-        manager.checkRegionsUsingLocations(batch(n++));
+        manager.checkRegionsUsingLocations(fixes(walk, second, count));
         manager.drainBackgroundProcessing();
+        second += count;
     }
-    state.SetItemsProcessed(state.iterations() * kBatch * kFences);
+    state.SetItemsProcessed(state.iterations() * count * kFences);
     LXLocationManager::resetSharedManager();
+    LocationSimulator::reset();
 }
-BENCHMARK(BM_AlarmTestPerBatch);
 
-void BM_BareContainmentPerBatch(benchmark::State& state) {
-    const std::vector<CLCircularRegion> regions = fences();
-    int64_t n = 0;
+// The same fixes against the same fences: the containment test and the
+// dwell (when the stay began, fixes in a row outside, handed over or not),
+// and the fences due to fire collected.
+void bareTest(benchmark::State& state, Walk walk, int count) {
+    struct Fence {
+        CLCircularRegion region;
+        double enteredTime = 0;
+        int64_t outside = 0;
+        bool handedOver = false;
+    };
+    std::vector<Fence> armed;
+    for (const auto& region : fences(walk)) {
+        armed.push_back({region});
+    }
+    std::vector<const CLCircularRegion*> due;
+    int64_t second = 0;
     for (auto _ : state) {
-        int inside = 0;
-        for (const CLLocation& fix : batch(n++)) {
-            for (const auto& region : regions) {
-                inside += region.containsCoordinate(fix.coordinate()) ? 1 : 0;
+        for (const CLLocation& fix : fixes(walk, second, count)) {
+            const double time = fix.timeIntervalSinceReferenceDate();
+            for (Fence& fence : armed) {
+                if (fence.region.containsCoordinate(fix.coordinate())) {
+                    fence.outside = 0;
+                    if (fence.enteredTime == 0) {
+                        fence.enteredTime = time;
+                    }
+                    if (time - fence.enteredTime > LXLocationManager::kDwellTime && !fence.handedOver) {
+                        fence.handedOver = true;
+                        due.push_back(&fence.region);
+                    }
+                } else if (++fence.outside >= LXLocationManager::kOutsideFixesToLeave) {
+                    fence.enteredTime = 0;
+                    fence.handedOver = false;
+                }
             }
         }
-        benchmark::DoNotOptimize(inside);
+        benchmark::DoNotOptimize(due.data());
+        due.clear();
+        second += count;
     }
-    state.SetItemsProcessed(state.iterations() * kBatch * kFences);
+    state.SetItemsProcessed(state.iterations() * count * kFences);
 }
-BENCHMARK(BM_BareContainmentPerBatch);
 
-// One fix, as the location service hands it over, through to the end of the test.
-void BM_AlarmTestOneFix(benchmark::State& state) {
-    const BenchDevice device;
-    if (device.dataDir().empty()) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    LXLocationManager* armed = armedManager(state);
-    if (!armed) {
-        return;
-    }
-    LXLocationManager& manager = *armed;
-    int64_t n = 0;
-    for (auto _ : state) {
-        manager.checkRegionsUsingLocations({fixAt(n++)});
-        manager.drainBackgroundProcessing();
-    }
-    state.SetItemsProcessed(state.iterations() * kFences);
-    LXLocationManager::resetSharedManager();
-}
-BENCHMARK(BM_AlarmTestOneFix);
-
-// The great-circle distance to each centre against its radius, and nothing else.
-void BM_BareHaversineOneFix(benchmark::State& state) {
-    constexpr double kRadians = M_PI / 180;
-    const std::vector<CLCircularRegion> regions = fences();
-    int64_t n = 0;
-    for (auto _ : state) {
-        const std::vector<CLLocation> fix = {fixAt(n++)};
-        const CLLocationCoordinate2D at = fix.front().coordinate();
-        int inside = 0;
-        for (const auto& region : regions) {
-            const double lat1 = region.center().latitude * kRadians;
-            const double lat2 = at.latitude * kRadians;
-            const double dLat = lat2 - lat1;
-            const double dLon = (at.longitude - region.center().longitude) * kRadians;
-            const double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
-                             std::cos(lat1) * std::cos(lat2) * std::sin(dLon / 2) * std::sin(dLon / 2);
-            inside += 2 * CLLocation::kEarthRadius * std::asin(std::sqrt(std::min(h, 1.0))) <= region.radius() ? 1 : 0;
+// BM_AlarmTestPerFix/<walk> next to BM_BareTestPerFix/<walk>, then the same per batch.
+const bool kRegistered = [] {
+    const std::pair<const char*, int> sizes[] = {{"PerFix", 1}, {"PerBatch", kBatch}};
+    const std::pair<const char*, Walk> walks[] = {
+        {"outside", Walk::Outside}, {"through", Walk::Through}, {"inside", Walk::Inside}};
+    for (const auto& [size, count] : sizes) {
+        for (const auto& [name, walk] : walks) {
+            const std::string suffix = std::string(size) + "/" + name;
+            benchmark::RegisterBenchmark(("BM_AlarmTest" + suffix).c_str(), alarmTest, walk, count);
+            benchmark::RegisterBenchmark(("BM_BareTest" + suffix).c_str(), bareTest, walk, count);
         }
-        benchmark::DoNotOptimize(inside);
     }
-    state.SetItemsProcessed(state.iterations() * kFences);
-}
-BENCHMARK(BM_BareHaversineOneFix);
+    return true;
+}();
 
 }  // namespace

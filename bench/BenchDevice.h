@@ -2,8 +2,10 @@
 // A device of its own in a fresh temporary folder, as on a fresh install, for
 // the benches that open the store or the location platform: the log stays off
 // the system log and the main loop is a fresh virtual one. When it goes, the
-// main loop is fresh again and the folder is removed, so a bench resets its
-// own singletons before that. Main thread.
+// user defaults write what they hold for it and forget it (a relaunch: the
+// next device's are read afresh, and no late write can bring its folder
+// back), the main loop is fresh again and the folder is removed, so a bench
+// resets its own singletons before that. Main thread.
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +14,7 @@
 
 #include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/log/Log.h"
 
 class BenchDevice {
@@ -33,6 +36,7 @@ public:
         if (m_dataDir.empty()) {
             return;
         }
+        NSUserDefaults::resetStandardUserDefaults();
         RunLoop::resetMain(RunLoop::ClockMode::Virtual);
         std::error_code ec;
         std::filesystem::remove_all(m_dataDir, ec);

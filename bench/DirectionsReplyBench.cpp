@@ -1,7 +1,8 @@
 // A directions answer of about a megabyte, as the stand-in page writes it
 // (its own routes, attributes slash-quoted, percent-escaped into the reply
 // address), from the page's navigation to the routes the directions manager
-// holds; next to a bare parse of the same routes as plain JSON.
+// holds and on until it lets them go again; next to a bare parse of the same
+// routes as plain JSON, whose document is freed within the timing too.
 
 #include <fstream>
 #include <memory>
@@ -119,10 +120,9 @@ void BM_DirectionsReplyToRoutes(benchmark::State& state) {
         bridge.webViewShouldStartLoadWithRequest(*unused, navigation, UIWebViewNavigationType::Other);
         held += directions.directionsSteps() ? directions.directionsSteps()->size() : 0;
 
-        state.PauseTiming();
+        // The routes go again, timed as the bare parse's document is.
         directions.clearCurrentDirections();
         RunLoop::main().advance(LXJavascriptBridge::kRetention + 1);  // the answer's callback retires
-        state.ResumeTiming();
     }
     if (held == 0) {
         state.SkipWithError("the directions manager holds no routes");

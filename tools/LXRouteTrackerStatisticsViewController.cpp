@@ -1,11 +1,8 @@
 #include "tools/LXRouteTrackerStatisticsViewController.h"
 
-#include <algorithm>
-
 #include "core/companion/Ratewick.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXRouteTrackerManager.h"
-#include "core/store/LXRouteTrackerLocation.h"
 #include "core/store/LXRouteTrackerRoute.h"
 #include "core/ui/UIFont_additions.h"
 #include "core/ui/UITableViewCell_additions.h"
@@ -52,32 +49,25 @@ void LXRouteTrackerStatisticsViewController::updatePath() {
     if (!m_route) {
         return;
     }
-    struct Fix {
-        double timestamp;
-        CLLocationCoordinate2D coordinate;
-        double speed;
-    };
-    std::vector<Fix> fixes;
-    fixes.reserve(m_route->locationsCount());
-    for (const auto& location : m_route->locations()) {
-        fixes.push_back({location->timestamp(), {location->latitude(), location->longitude()}, location->speed()});
-    }
+    const std::vector<LXRouteFix> fixes = m_route->fixesInTimeOrder();
     if (fixes.empty()) {
         return;
     }
-    std::stable_sort(fixes.begin(), fixes.end(),
-                     [](const Fix& a, const Fix& b) { return a.timestamp < b.timestamp; });
     // One pass: the path, the highest speed (a fix without one has a
     // negative speed and never counts) and the length as it grows.
-    for (size_t i = 0; i < fixes.size(); ++i) {
-        m_path.addCoordinate(fixes[i].coordinate);
-        if (fixes[i].speed > m_maxSpeed) {
-            m_maxSpeed = fixes[i].speed;
+    std::vector<CLLocationCoordinate2D> points;
+    points.reserve(fixes.size());
+    for (const LXRouteFix& fix : fixes) {
+        const CLLocationCoordinate2D point{fix.latitude, fix.longitude};
+        if (fix.speed > m_maxSpeed) {
+            m_maxSpeed = fix.speed;
         }
-        if (i > 0) {
-            m_pathDistance += MapGeometryDistance(fixes[i - 1].coordinate, fixes[i].coordinate);
+        if (!points.empty()) {
+            m_pathDistance += MapGeometryDistance(points.back(), point);
         }
+        points.push_back(point);
     }
+    m_path = MapMutablePath(std::move(points));
     m_pathDuration = fixes.back().timestamp - fixes.front().timestamp;
     if (m_pathDuration != 0) {
         m_avgSpeed = m_pathDistance / m_pathDuration;
@@ -85,7 +75,8 @@ void LXRouteTrackerStatisticsViewController::updatePath() {
 }
 
 bool LXRouteTrackerStatisticsViewController::isShowingRouteOnMap() const {
-    return m_route && LXMapOverlayManager::sharedManager().trackedRouteTimestampIdentifier() == m_route->timestamp();
+    return m_route &&
+           LXMapOverlayManager::sharedManager().trackedRouteTimestampIdentifier() == m_route->timestamp();
 }
 
 void LXRouteTrackerStatisticsViewController::viewDidLoad() {
@@ -97,9 +88,9 @@ void LXRouteTrackerStatisticsViewController::viewWillAppear(bool animated) {
     UITableViewController::viewWillAppear(animated);
     if (isFirstInNavigationController(*this)) {
         configureToolNavigationBar(*this);
-        navigationItem().setLeftBarButtonItem(
-            toolBarItem(LXBarButtonSystemTypeClose,
-                        whileAlive<LXRouteTrackerStatisticsViewController>(*this, [](auto& s) { s.close(); })));
+        navigationItem().setLeftBarButtonItem(toolBarItem(
+            LXBarButtonSystemTypeClose,
+            whileAlive<LXRouteTrackerStatisticsViewController>(*this, [](auto& s) { s.close(); })));
     } else {
         navigationItem().setLeftBarButtonItem(toolBarItem(
             LXBarButtonSystemTypeBack,
@@ -180,8 +171,8 @@ std::shared_ptr<UITableViewCell> LXRouteTrackerStatisticsViewController::cellFor
     auto cell = tableView->dequeueReusableCellWithIdentifier(identifier);
     if (!cell) {
         const bool figure = indexPath.section == kFiguresSection;
-        cell = std::make_shared<UITableViewCell>(figure ? UITableViewCellStyleValue1 : UITableViewCellStyleDefault,
-                                                 identifier);
+        cell = std::make_shared<UITableViewCell>(
+            figure ? UITableViewCellStyleValue1 : UITableViewCellStyleDefault, identifier);
         if (indexPath.section == kNameSection) {
             cell->textLabel()->setFont(appWideDefaultFontWithSize(16));
             cell->textLabel()->setTextAlignment(NSTextAlignment::Center);
@@ -206,10 +197,10 @@ std::shared_ptr<UITableViewCell> LXRouteTrackerStatisticsViewController::cellFor
             cell->detailTextLabel()->setText(valueTextForRow(indexPath.row));
             break;
         default:
-            cell->textLabel()->setText(NSLocalizedString(
-                indexPath.row == kDeleteRow    ? "ROUTE_RECORDER_DETAILS_DELETE"
-                : isShowingRouteOnMap()        ? "ROUTE_RECORDER_DETAILS_HIDE_FROM_MAP"
-                                               : "ROUTE_RECORDER_DETAILS_SHOW_ON_MAP"));
+            cell->textLabel()->setText(
+                NSLocalizedString(indexPath.row == kDeleteRow ? "ROUTE_RECORDER_DETAILS_DELETE"
+                                  : isShowingRouteOnMap()     ? "ROUTE_RECORDER_DETAILS_HIDE_FROM_MAP"
+                                                              : "ROUTE_RECORDER_DETAILS_SHOW_ON_MAP"));
             break;
     }
     return cell;
@@ -222,7 +213,8 @@ void LXRouteTrackerStatisticsViewController::willDisplayCell(UITableView*, UITab
     cell->setPreservesSuperviewLayoutMargins(false);
 }
 
-void LXRouteTrackerStatisticsViewController::didSelectRowAtIndexPath(UITableView*, const NSIndexPath& indexPath) {
+void LXRouteTrackerStatisticsViewController::didSelectRowAtIndexPath(UITableView*,
+                                                                     const NSIndexPath& indexPath) {
     if (indexPath.section != kActionsSection || !m_route) {
         return;
     }

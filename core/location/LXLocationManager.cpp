@@ -417,9 +417,15 @@ void LXLocationManager::startMontitoringRegion(const CLCircularRegion& fireableR
         std::lock_guard lock(m_regionsMutex);
         LXRegionMonitoringData data;
         data.fireableRegion = fireableRegion;
+        data.insideLine = fmt::format("INSIDE FIREABLE REGION: {}", describe(fireableRegion));
         m_regionMonitoringDataDictionary[monitored.identifier()] = std::move(data);
     }
     m_appleLocationManager->startMonitoringForRegion(monitored);
+    scheduleFirstStateQuery();
+    updateDesiredAccuracy();
+}
+
+void LXLocationManager::scheduleFirstStateQuery() {
     // Each query asks about every region, so the fences armed in one turn (an update arms them all)
     // share one; a later arming still gets its own query 10 s after it, never a postponed one.
     RunLoop& loop = RunLoop::main();
@@ -431,7 +437,6 @@ void LXLocationManager::startMontitoringRegion(const CLCircularRegion& fireableR
             kFirstStateQueryDelay, [this] { assessIfWithinAnyMonitoredRegions(); }, this,
             kFirstStateQueryTag);
     }
-    updateDesiredAccuracy();
 }
 
 void LXLocationManager::stopMonitoringRegion(const CLCircularRegion& monitoredRegion) {
@@ -453,6 +458,70 @@ void LXLocationManager::stopMonitoringAllRegions() {
         m_regionMonitoringDataDictionary.clear();
     }
     m_appleLocationManager->stopMonitoringSignificantLocationChanges();
+}
+
+// Disarming everything and arming each fence again would ask the platform twice for every fence
+// at every update, and the platform rewrites its kept state at each change: adding alarms one by
+// one would cost writes growing with their number. Here the platform sees only the difference.
+// Its list is identifier-keyed (a region of a known identifier replaces the old one in place, a
+// new one goes at the end while there is room), so the regions it holds that match the wanted
+// ones, in order, stay; from the first that doesn't, the rest is registered again in order, so
+// that the same fences win the platform's limited room as when arming from scratch.
+void LXLocationManager::monitorOnlyRegions(const std::vector<CLCircularRegion>& fireableRegions) {
+    std::vector<CLCircularRegion> wanted;
+    std::map<std::string, LXRegionMonitoringData> table;
+    for (const CLCircularRegion& fireable : fireableRegions) {
+        CLCircularRegion monitored = createMonitoredRegionForFireableRegion(fireable);
+        LXRegionMonitoringData data;
+        data.fireableRegion = fireable;
+        table[monitored.identifier()] = std::move(data);
+        auto same = std::find(wanted.begin(), wanted.end(), monitored);  // by identifier
+        if (same != wanted.end()) {
+            *same = std::move(monitored);
+        } else {
+            wanted.push_back(std::move(monitored));
+        }
+    }
+    if (!wanted.empty() && hasNotRequestedAccess()) {
+        requestAuthorisationIfRunningIOS8();
+    }
+
+    std::vector<CLCircularRegion> kept;
+    for (const CLCircularRegion& held : m_appleLocationManager->monitoredRegions()) {
+        if (std::find(wanted.begin(), wanted.end(), held) != wanted.end()) {
+            kept.push_back(held);
+        } else {
+            m_appleLocationManager->stopMonitoringForRegion(held);
+        }
+    }
+    size_t inPlace = 0;
+    while (inPlace < kept.size() && inPlace < wanted.size() &&
+           kept[inPlace].identifier() == wanted[inPlace].identifier()) {
+        ++inPlace;
+    }
+    for (size_t i = inPlace; i < kept.size(); ++i) {
+        m_appleLocationManager->stopMonitoringForRegion(kept[i]);
+    }
+    {
+        std::lock_guard lock(m_regionsMutex);
+        m_regionMonitoringDataDictionary = std::move(table);
+    }
+    if (wanted.empty()) {
+        m_appleLocationManager->stopMonitoringSignificantLocationChanges();
+    } else {
+        m_appleLocationManager->startMonitoringSignificantLocationChanges();
+    }
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const bool unchanged =
+            i < inPlace && kept[i].center() == wanted[i].center() && kept[i].radius() == wanted[i].radius();
+        if (!unchanged) {
+            m_appleLocationManager->startMonitoringForRegion(wanted[i]);
+        }
+    }
+    if (!wanted.empty()) {
+        scheduleFirstStateQuery();
+    }
+    updateDesiredAccuracy();
 }
 
 void LXLocationManager::assessIfWithinAnyMonitoredRegions() {
@@ -503,10 +572,11 @@ void LXLocationManager::checkRegionsUsingLocations(const std::vector<CLLocation>
     if (fences == 0) {
         return;
     }
-    // A hop to the queue's thread costs tens of microseconds; a fix against a
-    // hundred fences, mostly turned away by their boxes, well under one. Small
-    // tests stay on the queue (after its earlier batches, never beside them)
-    // but skip the hop.
+    // A hop to the queue's thread costs tens of microseconds, far more on a
+    // busy device; a fix against a hundred fences, mostly turned away by their
+    // boxes, well under one, and even a batch of ten inside all of them, each
+    // writing its line, about a hundred. Tests up to that size stay on the
+    // queue (after its earlier batches, never beside them) but skip the hop.
     if (locations.size() * fences <= kAlarmTestsWithoutHop &&
         m_backgroundProcessingQueue->runHereIfIdle([&] { runAlarmTest(locations); })) {
         return;
@@ -526,7 +596,9 @@ void LXLocationManager::runAlarmTest(const std::vector<CLLocation>& locations) {
             double time = fix.timeIntervalSinceReferenceDate();
             for (auto& [identifier, data] : m_regionMonitoringDataDictionary) {
                 if (data.fireableRegion.containsCoordinate(fix.coordinate())) {
-                    LXLog("INSIDE FIREABLE REGION: {}", describe(data.fireableRegion));
+                    // A line per fence and fix, made when the fence was armed: kept in
+                    // the log, never sent to the system log.
+                    LXLogDebug("{}", data.insideLine);
                     data.numberOfConsecutiveFailLocations = 0;
                     if (data.enteredTime == 0) {
                         data.enteredTime = time;

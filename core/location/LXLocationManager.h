@@ -30,7 +30,7 @@ public:
     static constexpr double kManualStateQueryDelay = 300;
     static constexpr double kDwellTime = 5.0;
     static constexpr int64_t kOutsideFixesToLeave = 6;
-    static constexpr size_t kAlarmTestsWithoutHop = 512;
+    static constexpr size_t kAlarmTestsWithoutHop = 2048;
     static constexpr double kDeferralDistance = 200;
     static constexpr double kDeferralTimeout = 120;
     static constexpr double kZoomOnFollow = 16;
@@ -85,6 +85,11 @@ public:
     void startMontitoringRegion(const CLCircularRegion& fireableRegion);
     void stopMonitoringRegion(const CLCircularRegion& monitoredRegion);
     void stopMonitoringAllRegions();
+    // Arms exactly these fences, in this order: the outcome of stopMonitoringAllRegions followed by
+    // startMontitoringRegion for each (the same platform regions in the same order, every dwell
+    // dropped, a state query 10 s later), but the platform is asked only for what differs from what
+    // it holds. Its kept state is written at each change, so re-arming an unchanged set writes nothing.
+    void monitorOnlyRegions(const std::vector<CLCircularRegion>& fireableRegions);
     void assessIfWithinAnyMonitoredRegions();
     void setNeedsManualRegionMonitoring(bool needs);
     bool needsManualRegionMonitoring() const { return m_needsManualRegionMonitoring; }
@@ -93,7 +98,8 @@ public:
     // min(this, half the platform's maximum); this alone when the platform gives no usable maximum.
     double manualMonitoringActivationRadius() const { return 5000.0; }
     // The alarm test, on the serial queue; nothing at all while no fence is armed. A test of at
-    // most kAlarmTestsWithoutHop fixes times fences costs less than waking the queue's thread, so
+    // most kAlarmTestsWithoutHop fixes times fences (a batch of ten against a hundred fences, each
+    // writing its line) costs the caller less than a batch waits for the queue's thread to wake, so
     // it runs on the queue from the calling thread when the queue is idle. A fence is
     // handed to the alarm manager (on the main queue) once per stay inside it: once a valid fix
     // comes more than kDwellTime after the stay's first; kOutsideFixesToLeave valid fixes in a row
@@ -134,6 +140,8 @@ private:
 
     // Serial queue: the alarm test over one batch, dwell state written under m_regionsMutex.
     void runAlarmTest(const std::vector<CLLocation>& locations);
+    // assessIfWithinAnyMonitoredRegions 10 s from now, shared by every arming of this turn.
+    void scheduleFirstStateQuery();
     void updateOverlayCurrentLocation();
     void updateOverlayCurrentHeading();
     void presentPermissionAlert(const std::string& message, bool shouldOfferToFix);

@@ -5,6 +5,7 @@
 // test on its serial queue, under the location service's region lock.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/location/CLCircularRegion.h"
 
@@ -14,4 +15,7 @@ struct LXRegionMonitoringData {
     CLCircularRegion fireableRegion;
     // Set by the hand-over, cleared when the stay ends: one hand-over per stay.
     bool handedOver = false;
+    // What the test logs for each fix inside, written once when the fence is
+    // armed: with every fix inside it, each fence writes this line.
+    std::string insideLine;
 };

@@ -92,15 +92,18 @@ void LXAlarmManager::resetSharedManager() {
 void LXAlarmManager::updateAlarms() {
     LXLocationManager& location = LXLocationManager::sharedManager();
     LXMapOverlayManager& overlays = LXMapOverlayManager::sharedManager();
-    location.stopMonitoringAllRegions();
     overlays.removeAllAlarmOverlays();
 
     StoreError error;
     const std::optional<Fences> fences = fetchFences(std::nullopt, error);
     if (!fences) {
         LXLog("Error: {}", error.message);
+        location.monitorOnlyRegions({});
         return;
     }
+    // Armed after the circles are drawn, so that the accuracy the arming
+    // chooses knows whether any alarm is active.
+    std::vector<CLCircularRegion> regions;
     for (const auto& fence : *fences) {
         if (!fence->active()) {
             // Switched off in the store at last: an ordinary fence again.
@@ -112,9 +115,10 @@ void LXAlarmManager::updateAlarms() {
         }
         const CLCircularRegion region({fence->centreLatitude(), fence->centreLongitude()}, fence->radius(),
                                       fence->identifier());
-        location.startMontitoringRegion(region);
         overlays.addOverlayForRegion(region.center(), region.radius());
+        regions.push_back(region);
     }
+    location.monitorOnlyRegions(regions);
     if (!fences->empty()) {
         if (std::shared_ptr<LXAppServices> app = LXAppServices::shared()) {
             app->requestNotificationPermissionsOrError();

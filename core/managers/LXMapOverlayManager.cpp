@@ -660,36 +660,23 @@ void LXMapOverlayManager::updateTrackedRoute(const std::shared_ptr<LXRouteTracke
             return;
         }
     }
-    // The fixes are read from the store once, for the path and its latest time.
-    const std::vector<std::shared_ptr<LXRouteTrackerLocation>> fixes = sortedFixes(route);
+    // The fixes are read from the store once, as numbers, for the path and its latest time.
+    const std::vector<LXRouteFix> fixes = route->fixesInTimeOrder();
     line->setPath(pathOfFixes(fixes));
     m_trackedFixCount = count;
     m_trackedLastFixTimestamp =
-        fixes.empty() ? -std::numeric_limits<double>::infinity() : fixes.back()->timestamp();
+        fixes.empty() ? -std::numeric_limits<double>::infinity() : fixes.back().timestamp;
 }
 
 MapMutablePath LXMapOverlayManager::pathForRoute(const std::shared_ptr<LXRouteTrackerRoute>& route) const {
-    return pathOfFixes(sortedFixes(route));
+    return route ? pathOfFixes(route->fixesInTimeOrder()) : MapMutablePath();
 }
 
-std::vector<std::shared_ptr<LXRouteTrackerLocation>> LXMapOverlayManager::sortedFixes(
-    const std::shared_ptr<LXRouteTrackerRoute>& route) {
-    if (!route) {
-        return {};
-    }
-    std::vector<std::shared_ptr<LXRouteTrackerLocation>> fixes = route->locations();
-    std::erase(fixes, nullptr);
-    std::stable_sort(fixes.begin(), fixes.end(),
-                     [](const auto& a, const auto& b) { return a->timestamp() < b->timestamp(); });
-    return fixes;
-}
-
-MapMutablePath LXMapOverlayManager::pathOfFixes(
-    const std::vector<std::shared_ptr<LXRouteTrackerLocation>>& fixes) {
+MapMutablePath LXMapOverlayManager::pathOfFixes(const std::vector<LXRouteFix>& fixes) {
     std::vector<CLLocationCoordinate2D> points;
     points.reserve(fixes.size());
-    for (const auto& fix : fixes) {
-        points.push_back({fix->latitude(), fix->longitude()});
+    for (const LXRouteFix& fix : fixes) {
+        points.push_back({fix.latitude, fix.longitude});
     }
     return MapMutablePath(std::move(points));
 }

@@ -23,7 +23,7 @@
 #include "platform/mapview/MapPolyline.h"
 
 class LXMapScreen;
-class LXRouteTrackerLocation;
+struct LXRouteFix;
 class LXRouteTrackerRoute;
 class MapCameraUpdate;
 class MapView;
@@ -144,10 +144,8 @@ private:
     void animateCameraToFitBounds(MapView& map, const CoordinateBounds& bounds);
     static double zoomLevelRequiredForBounds(const MapView& map, const CoordinateBounds& bounds);
     std::shared_ptr<MapPolyline> ensureTrackPolyline(MapView* map);
-    // The route's fixes by timestamp (ties keep their stored order), and their path.
-    static std::vector<std::shared_ptr<LXRouteTrackerLocation>> sortedFixes(
-        const std::shared_ptr<LXRouteTrackerRoute>& route);
-    static MapMutablePath pathOfFixes(const std::vector<std::shared_ptr<LXRouteTrackerLocation>>& fixes);
+    // The path of a route's fixes, in time order.
+    static MapMutablePath pathOfFixes(const std::vector<LXRouteFix>& fixes);
 
     std::shared_ptr<MapView> m_mapView;
     std::vector<std::shared_ptr<MapCircle>> m_alarmOverlays;

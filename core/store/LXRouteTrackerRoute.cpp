@@ -1,5 +1,7 @@
 #include "core/store/LXRouteTrackerRoute.h"
 
+#include <algorithm>
+
 #include "core/store/LXRouteTrackerLocation.h"
 
 namespace {
@@ -56,4 +58,18 @@ std::shared_ptr<LXRouteTrackerLocation> LXRouteTrackerRoute::locationAtIndex(siz
 
 void LXRouteTrackerRoute::addLocationsObject(const std::shared_ptr<LXRouteTrackerLocation>& location) {
     addObject(location, kLocations);
+}
+
+std::vector<LXRouteFix> LXRouteTrackerRoute::fixesInTimeOrder() const {
+    std::vector<LXRouteFix> fixes;
+    fixes.reserve(locationsCount());
+    readNumbersForKey(kLocations, {"timestamp", "latitude", "longitude", "speed"}, [&](const double* n) {
+        fixes.push_back({n[0], n[1], n[2], n[3]});
+    });
+    // The recorder stores them in time order, so the sort is rarely needed.
+    const auto earlier = [](const LXRouteFix& a, const LXRouteFix& b) { return a.timestamp < b.timestamp; };
+    if (!std::is_sorted(fixes.begin(), fixes.end(), earlier)) {
+        std::stable_sort(fixes.begin(), fixes.end(), earlier);
+    }
+    return fixes;
 }

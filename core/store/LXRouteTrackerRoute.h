@@ -10,6 +10,14 @@
 
 class LXRouteTrackerLocation;
 
+// What the readers of a whole route use of each fix.
+struct LXRouteFix {
+    double timestamp = 0;  // seconds since the reference date
+    double latitude = 0;
+    double longitude = 0;
+    double speed = -1;  // negative when the fix had none
+};
+
 class LXRouteTrackerRoute : public NSManagedObject {
 public:
     static constexpr const char* kEntityName = "LXRouteTrackerRoute";
@@ -33,4 +41,8 @@ public:
     // growing route read only what is new.
     std::shared_ptr<LXRouteTrackerLocation> locationAtIndex(size_t index) const;
     void addLocationsObject(const std::shared_ptr<LXRouteTrackerLocation>& location);
+    // The fixes ordered by timestamp (equal ones in the order of locations()),
+    // read in one pass as numbers: a long route costs its numbers, not an
+    // object per fix.
+    std::vector<LXRouteFix> fixesInTimeOrder() const;
 };

@@ -159,12 +159,18 @@ bool DispatchQueue::runHereIfIdle(const Function& fn) {
     t_currentQueue = this;
     fn();
     t_currentQueue = outer;
+    bool queuedMeanwhile = false;
     {
         std::lock_guard lock(m_mutex);
         --m_running;
+        queuedMeanwhile = !m_queue.empty() || m_stopping;
     }
     m_idle.notify_all();
-    m_cv.notify_all();  // items queued meanwhile may start
+    // The worker sleeps until there is something to run: waking it for
+    // nothing would cost a system call and two thread switches per item.
+    if (queuedMeanwhile) {
+        m_cv.notify_all();
+    }
     return true;
 }
 

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <mutex>
 
 #include <sys/socket.h>
@@ -15,12 +14,53 @@ namespace {
 
 constexpr const char* kSyslogSocket = "/dev/log";
 
+// A line longer than this gives its slot's storage back when a shorter one
+// takes the slot, so one huge line cannot keep its size for ever.
+constexpr size_t kReusedLineCapacity = 1024;
+
+// The newest lines, in a ring whose texts keep their storage from one line
+// to the next: once warm, capturing a line copies it and allocates nothing.
 struct Capture {
     std::mutex mutex;
-    std::deque<std::string> lines;
+    static constexpr size_t kSize = Log::kCaptureLimit;
+    std::vector<std::string> ring = std::vector<std::string>(kSize);
+    size_t oldest = 0;  // the slot of the oldest line held
+    size_t count = 0;
     bool syslogOpen = false;
     bool syslogMissing = false;  // the socket did not answer: never asked again
+
+    void push(std::string_view text) {
+        std::string& slot = ring[(oldest + count) % kSize];
+        if (slot.capacity() > kReusedLineCapacity && text.size() <= kReusedLineCapacity) {
+            slot = std::string(text);
+        } else {
+            slot.assign(text);
+        }
+        if (count < kSize) {
+            ++count;
+        } else {
+            oldest = (oldest + 1) % kSize;
+        }
+    }
+    template <typename F>
+    void forEach(F&& f) const {
+        for (size_t i = 0; i < count; ++i) {
+            f(ring[(oldest + i) % kSize]);
+        }
+    }
 };
+
+// Set when the thread's buffer is gone (the thread, or the process, is
+// ending): lines written by destructors after that build their own.
+thread_local bool t_lineBufferGone = false;
+
+struct LineBuffer {
+    fmt::memory_buffer buffer;
+    bool inUse = false;
+    ~LineBuffer() { t_lineBufferGone = true; }
+};
+
+thread_local LineBuffer t_lineBuffer;
 
 // Whether the system log's socket takes a connection. Without one the C
 // library's syslog() would try to connect again for every line.
@@ -98,45 +138,76 @@ std::string Log::functionName(std::string_view pretty) {
     return name;
 }
 
-void wayfel_log::write(const char* prettyFunction, int line, std::string message, Level level) {
-    std::string text = fmt::format("{} [Line {}] {}", Log::functionName(prettyFunction), line, message);
+namespace {
+
+// Text that lives until the process ends; its one pointer stays in the caller's static.
+std::string_view keptForever(const std::string& text) {
+    char* kept = new char[text.size()];
+    std::memcpy(kept, text.data(), text.size());
+    return {kept, text.size()};
+}
+
+}  // namespace
+
+wayfel_log::Site::Site(const char* prettyFunction, int line)
+    : m_prefix(keptForever(fmt::format("{} [Line {}] ", Log::functionName(prettyFunction), line))) {}
+
+fmt::memory_buffer* wayfel_log::lineBuffer() {
+    if (t_lineBufferGone || t_lineBuffer.inUse) {
+        return nullptr;
+    }
+    t_lineBuffer.inUse = true;
+    return &t_lineBuffer.buffer;
+}
+
+void wayfel_log::releaseLineBuffer() {
+    t_lineBuffer.inUse = false;
+    // A huge line's storage is not kept for the thread's whole life.
+    if (t_lineBuffer.buffer.capacity() > kReusedLineCapacity) {
+        t_lineBuffer.buffer = fmt::memory_buffer();
+    }
+}
+
+void wayfel_log::emit(std::string_view text, Level level) {
     Capture& c = capture();
     {
         std::lock_guard lock(c.mutex);
-        c.lines.push_back(text);
-        while (c.lines.size() > Log::kCaptureLimit) {
-            c.lines.pop_front();
-        }
-        if (level != Level::Debug && g_syslogEnabled.load() && openSyslogLocked(c)) {
-            syslog(LOG_NOTICE, "%s", text.c_str());
+        c.push(text);
+        if (level != Level::Debug && g_syslogEnabled.load(std::memory_order_relaxed) && openSyslogLocked(c)) {
+            syslog(LOG_NOTICE, "%.*s", static_cast<int>(text.size()), text.data());
         }
     }
-    if (g_echo.load()) {
-        std::fprintf(stderr, "%s\n", text.c_str());
+    if (g_echo.load(std::memory_order_relaxed)) {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
     }
+}
+
+void wayfel_log::write(const char* prettyFunction, int line, std::string_view message, Level level) {
+    emit(fmt::format("{} [Line {}] {}", Log::functionName(prettyFunction), line, message), level);
 }
 
 std::vector<std::string> Log::lines() {
     Capture& c = capture();
     std::lock_guard lock(c.mutex);
-    return {c.lines.begin(), c.lines.end()};
+    std::vector<std::string> lines;
+    lines.reserve(c.count);
+    c.forEach([&](const std::string& line) { lines.push_back(line); });
+    return lines;
 }
 
 void Log::clear() {
     Capture& c = capture();
     std::lock_guard lock(c.mutex);
-    c.lines.clear();
+    c.oldest = 0;
+    c.count = 0;
 }
 
 bool Log::contains(std::string_view fragment) {
     Capture& c = capture();
     std::lock_guard lock(c.mutex);
-    for (const auto& l : c.lines) {
-        if (l.find(fragment) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
+    bool found = false;
+    c.forEach([&](const std::string& line) { found = found || line.find(fragment) != std::string::npos; });
+    return found;
 }
 
 void Log::setSyslogEnabled(bool enabled) {

@@ -115,17 +115,7 @@ double NSManagedObject::doubleForKey(std::string_view key) const {
 }
 
 double NSManagedObject::doubleAt(size_t index) const {
-    const StoreValue& value = m_values[index];
-    if (const double* d = std::get_if<double>(&value)) {
-        return *d;
-    }
-    if (const bool* b = std::get_if<bool>(&value)) {
-        return *b ? 1 : 0;
-    }
-    if (const int64_t* i = std::get_if<int64_t>(&value)) {
-        return static_cast<double>(*i);
-    }
-    return 0;
+    return store_value::number(m_values[index]);
 }
 
 int64_t NSManagedObject::integerForKey(std::string_view key) const {
@@ -204,6 +194,47 @@ std::shared_ptr<NSManagedObject> NSManagedObject::objectAtIndexForKey(size_t ind
         return list.members[index].pending;
     }
     return m_context->relatedObjectAtIndex(*this, static_cast<size_t>(position), index);
+}
+
+bool NSManagedObject::readNumbersForKey(const std::string& toManyKey,
+                                        const std::vector<std::string>& attributes,
+                                        const std::function<void(const double* numbers)>& row) const {
+    const int position = Relations::position(*m_entity, toManyKey, true);
+    if (position < 0) {
+        LXLog("{} has no to-many relationship {}", m_entity->name, toManyKey);
+        return true;
+    }
+    const auto* relationship = Relations::at(*m_entity, static_cast<size_t>(position), true);
+    auto& list = m_relations->toMany[static_cast<size_t>(position)];
+    const NSEntityDescription* destination =
+        m_model ? m_model->entity(relationship->destinationEntity) : nullptr;
+    for (const auto& member : list.members) {
+        if (!destination && member.pending) {
+            destination = member.pending->m_entity;  // no context: only unsaved members are read
+        }
+    }
+    std::vector<size_t> indexes;
+    for (const std::string& name : attributes) {
+        const int index = destination ? destination->attributeIndex(name) : -1;
+        if (index < 0) {
+            LXLog("{}.{} has no attribute {}", m_entity->name, toManyKey, name);
+            return true;
+        }
+        indexes.push_back(static_cast<size_t>(index));
+    }
+    if (m_context) {
+        return m_context->readRelatedNumbers(*this, static_cast<size_t>(position), indexes, row);
+    }
+    std::vector<double> numbers(indexes.size());
+    for (const auto& member : list.members) {
+        if (member.pending) {
+            for (size_t i = 0; i < indexes.size(); ++i) {
+                numbers[i] = member.pending->doubleAt(indexes[i]);
+            }
+            row(numbers.data());
+        }
+    }
+    return true;
 }
 
 size_t NSManagedObject::countForKey(const std::string& toManyKey) const {

@@ -4,6 +4,7 @@
 // add typed accessors. Main thread only, like its context.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,6 +53,15 @@ public:
     // null past the end.
     std::shared_ptr<NSManagedObject> objectAtIndexForKey(size_t index, const std::string& toManyKey) const;
     size_t countForKey(const std::string& toManyKey) const;
+    // The numbers of `attributes` (as doubleForKey reads them) of every member
+    // of a to-many list, in the order objectsForKey gives, without making an
+    // object of any member: the list's rows are read in one pass, while a
+    // live or unsaved member gives its own values. `row` gets them in the
+    // order asked; for long lists read whole (a recorded route's fixes).
+    // Nothing (logged) for an unknown key or attribute; false (logged) when
+    // the store could not be read, after the rows read until then.
+    bool readNumbersForKey(const std::string& toManyKey, const std::vector<std::string>& attributes,
+                           const std::function<void(const double* numbers)>& row) const;
     // Adds `object` to a to-many relationship and sets its inverse.
     void addObject(const std::shared_ptr<NSManagedObject>& object, const std::string& toManyKey);
 

@@ -122,6 +122,12 @@ size_t NSManagedObjectContext::countRelated(const NSManagedObject& owner, size_t
     return m_impl->count(owner, toManyPosition);
 }
 
+bool NSManagedObjectContext::readRelatedNumbers(const NSManagedObject& owner, size_t toManyPosition,
+                                                const std::vector<size_t>& attributes,
+                                                const std::function<void(const double*)>& row) {
+    return m_impl->memberNumbers(owner, toManyPosition, attributes, row);
+}
+
 void NSManagedObjectContext::relate(NSManagedObject& owner, size_t toManyPosition,
                                     const std::shared_ptr<NSManagedObject>& object) {
     m_impl->relate(owner, toManyPosition, object);

@@ -6,6 +6,7 @@
 // what the app keeps, not what it has stored. A save writes every change in
 // one transaction; a failed save writes nothing. Main thread only.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -85,6 +86,9 @@ private:
     std::shared_ptr<NSManagedObject> relatedObjectAtIndex(const NSManagedObject& owner, size_t toManyPosition,
                                                           size_t index);
     size_t countRelated(const NSManagedObject& owner, size_t toManyPosition);
+    bool readRelatedNumbers(const NSManagedObject& owner, size_t toManyPosition,
+                            const std::vector<size_t>& attributes,
+                            const std::function<void(const double*)>& row);
     void relate(NSManagedObject& owner, size_t toManyPosition,
                 const std::shared_ptr<NSManagedObject>& object);
 

@@ -119,6 +119,10 @@ public:
     ObjectPtr memberObject(const NSManagedObject& owner, size_t position, size_t index);
     const NSEntityDescription* listDestination(const NSManagedObject& owner, size_t position) const;
     size_t count(const NSManagedObject& owner, size_t position);
+    // The numbers of the attributes at `attributes` of every member, in
+    // memberObjects' order, as doubles, without making objects of rows.
+    bool memberNumbers(const NSManagedObject& owner, size_t position, const std::vector<size_t>& attributes,
+                       const std::function<void(const double*)>& row);
     void relate(NSManagedObject& owner, size_t position, const ObjectPtr& object);
     // Marks the object deleted and takes along what cascades from it.
     void remove(const ObjectPtr& object);

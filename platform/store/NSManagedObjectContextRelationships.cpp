@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <optional>
 
 #include <sqlite3.h>
 
 #include "platform/log/Log.h"
 #include "platform/store/NSManagedObjectContextImpl.h"
+#include "platform/store/StoreValueOps.h"
 
 using Impl = NSManagedObjectContext::Impl;
 
@@ -289,6 +291,135 @@ Impl::ObjectPtr Impl::memberObject(const NSManagedObject& owner, size_t position
         return live;
     }
     return readRow(*destination, member.rowID);
+}
+
+// memberObjects' members and order without its objects: the rows are read
+// in key order, which is the order a list is loaded in and the order the
+// saved members of a list kept up to date stay in; a member met out of that
+// order is read on its own.
+bool Impl::memberNumbers(const NSManagedObject& owner, size_t position, const std::vector<size_t>& attributes,
+                         const std::function<void(const double*)>& row) {
+    const auto* relationship = Relations::at(*owner.m_entity, position, true);
+    const NSEntityDescription* destination = entityNamed(relationship->destinationEntity);
+    const int inverse =
+        destination ? Relations::position(*destination, relationship->inverseName, false) : -1;
+    if (inverse < 0) {
+        LXLog("{}.{} has no inverse {}", owner.m_entity->name, relationship->name, relationship->inverseName);
+        return false;
+    }
+    const auto inversePosition = static_cast<size_t>(inverse);
+    std::vector<double> numbers(attributes.size());
+    const auto give = [&](const NSManagedObject& object) {
+        for (size_t i = 0; i < attributes.size(); ++i) {
+            numbers[i] = object.doubleAt(attributes[i]);
+        }
+        row(numbers.data());
+    };
+    const auto giveColumns = [&](const SQLiteStatement& s, int first) {
+        for (size_t i = 0; i < attributes.size(); ++i) {
+            const NSAttributeType type = destination->attributes[attributes[i]].type;
+            numbers[i] = type == NSAttributeType::String
+                             ? 0
+                             : store_value::number(s.column(first + static_cast<int>(i), type));
+        }
+        row(numbers.data());
+    };
+    std::string columns;
+    for (size_t index : attributes) {
+        columns += ", " + StoreEntityTable::quote(destination->attributes[index].name);
+    }
+    const std::string key = StoreEntityTable::quote(StoreEntityTable::kKeyColumn);
+    const std::string from = " FROM " + table(*destination).table() + " WHERE ";
+
+    const auto& list = owner.m_relations->toMany[position];
+    SQLiteStatement* rows = nullptr;
+    if (owner.m_rowID != 0 && db()) {
+        std::string why;
+        rows = statement("SELECT " + key + columns + from +
+                             StoreEntityTable::quote(relationship->inverseName) + " = ? ORDER BY " + key,
+                         &why);
+        if (!rows) {
+            LXLog("{}.{} not read: {}", owner.m_entity->name, relationship->name, why);
+            return false;
+        }
+    } else if (owner.m_rowID != 0 && !list.loaded) {
+        LXLog("{}.{} not read: no store is open", owner.m_entity->name, relationship->name);
+        return false;
+    }
+    std::optional<StatementUse> use;
+    int rc = SQLITE_DONE;
+    if (rows) {
+        use.emplace(*rows);
+        rows->bind(1, owner.m_rowID);
+        rc = rows->step();
+    }
+
+    if (!list.loaded) {
+        // As load() would list them: the stored rows still here, then the unsaved arrivals.
+        for (; rc == SQLITE_ROW; rc = rows->step()) {
+            ObjectPtr live = registered(*destination, rows->columnInt64(0));
+            if (!live) {
+                giveColumns(*rows, 1);
+            } else if (!live->m_deleted &&
+                       Relations::pointsTo(live->m_relations->toOne[inversePosition], owner)) {
+                give(*live);
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            LXLog("{}.{} not read: {}", owner.m_entity->name, relationship->name, rows->error());
+            return false;
+        }
+        if (hasPending()) {
+            for (const auto* pending : {&updated, &inserted}) {
+                for (const auto& object : *pending) {
+                    const auto& link = object->m_relations->toOne[inversePosition];
+                    if (object->m_entity == destination && Relations::pointsTo(link, owner) &&
+                        (object->m_inserted || link.savedRowID != owner.m_rowID || owner.m_rowID == 0)) {
+                        give(*object);
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
+    for (const auto& member : list.members) {
+        if (member.pending) {
+            give(*member.pending);
+            continue;
+        }
+        if (ObjectPtr live = registered(*destination, member.rowID)) {
+            give(*live);
+            continue;
+        }
+        while (rc == SQLITE_ROW && rows->columnInt64(0) < member.rowID) {
+            rc = rows->step();
+        }
+        if (rc == SQLITE_ROW && rows->columnInt64(0) == member.rowID) {
+            giveColumns(*rows, 1);
+            rc = rows->step();
+            continue;
+        }
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            LXLog("{}.{} not read: {}", owner.m_entity->name, relationship->name, rows->error());
+            return false;
+        }
+        if (!db()) {
+            continue;
+        }
+        std::string why;
+        SQLiteStatement* one = statement("SELECT " + key + columns + from + key + " = ?", &why);
+        if (!one) {
+            LXLog("{}.{} not read: {}", owner.m_entity->name, relationship->name, why);
+            return false;
+        }
+        StatementUse oneUse(*one);
+        one->bind(1, member.rowID);
+        if (one->step() == SQLITE_ROW) {
+            giveColumns(*one, 1);
+        }
+    }
+    return true;
 }
 
 size_t Impl::count(const NSManagedObject& owner, size_t position) {

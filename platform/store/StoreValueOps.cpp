@@ -145,6 +145,19 @@ int compare(const StoreValue& a, const StoreValue& b) {
     return threeWay(numberOf(a), numberOf(b));
 }
 
+double number(const StoreValue& value) {
+    if (const double* d = std::get_if<double>(&value)) {
+        return *d;
+    }
+    if (const bool* b = std::get_if<bool>(&value)) {
+        return *b ? 1 : 0;
+    }
+    if (const int64_t* i = std::get_if<int64_t>(&value)) {
+        return static_cast<double>(*i);
+    }
+    return 0;
+}
+
 const char* kindName(const StoreValue& value) {
     switch (value.index()) {
         case 0:

@@ -25,6 +25,9 @@ int compare(const StoreValue& a, const StoreValue& b);
 // order once a character above U+FFFF meets one in U+E000..U+FFFF).
 int compareUTF16(std::string_view a, std::string_view b);
 
+// The value as a number reads it: a number or a Boolean (1 or 0); anything else is 0.
+double number(const StoreValue& value);
+
 // The kind's name for error texts ("string", "double", ...).
 const char* kindName(const StoreValue& value);
 

@@ -459,7 +459,8 @@ void drawDatePicker(cairo_t* cr, const UIDatePicker& picker) {
 }
 
 // What a known class draws besides background and layer. Drawn content stays
-// within the bounds; an image view's aspect-filled image overflows unless the view clips.
+// within the bounds (an extension's is clipped there); an image view's
+// aspect-filled image overflows unless the view clips.
 std::vector<ViewPaintExtension>& extensions() {
     static std::vector<ViewPaintExtension> list;
     return list;
@@ -468,6 +469,9 @@ std::vector<ViewPaintExtension>& extensions() {
 void drawOwnContent(cairo_t* cr, const UIView& view) {
     for (const auto& extension : extensions()) {
         cairo_save(cr);
+        const CGRect b = view.bounds();
+        cairo_rectangle(cr, b.origin.x, b.origin.y, b.size.width, b.size.height);
+        cairo_clip(cr);
         bool drew = extension(cr, view);
         cairo_restore(cr);
         if (drew) {
@@ -525,24 +529,189 @@ void drawOwnContent(cairo_t* cr, const UIView& view) {
 
 void drawView(cairo_t* cr, const UIView& view);
 
+// False when the geometry cannot be drawn: non-finite numbers, or a
+// transform that squashes the view to nothing.
+bool hasDrawableGeometry(const UIView& subview) {
+    CGPoint center = subview.center();
+    CGAffineTransform t = subview.transform();
+    double det = t.a * t.d - t.b * t.c;
+    return isFinite(center.x) && isFinite(center.y) && isFiniteRect(subview.bounds()) && isFinite(t.tx) &&
+           isFinite(t.ty) && isFinite(det) && std::abs(det) >= 1e-12;
+}
+
 // Maps the subview's own coordinates onto its superview's (cr is in the
-// superview's). False when the geometry cannot be drawn: non-finite
-// numbers, or a transform that squashes the view to nothing.
+// superview's). False when the geometry cannot be drawn.
 bool enterSubview(cairo_t* cr, const UIView& subview) {
+    if (!hasDrawableGeometry(subview)) {
+        return false;
+    }
     CGPoint center = subview.center();
     CGRect b = subview.bounds();
     CGAffineTransform t = subview.transform();
-    double det = t.a * t.d - t.b * t.c;
-    if (!isFinite(center.x) || !isFinite(center.y) || !isFiniteRect(b) || !isFinite(t.tx) ||
-        !isFinite(t.ty) || !isFinite(det) || std::abs(det) < 1e-12) {
-        return false;
-    }
     cairo_translate(cr, center.x, center.y);
     cairo_matrix_t matrix;
     cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.tx, t.ty);
     cairo_transform(cr, &matrix);
     cairo_translate(cr, -b.size.width / 2 - b.origin.x, -b.size.height / 2 - b.origin.y);
     return true;
+}
+
+// The subview's own coordinates onto its superview's, as enterSubview maps them; none
+// when the subview can't be drawn.
+std::optional<cairo_matrix_t> subviewMatrix(const UIView& subview) {
+    if (!hasDrawableGeometry(subview)) {
+        return std::nullopt;
+    }
+    CGPoint center = subview.center();
+    CGRect b = subview.bounds();
+    CGAffineTransform t = subview.transform();
+    cairo_matrix_t toCenter, transform, matrix;
+    cairo_matrix_init_translate(&matrix, -b.size.width / 2 - b.origin.x, -b.size.height / 2 - b.origin.y);
+    cairo_matrix_init(&transform, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    cairo_matrix_init_translate(&toCenter, center.x, center.y);
+    cairo_matrix_multiply(&matrix, &matrix, &transform);
+    cairo_matrix_multiply(&matrix, &matrix, &toCenter);
+    return matrix;
+}
+
+// A box in some coordinates, or nothing at all.
+struct Reach {
+    bool any = false;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+    void add(double ax0, double ay0, double ax1, double ay1) {
+        if (!any) {
+            *this = {true, ax0, ay0, ax1, ay1};
+            return;
+        }
+        x0 = std::min(x0, ax0), y0 = std::min(y0, ay0);
+        x1 = std::max(x1, ax1), y1 = std::max(y1, ay1);
+    }
+    void add(const CGRect& rect) {
+        CGRect r = CGRectStandardize(rect);
+        add(r.origin.x, r.origin.y, r.origin.x + r.size.width, r.origin.y + r.size.height);
+    }
+    void add(const Reach& other) {
+        if (other.any) {
+            add(other.x0, other.y0, other.x1, other.y1);
+        }
+    }
+    void cut(const CGRect& rect) {
+        CGRect r = CGRectStandardize(rect);
+        x0 = std::max(x0, r.origin.x), y0 = std::max(y0, r.origin.y);
+        x1 = std::min(x1, r.origin.x + r.size.width), y1 = std::min(y1, r.origin.y + r.size.height);
+        any = any && x0 <= x1 && y0 <= y1;
+    }
+    // The box around this one's corners taken through `matrix`.
+    Reach through(const cairo_matrix_t& matrix) const {
+        Reach mapped;
+        if (!any) {
+            return mapped;
+        }
+        for (double x : {x0, x1}) {
+            for (double y : {y0, y1}) {
+                double px = x, py = y;
+                cairo_matrix_transform_point(&matrix, &px, &py);
+                mapped.add(px, py, px, py);
+            }
+        }
+        return mapped;
+    }
+};
+
+bool isShadowed(const UIView& view) {
+    const UIViewLayer& layer = view.layer();
+    return layer.shadowColor.alpha * std::clamp(layer.shadowOpacity, 0.0, 1.0) > 0 &&
+           isFinite(layer.shadowOffset.width) && isFinite(layer.shadowOffset.height);
+}
+
+// Everything drawing `view` can touch, in its own coordinates: its bounds (the background, the
+// border and all content but an image view's, which may overflow them), the reach of each subview
+// it shows, all cut to the bounds when it clips, and again where its shadow falls. It follows
+// drawView's rules; where it is wider than the ink, that only costs pixels.
+Reach reachOf(const UIView& view) {
+    Reach reach;
+    if (view.isHidden() || !(view.alpha() > 0) || !isFiniteRect(view.bounds())) {
+        return reach;
+    }
+    const CGRect b = view.bounds();
+    reach.add(b);
+    if (const auto* imageView = dynamic_cast<const UIImageView*>(&view)) {
+        if (CGRect image = imageView->imageRect(); isFiniteRect(image)) {
+            reach.add(image);
+        }
+    }
+    for (const auto& subview : view.subviews()) {
+        if (std::optional<cairo_matrix_t> matrix = subviewMatrix(*subview)) {
+            reach.add(reachOf(*subview).through(*matrix));
+        }
+    }
+    if (view.clipsToBounds() || view.layer().masksToBounds) {
+        reach.cut(b);
+    }
+    if (reach.any && isShadowed(view)) {
+        const CGSize offset = view.layer().shadowOffset;
+        reach.add(reach.x0 + offset.width, reach.y0 + offset.height, reach.x1 + offset.width,
+                  reach.y1 + offset.height);
+    }
+    return reach;
+}
+
+uint64_t g_groupPixels = 0;
+
+void pushGroup(cairo_t* cr) {
+    cairo_push_group(cr);
+    cairo_surface_t* group = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(group) == CAIRO_SURFACE_TYPE_IMAGE) {
+        g_groupPixels += static_cast<uint64_t>(cairo_image_surface_get_width(group)) *
+                         static_cast<uint64_t>(cairo_image_surface_get_height(group));
+    }
+}
+
+// A box of whole device pixels.
+struct DeviceBox {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+DeviceBox deviceClipExtents(cairo_t* cr) {
+    cairo_matrix_t user;
+    cairo_get_matrix(cr, &user);
+    cairo_identity_matrix(cr);
+    DeviceBox clip;
+    cairo_clip_extents(cr, &clip.x0, &clip.y0, &clip.x1, &clip.y1);
+    cairo_set_matrix(cr, &user);
+    return clip;
+}
+
+void clipToDeviceBox(cairo_t* cr, const DeviceBox& box) {
+    cairo_matrix_t user;
+    cairo_get_matrix(cr, &user);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &user);
+}
+
+// The whole device pixels drawing `view` can touch (and one more around
+// them), within the clip; none when that can't be told (coordinates too far
+// out), and then the clip stays as it is.
+std::optional<DeviceBox> deviceReachOf(cairo_t* cr, const UIView& view) {
+    cairo_matrix_t user;
+    cairo_get_matrix(cr, &user);
+    const Reach reach = reachOf(view).through(user);
+    const DeviceBox clip = deviceClipExtents(cr);
+    if (!reach.any) {
+        return DeviceBox{clip.x0, clip.y0, clip.x0, clip.y0};
+    }
+    if (!isFinite(reach.x0) || !isFinite(reach.y0) || !isFinite(reach.x1) || !isFinite(reach.y1)) {
+        return std::nullopt;
+    }
+    DeviceBox box;
+    box.x0 = std::clamp(std::floor(reach.x0) - 1, clip.x0, clip.x1);
+    box.y0 = std::clamp(std::floor(reach.y0) - 1, clip.y0, clip.y1);
+    box.x1 = std::clamp(std::ceil(reach.x1) + 1, box.x0, clip.x1);
+    box.y1 = std::clamp(std::ceil(reach.y1) + 1, box.y0, clip.y1);
+    return box;
 }
 
 // Background, own content and subviews, then the border over them all, as layers stack.
@@ -579,19 +748,35 @@ void drawView(cairo_t* cr, const UIView& view) {
     const UIViewLayer& layer = view.layer();
     bool faded = view.alpha() < 1;
     double shadowAlpha = layer.shadowColor.alpha * std::clamp(layer.shadowOpacity, 0.0, 1.0);
-    bool shadowed =
-        shadowAlpha > 0 && isFinite(layer.shadowOffset.width) && isFinite(layer.shadowOffset.height);
+    bool shadowed = isShadowed(view);
     cairo_save(cr);
+    // An off-screen group is a zero-filled surface as large as the clip: it
+    // ends where the view's reach ends, and only the reach is composited
+    // back (the rest of the group is transparent). Where the group starts
+    // stays where the clip starts: that origin decides how cairo rounds glyph
+    // and image positions inside the group, and moving it could move a glyph
+    // by a pixel.
+    std::optional<DeviceBox> reach;
+    if (faded || shadowed) {
+        reach = deviceReachOf(cr, view);
+        if (reach) {
+            const DeviceBox clip = deviceClipExtents(cr);
+            clipToDeviceBox(cr, {clip.x0, clip.y0, reach->x1, reach->y1});
+        }
+    }
     if (faded) {
-        cairo_push_group(cr);
+        pushGroup(cr);
     }
     if (shadowed) {
-        cairo_push_group(cr);
+        pushGroup(cr);
     }
     drawBody(cr, view);
     if (shadowed) {
         // The shadow follows the alpha of everything the layer shows, offset and unblurred.
         cairo_pattern_t* body = cairo_pop_group(cr);
+        if (reach) {
+            clipToDeviceBox(cr, *reach);
+        }
         cairo_save(cr);
         UIGraphics::setSourceColor(cr, layer.shadowColor.colorWithAlphaComponent(shadowAlpha));
         cairo_translate(cr, layer.shadowOffset.width, layer.shadowOffset.height);
@@ -603,6 +788,9 @@ void drawView(cairo_t* cr, const UIView& view) {
     }
     if (faded) {
         cairo_pop_group_to_source(cr);
+        if (reach) {
+            clipToDeviceBox(cr, *reach);
+        }
         cairo_paint_with_alpha(cr, view.alpha());
     }
     cairo_restore(cr);
@@ -625,6 +813,10 @@ void setError(std::string* error, std::string text) {
 }
 
 }  // namespace
+
+uint64_t paintedGroupPixels() {
+    return g_groupPixels;
+}
 
 void registerViewPainter(ViewPaintExtension extension) {
     if (extension) {

@@ -33,7 +33,8 @@ struct PaintOptions {
 // its hidden flag and alpha count). The context's state is restored.
 // Layers above UIKit draw their own views' content (a map view, say): an
 // extension answers true when it drew the view, after its background and
-// before its subviews. Register once, at start-up, on the main thread.
+// before its subviews; what it draws is clipped to the view's bounds.
+// Register once, at start-up, on the main thread.
 using ViewPaintExtension = std::function<bool(cairo_t*, const UIView&)>;
 void registerViewPainter(ViewPaintExtension extension);
 
@@ -50,6 +51,11 @@ bool selectPainterFont(cairo_t* cr, const UIFont& font, double size);
 // squeezed to `layoutWidth` (when positive), so it never spills past where
 // the layout ends it.
 void showPainterLine(cairo_t* cr, const std::string& text, double x, double baselineY, double layoutWidth);
+
+// For tests: the pixels of all the off-screen groups painting has made so far
+// (a faded or shadowed view is drawn through one, a faded and shadowed one
+// through two).
+uint64_t paintedGroupPixels();
 
 // The view painted at `scale` pixels per point (bounds size x scale, rounded
 // up) as PNG bytes; empty with `error` set when the view has no area, the

@@ -242,6 +242,7 @@ TEST_F(RegionMonitoringTest, ASmallTestSkipsTheHopAndALargeOneTakesItWithTheSame
     manager().checkRegionsUsingLocations({fixAt(kInside, 0), fixAt(kInside, 6)});
     EXPECT_TRUE(dwell().handedOver);
     EXPECT_EQ(countLog(kHandOver), 0);
+    EXPECT_EQ(countLog("] INSIDE FIREABLE REGION: 1433160000 (51.500700, -0.124600) radius 100 m"), 2);
     settle();
     EXPECT_EQ(countLog(kHandOver), 1);
 

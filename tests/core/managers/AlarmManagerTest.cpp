@@ -11,6 +11,7 @@
 #include "core/store/LXAlarmFence.h"
 #include "core/store/LXCoreDataManager.h"
 #include "platform/analytics/AnalyticsClient.h"
+#include "platform/files/FaultInjectingFileSystem.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSStringFormat.h"
@@ -348,4 +349,71 @@ TEST_F(AlarmManagerTest, AFiringWhoseRetirementCannotBeSavedIsNotArmedAgain) {
         EXPECT_EQ(firings(), 2u);
         EXPECT_EQ(storedFences().size(), singleUse ? 1u : 2u);
     }
+}
+
+// The platform keeps its monitored regions in a file it replaces whole at each
+// change: an update writes only what changed, and leaves the platform holding
+// what arming every fence from scratch would give it (the first fences of the
+// store's order, as many as the platform takes).
+TEST_F(AlarmManagerTest, AnUpdateWritesOnlyWhatChangedAndArmsAsFromScratch) {
+    FaultInjectingFileSystem files;
+    const ScopedFileSystem scoped(files);
+    const auto writes = [&] {
+        const int before = files.calls(FileOperation::Rename);
+        alarms().updateAlarms();
+        return files.calls(FileOperation::Rename) - before;
+    };
+    const auto armed = [] {
+        std::vector<std::string> identifiers;
+        for (const CLCircularRegion& region : LocationSimulator::shared().monitoredRegions()) {
+            identifiers.push_back(region.identifier());
+        }
+        return identifiers;
+    };
+    const auto fromScratch = [&] {
+        std::vector<std::string> identifiers;
+        for (const auto& fence : storedFences()) {
+            if (fence->active() &&
+                identifiers.size() < static_cast<size_t>(LocationSimulator::kMaximumMonitoredRegions)) {
+                identifiers.push_back(fence->identifier() + "-MONITORED");
+            }
+        }
+        return identifiers;
+    };
+
+    std::vector<std::shared_ptr<LXAlarmFence>> fences;
+    for (int i = 0; i < 25; ++i) {
+        SCOPED_TRACE(i);
+        fences.push_back(addFence({std::to_string(3000 + i), "Stop", "Get off"}));
+        // The first also turns significant-change monitoring on; past the
+        // platform's limit a fence is refused and nothing changes.
+        EXPECT_EQ(writes(), i == 0 ? 2 : i < LocationSimulator::kMaximumMonitoredRegions ? 1 : 0);
+        EXPECT_EQ(armed(), fromScratch());
+    }
+    EXPECT_EQ(writes(), 0);
+
+    fences[3]->setActive(false);
+    ASSERT_TRUE(LXCoreDataManager::sharedManager().saveContext());
+    EXPECT_EQ(writes(), 2);  // it goes, the first fence left out takes its place
+    EXPECT_EQ(armed(), fromScratch());
+
+    fences[3]->setActive(true);
+    ASSERT_TRUE(LXCoreDataManager::sharedManager().saveContext());
+    writes();
+    EXPECT_EQ(armed(), fromScratch());
+
+    fences[0]->setCentreLatitude(51.6);
+    ASSERT_TRUE(LXCoreDataManager::sharedManager().saveContext());
+    EXPECT_EQ(writes(), 1);
+    EXPECT_EQ(armed(), fromScratch());
+    EXPECT_EQ(LocationSimulator::shared().monitoredRegions()[0].center().latitude, 51.6);
+    EXPECT_EQ(LXLocationManager::sharedManager().regionMonitoringData().size(), fences.size());
+
+    for (const auto& fence : fences) {
+        context().deleteObject(fence);
+    }
+    ASSERT_TRUE(LXCoreDataManager::sharedManager().saveContext());
+    writes();
+    EXPECT_TRUE(armed().empty());
+    EXPECT_FALSE(LocationSimulator::shared().isMonitoringSignificantLocationChanges());
 }

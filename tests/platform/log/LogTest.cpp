@@ -1,9 +1,50 @@
-#include "platform/log/Log.h"
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <thread>
-#include <vector>
+#include "platform/log/Log.h"
+
+// Allocations made by a thread while it counts them: a line the alarm test
+// writes for every fence and fix must not cost one.
+namespace {
+thread_local bool t_counting = false;
+thread_local int t_allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (t_counting) {
+        ++t_allocations;
+    }
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+
+namespace {
+
+// Formatting it writes a line of its own, as a careless formatter might.
+struct Chatty {};
+
+}  // namespace
+
+template <>
+struct fmt::formatter<Chatty> : fmt::formatter<std::string_view> {
+    auto format(const Chatty&, format_context& context) const {
+        LXLog("formatting a chatty value");
+        return fmt::formatter<std::string_view>::format("chatty", context);
+    }
+};
 
 namespace {
 
@@ -15,8 +56,8 @@ TEST(LogTest, LinesStartWithTheFunctionAndLine) {
     LXLogDebug("redrawn {} times", 3);  // debug lines are kept alike, only the system log skips them
     auto lines = Log::lines();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "LogTest_LinesStartWithTheFunctionAndLine_Test::TestBody [Line " + std::to_string(line) +
-                            "] could not read Bookmarks");
+    EXPECT_EQ(lines[0], "LogTest_LinesStartWithTheFunctionAndLine_Test::TestBody [Line " +
+                            std::to_string(line) + "] could not read Bookmarks");
     EXPECT_EQ(lines[1], "LogTest_LinesStartWithTheFunctionAndLine_Test::TestBody [Line " +
                             std::to_string(line + 1) + "] redrawn 3 times");
 }
@@ -50,6 +91,42 @@ TEST(LogTest, CaptureStaysBoundedAndTakesLinesFromManyThreads) {
         t.join();
     }
     EXPECT_EQ(Log::lines().size(), Log::kCaptureLimit);
+    // The newest lines, oldest first.
+    for (size_t i = 0; i < Log::kCaptureLimit + 2; ++i) {
+        LXLog("numbered {}", i);
+    }
+    const auto lines = Log::lines();
+    ASSERT_EQ(lines.size(), Log::kCaptureLimit);
+    EXPECT_TRUE(lines.front().ends_with("] numbered 2"));
+    EXPECT_TRUE(lines.back().ends_with("] numbered " + std::to_string(Log::kCaptureLimit + 1)));
+}
+
+TEST(LogTest, AWarmLineAllocatesNothing) {
+    Log::setSyslogEnabled(false);
+    Log::clear();
+    const std::string fence = "fence-7 (51.507400, -0.127800) radius 250 m";
+    const auto inside = [&](size_t lines) {
+        for (size_t i = 0; i < lines; ++i) {
+            LXLogDebug("INSIDE FIREABLE REGION: {}", fence);
+        }
+    };
+    inside(Log::kCaptureLimit);  // every slot of the capture has held such a line
+    t_allocations = 0;
+    t_counting = true;
+    inside(100);
+    t_counting = false;
+    EXPECT_EQ(t_allocations, 0);
+    EXPECT_TRUE(Log::lines().back().ends_with("] INSIDE FIREABLE REGION: " + fence));
+}
+
+TEST(LogTest, ALineWrittenWhileFormattingAnotherLeavesBothWhole) {
+    Log::setSyslogEnabled(false);
+    Log::clear();
+    LXLog("value {} shown", Chatty{});
+    const auto lines = Log::lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].ends_with("] formatting a chatty value"));
+    EXPECT_TRUE(lines[1].ends_with("] value chatty shown"));
 }
 
 }  // namespace

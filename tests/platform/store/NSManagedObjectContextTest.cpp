@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include <sqlite3.h>
@@ -11,6 +12,8 @@
 #include "tests/support/WayfelTest.h"
 
 namespace {
+
+int g_itemsMade = 0;  // objects the Item entity has made
 
 // Folders hold items, items hold parts; both lists cascade. Version 2 adds
 // an indexed note to items and a new entity.
@@ -27,6 +30,10 @@ std::shared_ptr<NSManagedObjectModel> makeModel(int version = 1) {
                        {"done", NSAttributeType::Boolean, false}};
     item.relationships = {{"folder", "Folder", "items", false, NSDeleteRule::Nullify, true},
                           {"parts", "Part", "item", true, NSDeleteRule::Cascade}};
+    item.factory = [](const NSEntityDescription& description) {
+        ++g_itemsMade;
+        return std::make_shared<NSManagedObject>(description);
+    };
     NSEntityDescription part;
     part.name = "Part";
     part.attributes = {{"label", NSAttributeType::String, std::string()}};
@@ -311,6 +318,92 @@ TEST_F(NSManagedObjectContextTest, ListsHoldSavedMembersByKeyAndReadThemBack) {
     EXPECT_EQ(all[99]->stringForKey("title"), "i99");
     EXPECT_EQ(all[99]->objectForKey("folder"), owner);
     EXPECT_EQ(owner->objectAtIndexForKey(100, "items"), nullptr);
+}
+
+// A long list read as numbers gives what its objects would, in their order,
+// unsaved changes included, without making an object of a stored row.
+TEST_F(NSManagedObjectContextTest, ListsReadAsNumbersGiveWhatTheirObjectsWouldWithoutMakingThem) {
+    using Numbers = std::vector<std::pair<double, double>>;  // size, done
+    struct Case {
+        const char* name;
+        std::function<void(NSManagedObject& owner, NSManagedObject& other)> change;
+    };
+    const auto item = [&](NSManagedObject& owner, int64_t index) {
+        StoreError error;
+        auto items = context().executeFetchRequest(
+            request("Item",
+                    NSPredicate::predicateWithFormat("size == %@", {1.5 * static_cast<double>(index)})),
+            &error);
+        EXPECT_TRUE(items && items->size() == 1) << owner.stringForKey("name");
+        return items && !items->empty() ? items->front() : nullptr;
+    };
+    std::shared_ptr<NSManagedObject> kept;  // a member kept alive by the case
+    const std::vector<Case> cases = {
+        {"stored, the list not read", [](NSManagedObject&, NSManagedObject&) {}},
+        {"stored, the list read before",
+         [](NSManagedObject& owner, NSManagedObject&) { owner.objectsForKey("items"); }},
+        {"an unsaved member",
+         [&](NSManagedObject& owner, NSManagedObject&) {
+             kept = insert("Item");
+             kept->setValue(99.0, "size");
+             owner.addObject(kept, "items");
+         }},
+        {"a member changed, unsaved",
+         [&](NSManagedObject& owner, NSManagedObject&) {
+             kept = item(owner, 7);
+             kept->setValue(-3.0, "size");
+         }},
+        {"a member deleted, unsaved",
+         [&](NSManagedObject& owner, NSManagedObject&) { context().deleteObject(item(owner, 12)); }},
+        {"a member moved out, unsaved, the list read",
+         [&](NSManagedObject& owner, NSManagedObject& other) {
+             owner.objectsForKey("items");
+             kept = item(owner, 3);
+             other.addObject(kept, "items");
+         }},
+        {"a member moved in and saved, the list read",
+         [&](NSManagedObject& owner, NSManagedObject& other) {
+             owner.objectsForKey("items");
+             auto moved = other.objectsForKey("items").front();
+             owner.addObject(moved, "items");
+             save();  // its key is older than the others', and it is listed last
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kept.reset();
+        m_context.reset();
+        m_coordinator.reset();
+        std::filesystem::remove(storeFile());
+        reopen();
+        auto other = folder("other");
+        auto stray = insert("Item");
+        stray->setValue(1000.0, "size");
+        other->addObject(stray, "items");
+        stray.reset();
+        ASSERT_TRUE(save());
+        auto owner = folder("long");
+        for (int64_t i = 0; i < 40; ++i) {
+            auto member = insert("Item");
+            member->setValue(1.5 * static_cast<double>(i), "size");
+            member->setValue(i % 3 == 0, "done");
+            owner->addObject(member, "items");
+        }
+        ASSERT_TRUE(save());
+        c.change(*owner, *other);
+
+        const int made = g_itemsMade;
+        Numbers numbers;
+        EXPECT_TRUE(owner->readNumbersForKey("items", {"size", "done"},
+                                             [&](const double* n) { numbers.emplace_back(n[0], n[1]); }));
+        EXPECT_EQ(g_itemsMade, made);
+        Numbers expected;
+        for (const auto& object : owner->objectsForKey("items")) {
+            expected.emplace_back(object->doubleForKey("size"), object->doubleForKey("done"));
+        }
+        EXPECT_EQ(numbers, expected);
+        EXPECT_GE(numbers.size(), 39u);
+    }
 }
 
 TEST_F(NSManagedObjectContextTest, DeletingCascadesThroughUnreadListsWithoutReadingThem) {

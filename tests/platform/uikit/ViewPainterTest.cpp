@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -440,3 +441,70 @@ TEST_F(ViewPainterTest, PortraitWindowsGetAStatusBarUnlessAskedNot) {
 }
 
 }  // namespace
+
+namespace {
+
+// Faded and shadowed views at the picture's edges, reaching past their own
+// bounds through subviews, shadows, transforms and an overflowing image.
+std::shared_ptr<UIView> fadedAndShadowedAtTheEdges() {
+    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 200, 400));
+    root->setBackgroundColor(UIColor::whiteColor());
+    // A bar along the top with a badge hanging below it (the bar doesn't clip).
+    auto bar = box(CGRectMake(0, 0, 200, 30), UIColor::blueColor());
+    bar->setAlpha(0.6);
+    bar->addSubview(box(CGRectMake(170, 20, 24, 16), UIColor::redColor()));
+    auto title = std::make_shared<UILabel>(CGRectMake(10, 5, 150, 20));
+    title->setText("A title a little too long for its place");
+    title->setShadowColor(UIColor::blackColor());
+    title->setShadowOffset({1, 1});
+    bar->addSubview(title);
+    root->addSubview(bar);
+    // A card turned a little, half off the right edge, its shadow further out.
+    auto card = box(CGRectMake(170, 40, 50, 30), UIColor::redColor());
+    card->setTransform(CGAffineTransformMakeRotation(0.1));
+    card->layer().cornerRadius = 6;
+    card->layer().shadowOpacity = 0.5;
+    card->layer().shadowOffset = {4, 6};
+    root->addSubview(card);
+    // A faded image view whose image fills past its bounds.
+    auto image = std::make_shared<UIImageView>(UIImage::imageWithColor(UIColor::greenColor(), {8, 2}));
+    image->setFrame(CGRectMake(-10, 45, 40, 20));
+    image->setContentMode(UIViewContentMode::ScaleAspectFill);
+    image->setAlpha(0.7);
+    root->addSubview(image);
+    // A faded panel that clips, holding a shadowed label that pokes out of it.
+    auto panel = box(CGRectMake(20, 80, 120, 24), UIColor::grayColor());
+    panel->setAlpha(0.8);
+    panel->setClipsToBounds(true);
+    auto caption = std::make_shared<UILabel>(CGRectMake(-6, 4, 140, 18));
+    caption->setText("Caption");
+    caption->layer().shadowOpacity = 1;
+    caption->layer().shadowOffset = {2, 3};
+    panel->addSubview(caption);
+    root->addSubview(panel);
+    return root;
+}
+
+}  // namespace
+
+// Each faded or shadowed view is drawn through an off-screen group. A group
+// ends where what its view can touch ends, and the picture stays the one
+// groups as large as the whole picture gave (kept in the golden file).
+TEST_F(ViewPainterTest, FadedAndShadowedViewsPaintAsBeforeThroughGroupsTheirSize) {
+    auto root = fadedAndShadowedAtTheEdges();
+    const uint64_t before = paintedGroupPixels();
+    std::string error;
+    const std::vector<uint8_t> png = paintViewToPNGData(*root, 2, &error);
+    const uint64_t groups = paintedGroupPixels() - before;
+    ASSERT_FALSE(png.empty()) << error;
+
+    std::ifstream golden(testData() / "faded_and_shadowed_edges.png", std::ios::binary);
+    ASSERT_TRUE(golden) << "no golden picture";
+    const std::vector<uint8_t> expected((std::istreambuf_iterator<char>(golden)),
+                                        std::istreambuf_iterator<char>());
+    EXPECT_TRUE(png == expected) << "the picture changed";
+    // Four groups at the top of the picture (two more inside the clipping
+    // panel) hold less than the picture itself, not four pictures' worth.
+    const uint64_t picture = 400 * 800;
+    EXPECT_LT(groups, picture);
+}
