@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/device/DeviceProfile.h"
 #include "platform/log/Log.h"
 
 // Aborts (so the fuzzer keeps the input) when `holds` is false.
@@ -47,6 +48,14 @@ inline const std::filesystem::path& fuzzDataFolder() {
     };
     static const Folder folder;
     return folder.path;
+}
+
+// The current device, keeping its data in fuzzDataFolder() (call once per process).
+inline void useFuzzDevice() {
+    DeviceProfile device;
+    device.dataDir = fuzzDataFolder();
+    DeviceProfile::setCurrent(device);
+    check(device.createFolders(), "the device's folders can be made");
 }
 
 // Inputs long enough to nest well past every reader's bound (JSON one byte

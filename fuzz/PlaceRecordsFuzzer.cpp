@@ -20,7 +20,6 @@
 #include "fuzz/FuzzCheck.h"
 #include "map/LXInfoWindow.h"
 #include "map/UIButton_directions.h"
-#include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/UTF8.h"
 #include "platform/mapview/MapView.h"
@@ -30,10 +29,7 @@ namespace {
 // A simulated device with its own data folder, for the whole run.
 void bootOnce() {
     static const bool booted = [] {
-        DeviceProfile device;
-        device.dataDir = fuzzDataFolder();
-        DeviceProfile::setCurrent(device);
-        check(device.createFolders(), "the device's folders can be made");
+        useFuzzDevice();
         RunLoop::resetMain(RunLoop::ClockMode::Virtual);
         return true;
     }();

@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "fuzz/FuzzCheck.h"
-#include "platform/device/DeviceProfile.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PropertyList.h"
 
@@ -23,10 +22,7 @@ using json = nlohmann::json;
 void setUpOnce() {
     static const bool ready = [] {
         quietFuzzLog();
-        DeviceProfile device;
-        device.dataDir = fuzzDataFolder();
-        DeviceProfile::setCurrent(device);
-        check(device.createFolders(), "the device's folders can be made");
+        useFuzzDevice();
         return true;
     }();
     (void)ready;

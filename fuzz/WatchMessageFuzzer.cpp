@@ -20,7 +20,6 @@
 #include "core/web/LXBridgeWebView.h"
 #include "core/web/LXJavascriptBridge.h"
 #include "fuzz/FuzzCheck.h"
-#include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/UTF8.h"
 #include "platform/json/JSONText.h"
@@ -53,10 +52,7 @@ private:
 void setUpOnce() {
     static const bool ready = [] {
         quietFuzzLog();
-        DeviceProfile device;
-        device.dataDir = fuzzDataFolder();
-        DeviceProfile::setCurrent(device);
-        device.createFolders();
+        useFuzzDevice();
         RunLoop::resetMain(RunLoop::ClockMode::Virtual);
         LocationSimulator::reset();
         Settings::shared().set("hosts.page", "https://pages.wayfel.example");

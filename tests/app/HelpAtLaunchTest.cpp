@@ -12,6 +12,7 @@
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/map/MapScreenTest.h"
+#include "tests/support/PresentedSheets.h"
 #include "tools/LXHelpViewController.h"
 #include "tools/LXMoreToolsViewController.h"
 #include "tools/LXToolButton.h"
@@ -29,14 +30,9 @@ protected:
     // The root of the sheet over the map when it is a T, else null.
     template <class T>
     T* presented() {
-        auto* sheet = dynamic_cast<UINavigationController*>(navigation().presentedViewController());
-        return sheet && !sheet->viewControllers().empty()
-                   ? dynamic_cast<T*>(sheet->viewControllers().front().get())
-                   : nullptr;
+        return presentedSheetRoot<T>(navigation());
     }
-    UINavigationController* sheet() {
-        return dynamic_cast<UINavigationController*>(navigation().presentedViewController());
-    }
+    UINavigationController* sheet() { return presentedSheet(navigation()); }
     // Lets animated presentations, dismissals and pushes end.
     void finishTransitions() {
         loop().advance(1);
@@ -49,17 +45,6 @@ protected:
             view.convertPointToView({CGRectGetMidX(bounds), CGRectGetMidY(bounds)}, &window());
         ASSERT_TRUE(UIGestureEnvironment::tap(window(), centre));
         settle();
-    }
-    // A bundled device for the next launch, in the current edition.
-    void useDeviceKeepingEdition(const std::string& name) {
-        std::string error;
-        auto device = DeviceProfile::load(name, &error);
-        ASSERT_TRUE(device) << error;
-        changeDevice([&](DeviceProfile& d) {
-            const std::string bundle = d.bundleIdentifier;
-            d = *device;
-            d.bundleIdentifier = bundle;
-        });
     }
 };
 
@@ -84,10 +69,8 @@ TEST_F(HelpAtLaunchTest, AFreshInstallShowsHelpAsASheetAndAnUpdateShowsWhatsNew)
         SCOPED_TRACE(testing::Message()
                      << c.bundle << " " << c.helpSeen << " " << (c.lastSeen ? c.lastSeen : "-"));
         endProcess();
-        useDeviceKeepingEdition("ipad");
-        if (*c.bundle) {
-            changeDevice([&](DeviceProfile& d) { d.bundleIdentifier = c.bundle; });
-        }
+        const std::string edition = *c.bundle ? c.bundle : DeviceProfile::current().bundleIdentifier;
+        useDevice("ipad", edition);
         NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
         defaults.setBool(c.helpSeen, LXHelpViewController::kShowHowToDetailsKey);
         defaults.removeObjectForKey(LXWhatsNewViewController::kLastVersionKey);

@@ -23,6 +23,7 @@
 #include "screens/LXBookmarkNameViewController.h"
 #include "screens/LXMapLocationViewController.h"
 #include "tests/map/MapScreenTest.h"
+#include "tests/support/PresentedSheets.h"
 
 namespace {
 
@@ -42,8 +43,7 @@ protected:
     UINavigationController& navigation() { return *LXAppDelegate::shared()->navigationController(); }
     template <class T>
     T* presented() {
-        auto* container = dynamic_cast<UINavigationController*>(navigation().presentedViewController());
-        return container ? dynamic_cast<T*>(container->topViewController()) : nullptr;
+        return presentedSheetTop<T>(navigation());
     }
     void finish() {
         loop().advance(1);

@@ -19,6 +19,7 @@
 #include "screens/LXBookmarkNameViewController.h"
 #include "screens/LXMapLocationViewController.h"
 #include "tests/screens/ScreensTestSupport.h"
+#include "tests/support/PresentedSheets.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -28,12 +29,7 @@ protected:
     LXBookmarkManager& bookmarks() { return LXBookmarkManager::sharedManager(); }
     template <class T>
     T* presented() {
-        auto* container = dynamic_cast<UINavigationController*>(navigation().presentedViewController());
-        return container ? dynamic_cast<T*>(container->topViewController()) : nullptr;
-    }
-    void finish() {
-        loop().advance(1);
-        settle();
+        return presentedSheetTop<T>(navigation());
     }
     // As the map screen's bookmarks item opens it: in a popover (a full-screen sheet on a phone)
     // with an opaque bar, the owner as its delegate.
@@ -44,7 +40,7 @@ protected:
         configureColourSchemeWithTranslucency(container->navigationBar(), false);
         container->setModalPresentationStyle(UIModalPresentationStyle::Popover);
         presentViewController(owner(), container, true, true, nullptr);
-        finish();
+        finishTransitions();
         auto* list = presented<LXMapLocationViewController>();
         EXPECT_NE(list, nullptr);
         return *list;
@@ -127,10 +123,10 @@ TEST_F(BookmarkScreensTest, NamingRefusesOnlyATitleThatWouldBeStoredEmpty) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         auto naming = presentNaming(owner(), "", "51.508039,-0.128069");
-        finish();
+        finishTransitions();
         naming->textField()->setText(c.typed);
         naming->add();
-        finish();
+        finishTransitions();
         if (c.stored) {
             ASSERT_EQ(bookmarks().bookmarks().count(c.typed), 1u);
             EXPECT_EQ(bookmarks().bookmarks().at(c.typed), "51.508039,-0.128069");
@@ -141,14 +137,14 @@ TEST_F(BookmarkScreensTest, NamingRefusesOnlyATitleThatWouldBeStoredEmpty) {
             EXPECT_TRUE(bookmarks().bookmarks().empty());
             EXPECT_EQ(presented<LXBookmarkNameViewController>(), naming.get());
             navigation().dismissViewControllerAnimated(false);
-            finish();
+            finishTransitions();
         }
     }
 }
 
 TEST_F(BookmarkScreensTest, NamingClosesItsPresentationOrGoesBack) {
     auto naming = presentNaming(owner(), "Strand", "51.5,-0.12");
-    finish();
+    finishTransitions();
     auto* left = dynamic_cast<LXBarButtonItem*>(naming->navigationItem().leftBarButtonItem().get());
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(left->customButton()->currentTitle(), "×");
@@ -158,22 +154,22 @@ TEST_F(BookmarkScreensTest, NamingClosesItsPresentationOrGoesBack) {
     // The sheet keeps the width its container was given and fits the field's height.
     EXPECT_EQ(naming->preferredContentSize(), (CGSize{320, CGRectGetMaxY(naming->textField()->frame()) + 5}));
     naming->dismiss();
-    finish();
+    finishTransitions();
     EXPECT_EQ(navigation().presentedViewController(), nullptr);
 
     // Pushed onto another screen's stack it goes back instead.
     auto root = std::make_shared<UIViewController>();
     auto container = std::make_shared<LXModalNavigationController>(root);
     presentViewController(owner(), container, false, true, nullptr);
-    finish();
+    finishTransitions();
     auto pushed = std::make_shared<LXBookmarkNameViewController>("", "51.5,-0.12", &owner());
     container->pushViewController(pushed, false);
-    finish();
+    finishTransitions();
     auto* back = dynamic_cast<LXBarButtonItem*>(pushed->navigationItem().leftBarButtonItem().get());
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->customButton()->currentTitle(), "←");
     pushed->dismiss();
-    finish();
+    finishTransitions();
     EXPECT_EQ(container->topViewController(), root.get());
     EXPECT_EQ(navigation().presentedViewController(), container.get());
 }

@@ -15,6 +15,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIViewTreeDump.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/support/PresentedSheets.h"
 #include "tests/support/ScreenTest.h"
 #include "tests/support/TestFiles.h"
 #include "tools/LXHelpViewController.h"
@@ -26,14 +27,9 @@ protected:
     // The root of the sheet over the main stack when it is a T, else null.
     template <class T>
     T* presented() {
-        auto* sheet = dynamic_cast<UINavigationController*>(navigation().presentedViewController());
-        return sheet && !sheet->viewControllers().empty()
-                   ? dynamic_cast<T*>(sheet->viewControllers().front().get())
-                   : nullptr;
+        return presentedSheetRoot<T>(navigation());
     }
-    UINavigationController* sheet() {
-        return dynamic_cast<UINavigationController*>(navigation().presentedViewController());
-    }
+    UINavigationController* sheet() { return presentedSheet(navigation()); }
     // Help or what's new as the app shows them: the root of a 320 x 540 form
     // sheet over the main stack, which they know as their delegate.
     template <class T>
