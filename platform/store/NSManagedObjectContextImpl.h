@@ -118,6 +118,10 @@ public:
     std::vector<ObjectPtr> memberObjects(const NSManagedObject& owner, size_t position);
     ObjectPtr memberObject(const NSManagedObject& owner, size_t position, size_t index);
     const NSEntityDescription* listDestination(const NSManagedObject& owner, size_t position) const;
+    // The list's destination and where its inverse stands there; null (and
+    // logged) when the destination has no such inverse.
+    const NSEntityDescription* listDestinationWithInverse(const NSManagedObject& owner, size_t position,
+                                                          size_t* inversePosition) const;
     size_t count(const NSManagedObject& owner, size_t position);
     // The numbers of the attributes at `attributes` of every member, in
     // memberObjects' order, as doubles, without making objects of rows.

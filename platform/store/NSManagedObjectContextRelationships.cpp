@@ -166,14 +166,11 @@ void Impl::remove(const ObjectPtr& object) {
 void Impl::load(NSManagedObject& owner, size_t position) {
     auto& list = owner.m_relations->toMany[position];
     const auto* relationship = Relations::at(*owner.m_entity, position, true);
-    const NSEntityDescription* destination = entityNamed(relationship->destinationEntity);
-    const int inverse =
-        destination ? Relations::position(*destination, relationship->inverseName, false) : -1;
-    if (inverse < 0) {
-        LXLog("{}.{} has no inverse {}", owner.m_entity->name, relationship->name, relationship->inverseName);
+    size_t inversePosition = 0;
+    const NSEntityDescription* destination = listDestinationWithInverse(owner, position, &inversePosition);
+    if (!destination) {
         return;
     }
-    const auto inversePosition = static_cast<size_t>(inverse);
     std::vector<Relations::Member> members;
     if (owner.m_rowID != 0) {
         if (!db()) {
@@ -229,6 +226,20 @@ void Impl::load(NSManagedObject& owner, size_t position) {
 const NSEntityDescription* Impl::listDestination(const NSManagedObject& owner, size_t position) const {
     const auto* relationship = Relations::at(*owner.m_entity, position, true);
     return relationship ? entityNamed(relationship->destinationEntity) : nullptr;
+}
+
+const NSEntityDescription* Impl::listDestinationWithInverse(const NSManagedObject& owner, size_t position,
+                                                            size_t* inversePosition) const {
+    const auto* relationship = Relations::at(*owner.m_entity, position, true);
+    const NSEntityDescription* destination = entityNamed(relationship->destinationEntity);
+    const int inverse =
+        destination ? Relations::position(*destination, relationship->inverseName, false) : -1;
+    if (inverse < 0) {
+        LXLog("{}.{} has no inverse {}", owner.m_entity->name, relationship->name, relationship->inverseName);
+        return nullptr;
+    }
+    *inversePosition = static_cast<size_t>(inverse);
+    return destination;
 }
 
 std::vector<Impl::ObjectPtr> Impl::memberObjects(const NSManagedObject& owner, size_t position) {
@@ -300,14 +311,11 @@ Impl::ObjectPtr Impl::memberObject(const NSManagedObject& owner, size_t position
 bool Impl::memberNumbers(const NSManagedObject& owner, size_t position, const std::vector<size_t>& attributes,
                          const std::function<void(const double*)>& row) {
     const auto* relationship = Relations::at(*owner.m_entity, position, true);
-    const NSEntityDescription* destination = entityNamed(relationship->destinationEntity);
-    const int inverse =
-        destination ? Relations::position(*destination, relationship->inverseName, false) : -1;
-    if (inverse < 0) {
-        LXLog("{}.{} has no inverse {}", owner.m_entity->name, relationship->name, relationship->inverseName);
+    size_t inversePosition = 0;
+    const NSEntityDescription* destination = listDestinationWithInverse(owner, position, &inversePosition);
+    if (!destination) {
         return false;
     }
-    const auto inversePosition = static_cast<size_t>(inverse);
     std::vector<double> numbers(attributes.size());
     const auto give = [&](const NSManagedObject& object) {
         for (size_t i = 0; i < attributes.size(); ++i) {
