@@ -7,12 +7,12 @@
 #include "core/ui/LXBarButtonItem.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIApplication.h"
-#include "platform/uikit/UIGestureEnvironment.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/map/MapScreenTest.h"
 #include "tests/support/PresentedSheets.h"
+#include "tests/support/Touches.h"
 #include "tools/LXHelpViewController.h"
 #include "tools/LXMoreToolsViewController.h"
 #include "tools/LXToolButton.h"
@@ -40,10 +40,7 @@ protected:
     }
     // A finger taps the middle of `view`, as on the glass.
     void tapView(UIView& view) {
-        const CGRect bounds = view.bounds();
-        const CGPoint centre =
-            view.convertPointToView({CGRectGetMidX(bounds), CGRectGetMidY(bounds)}, &window());
-        ASSERT_TRUE(UIGestureEnvironment::tap(window(), centre));
+        ASSERT_TRUE(tapMiddle(view, window()));
         settle();
     }
 };

@@ -11,13 +11,13 @@
 #include "core/ui/UIViewController_additions.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/log/Log.h"
-#include "platform/uikit/UIGestureEnvironment.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIViewTreeDump.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/support/PresentedSheets.h"
 #include "tests/support/ScreenTest.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/Touches.h"
 #include "tools/LXHelpViewController.h"
 #include "tools/LXMoreToolsViewController.h"
 #include "tools/LXWhatsNewViewController.h"
@@ -64,10 +64,7 @@ protected:
     }
     // A finger taps the middle of `view`, as on the glass.
     void tapView(UIView& view) {
-        const CGRect bounds = view.bounds();
-        const CGPoint centre =
-            view.convertPointToView({CGRectGetMidX(bounds), CGRectGetMidY(bounds)}, &window());
-        ASSERT_TRUE(UIGestureEnvironment::tap(window(), centre));
+        ASSERT_TRUE(tapMiddle(view, window()));
         settle();
     }
     static void expectLayoutMatches(UIView& view, const std::string& golden) {
