@@ -30,6 +30,9 @@ constexpr const char* kUserAgent = "Wayfel/1.0";
 // (held by other statics) may still cancel, and must not reach a dead object.
 std::atomic<bool> g_gone{false};
 
+std::mutex g_resolveObserverMutex;
+std::function<void(const std::string&)> g_resolveObserver;  // guarded by g_resolveObserverMutex
+
 std::string lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -115,6 +118,20 @@ curl_socket_t onOpenSocket(void* context, curlsocktype purpose, curl_sockaddr* a
         return CURL_SOCKET_BAD;
     }
     return socket(address->family, address->socktype, address->protocol);
+}
+
+int onResolverStart(void* /*resolver*/, void* /*reserved*/, void* context) {
+    std::function<void(const std::string&)> observer;
+    {
+        std::lock_guard lock(g_resolveObserverMutex);
+        observer = g_resolveObserver;
+    }
+    char* url = nullptr;
+    if (observer &&
+        curl_easy_getinfo(static_cast<CURL*>(context), CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) {
+        observer(url);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -247,9 +264,8 @@ bool configure(const CurlTransport::Request& r, CURL* easy, curl_slist*& headerL
     // The machine's proxy settings are not ours to follow.
     set(curl_easy_setopt(easy, CURLOPT_NOPROXY, "*"));
     set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
-    set(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
-    set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, r.maxRedirects > 0 ? 1L : 0L));
-    set(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, r.maxRedirects));
+    // A redirect comes back as the answer: curl would look its host up before anyone checked it.
+    set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L));
     double timeout = r.timeout > 0 ? r.timeout : 60;
     auto timeoutMs = static_cast<long>(std::max(1.0, timeout * 1000));
     set(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs));
@@ -314,6 +330,8 @@ bool configure(const CurlTransport::Request& r, CURL* easy, curl_slist*& headerL
         set(curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, onOpenSocket));
         set(curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &r.admitsAddress));
     }
+    set(curl_easy_setopt(easy, CURLOPT_RESOLVER_START_FUNCTION, onResolverStart));
+    set(curl_easy_setopt(easy, CURLOPT_RESOLVER_START_DATA, easy));
     return ok;
 }
 
@@ -417,9 +435,9 @@ void CurlTransport::run() {
             if (curl_easy_getinfo(transfer->easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) {
                 result.effectiveURL = url;
             }
-            char* method = nullptr;
-            if (curl_easy_getinfo(transfer->easy, CURLINFO_EFFECTIVE_METHOD, &method) == CURLE_OK && method) {
-                result.effectiveMethod = method;
+            curl_off_t micros = 0;
+            if (curl_easy_getinfo(transfer->easy, CURLINFO_TOTAL_TIME_T, &micros) == CURLE_OK) {
+                result.seconds = static_cast<double>(micros) / 1e6;
             }
             finish(std::move(transfer));
         }
@@ -473,6 +491,29 @@ std::optional<CurlTransport::URLParts> CurlTransport::parseURL(const std::string
     return parts;
 }
 
+std::optional<std::string> CurlTransport::resolveURL(const std::string& base, const std::string& reference) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), curl_url_cleanup);
+    // Spaces and bytes past ASCII, which servers do send, are escaped rather than refused.
+    const unsigned int flags = CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE;
+    if (!handle ||
+        curl_url_set(handle.get(), CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+        curl_url_set(handle.get(), CURLUPART_URL, reference.c_str(), flags) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    char* text = nullptr;
+    if (curl_url_get(handle.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || !text) {
+        return std::nullopt;
+    }
+    std::string resolved = text;
+    curl_free(text);
+    return resolved;
+}
+
+void CurlTransport::setResolveObserver(std::function<void(const std::string& url)> observer) {
+    std::lock_guard lock(g_resolveObserverMutex);
+    g_resolveObserver = std::move(observer);
+}
+
 long CurlTransport::urlErrorCode(int curlCode) {
     switch (static_cast<CURLcode>(curlCode)) {
         case CURLE_ABORTED_BY_CALLBACK:
@@ -488,8 +529,6 @@ long CurlTransport::urlErrorCode(int curlCode) {
             return NSURLErrorCannotConnectToHost;
         case CURLE_OPERATION_TIMEDOUT:
             return NSURLErrorTimedOut;
-        case CURLE_TOO_MANY_REDIRECTS:
-            return NSURLErrorHTTPTooManyRedirects;
         case CURLE_FILESIZE_EXCEEDED:
             return NSURLErrorDataLengthExceedsMaximum;
         case CURLE_GOT_NOTHING:

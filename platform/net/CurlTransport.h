@@ -11,7 +11,9 @@
 // decoding, so a small compressed answer cannot unpack into a huge one).
 //
 // Proxies from the environment are never used. The engine knows nothing of
-// caching, credential storage or challenges: NSURLConnection decides those.
+// caching, credential storage, challenges or redirects: NSURLConnection
+// decides those, and follows a redirect as a new transfer once it has checked
+// where it leads, so curl is only ever handed a URL that was checked.
 //
 // Threads: start() and cancel() from the main thread; the done callback runs
 // on the main thread. perform() from any other thread: it blocks its caller
@@ -36,29 +38,28 @@ public:
         std::vector<std::pair<std::string, std::string>> headers;
         std::string body;
         double timeout = 60;  // seconds of wall time for the whole transfer
-        long maxRedirects = 10;
-        // Basic login (user, password); curl keeps it to the URL's own host,
-        // port and scheme across redirects.
+        // Basic login (user, password), sent with this request.
         std::optional<std::pair<std::string, std::string>> basicLogin;
         std::vector<std::string> connectTo;  // "host:port:target:targetPort"
         // Offer the encodings curl can undo (gzip, brotli...); off for servers on this machine.
         bool acceptCompressed = true;
         // Bytes of body the transfer takes in (0: the default); past them it ends with bodyTooLarge.
         uint64_t maxBodySize = NSURLRequest::kDefaultMaximumBodySize;
-        // When set, asked on the engine's thread before every connection
-        // (redirects too) with its numeric address; false refuses it, and the
-        // transfer fails as if the host could not be reached.
+        // When set, asked on the engine's thread before the connection is
+        // made, with its numeric address; false refuses it, and the transfer
+        // fails as if the host could not be reached.
         std::function<bool(const std::string& address)> admitsAddress;
     };
     struct Result {
         int curlCode = 0;  // CURLcode; 0 is success
         std::string curlError;
         long statusCode = 0;
-        // The final response's headers in order, names lower-cased.
+        // The response's headers in order, names lower-cased (a redirect's
+        // Location among them: it is not followed here).
         std::vector<std::pair<std::string, std::string>> headers;
         std::string body;
         std::string effectiveURL;
-        std::string effectiveMethod;
+        double seconds = 0;  // wall time the transfer took
         bool cancelled = false;
         // The body (or its Content-Length) passed maxBodySize; curlCode is CURLE_FILESIZE_EXCEEDED.
         bool bodyTooLarge = false;
@@ -78,8 +79,17 @@ public:
     // The parts of an http or https URL; nullopt with the NSURLError code
     // (bad URL, or unsupported URL for any other scheme or none). Any thread.
     static std::optional<URLParts> parseURL(const std::string& url, long* errorCode);
+    // `reference` (a redirect's Location, say) read against `base` as a
+    // browser does: a relative one is resolved, an absolute one taken as it
+    // is (of any scheme). nullopt when it cannot be read. Any thread.
+    static std::optional<std::string> resolveURL(const std::string& base, const std::string& reference);
     // The NSURLError code for a failed transfer's curl code. Any thread.
     static long urlErrorCode(int curlCode);
+
+    // For tests: called on the engine's thread whenever curl is about to
+    // resolve the host of a transfer's connection, with the URL it loads (a
+    // mapped name is resolved as its loopback target). Null stops it. Any thread.
+    static void setResolveObserver(std::function<void(const std::string& url)> observer);
 
     ~CurlTransport();
     CurlTransport(const CurlTransport&) = delete;

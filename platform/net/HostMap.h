@@ -8,9 +8,10 @@
 // Loopback-only mode (tests, and the host's runs against its stand-ins) keeps
 // every connection on this machine: URL loading refuses at once, before any
 // name is looked up, a host that is neither mapped nor a loopback address,
-// and the transport refuses a connection to any address off the machine (a
-// redirect elsewhere). Each refusal is kept until taken, so a test can fail
-// for a load that tried to leave. The mode is not a mapping: reset() keeps it.
+// whether a load starts there or a redirect leads there; and, as a last
+// guard, the transport refuses a connection to any address off the machine.
+// Each refusal is kept until taken, so a test can fail for a load that tried
+// to leave. The mode is not a mapping: reset() keeps it.
 //
 // Any thread.
 
@@ -48,7 +49,7 @@ public:
     // is on and it would leave the machine; a refusal is logged and kept.
     bool admits(const std::string& host, int port);
     // For the transport: a connection to an address off the machine was
-    // refused (a redirect's target, say); logged and kept.
+    // refused; logged and kept.
     void noteRefusedAddress(const std::string& address);
     // The refusals since the last call, oldest first ("host:port" or the
     // address), and forgets them.

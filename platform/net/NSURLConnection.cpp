@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include <strings.h>
+
 #include "platform/dispatch/RunLoop.h"
 #include "platform/json/JSONText.h"
 #include "platform/log/Log.h"
@@ -15,8 +17,13 @@
 
 namespace {
 
+// The most redirects one load follows; one more fails it with NSURLErrorHTTPTooManyRedirects.
 constexpr long kMaxRedirects = 10;
 constexpr double kDefaultTimeout = 60;
+
+double timeoutOf(const NSURLRequest& request) {
+    return request.timeoutInterval > 0 ? request.timeoutInterval : kDefaultTimeout;
+}
 
 // The URL as a log may show it: no login, no query (it may carry keys).
 std::string forLog(const std::string& url) {
@@ -40,18 +47,21 @@ NSHTTPURLResponse responseFrom(const CurlTransport::Result& result, const std::s
     return response;
 }
 
+std::string methodOf(const NSURLRequest& request) {
+    return request.httpMethod.empty() ? "GET" : request.httpMethod;
+}
+
 // What the transport is asked to do for `request`: the request as written,
-// with our timeout and redirect limits and the host map's address overrides.
+// with what is left of its timeout and the host map's address overrides.
 // Compression pays across a network; on this machine it only costs both ends
 // time, so servers reached over loopback are not offered it.
-CurlTransport::Request wireRequest(const NSURLRequest& request) {
+CurlTransport::Request wireRequest(const NSURLRequest& request, double secondsLeft) {
     CurlTransport::Request wire;
     wire.url = request.url;
-    wire.method = request.httpMethod.empty() ? "GET" : request.httpMethod;
+    wire.method = methodOf(request);
     wire.headers.assign(request.headers.begin(), request.headers.end());
     wire.body = request.body;
-    wire.timeout = request.timeoutInterval > 0 ? request.timeoutInterval : kDefaultTimeout;
-    wire.maxRedirects = kMaxRedirects;
+    wire.timeout = secondsLeft;
     wire.maxBodySize = request.maximumBodySize;
     wire.connectTo = HostMap::shared().connectToEntries();
     std::optional<CurlTransport::URLParts> parts = CurlTransport::parseURL(request.url, nullptr);
@@ -75,6 +85,76 @@ std::optional<NSError> refusedHost(const CurlTransport::URLParts& parts, const s
         return std::nullopt;
     }
     return NSURLErrorMake(NSURLErrorCannotConnectToHost, url);
+}
+
+bool sameOrigin(const CurlTransport::URLParts& a, const CurlTransport::URLParts& b) {
+    return a.scheme == b.scheme && a.host == b.host && a.port == b.port;
+}
+
+// Where a hop's answer leads: to the next hop's request, to an error, or
+// (neither set) nowhere: it is the load's answer.
+struct NextHop {
+    std::optional<NSURLRequest> request;
+    std::optional<NSError> error;
+};
+
+// Redirects are followed here, one hop at a time, rather than by curl: each
+// hop is checked as a first request is (an http or https URL whose host this
+// machine may reach) before it is sent, so in loopback-only mode no name
+// outside the host map is ever looked up. `redirects` have been followed so
+// far, and `secondsLeft` remain of the load's timeout.
+NextHop nextHop(const NSURLRequest& current, const CurlTransport::Result& answer, long redirects,
+                double secondsLeft) {
+    const long status = answer.statusCode;
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) {
+        return {};
+    }
+    auto location = std::find_if(answer.headers.begin(), answer.headers.end(),
+                                 [](const auto& field) { return field.first == "location"; });
+    if (location == answer.headers.end() || location->second.empty()) {
+        return {};  // nowhere to go: the redirect itself is the answer
+    }
+    auto failed = [&](long code, const std::string& url, const std::string& why) {
+        LXLog("loading {} failed: {} (error {})", forLog(current.url), why, code);
+        return NextHop{std::nullopt, NSURLErrorMake(code, url)};
+    };
+    if (redirects >= kMaxRedirects) {
+        return failed(NSURLErrorHTTPTooManyRedirects, current.url,
+                      fmt::format("more than {} redirects", kMaxRedirects));
+    }
+    if (secondsLeft <= 0) {
+        return failed(NSURLErrorTimedOut, current.url, "no answer in time");
+    }
+    std::optional<std::string> target = CurlTransport::resolveURL(current.url, location->second);
+    long code = NSURLErrorBadURL;
+    std::optional<CurlTransport::URLParts> to =
+        target ? CurlTransport::parseURL(*target, &code) : std::nullopt;
+    if (!to) {
+        return failed(code, target.value_or(current.url),
+                      fmt::format("redirected to {}", target ? forLog(*target) : "an unusable URL"));
+    }
+    if (std::optional<NSError> refused = refusedHost(*to, *target)) {
+        return {std::nullopt, refused};
+    }
+    NSURLRequest next = current;
+    next.url = *target;
+    // As browsers do: a 303 asks for a GET, a 301 or 302 turns a POST into
+    // one, and a 307 or 308 repeats the request as it was.
+    const std::string method = methodOf(current);
+    if (status == 303 ? method != "GET" && method != "HEAD"
+                      : (status == 301 || status == 302) && method == "POST") {
+        next.httpMethod = "GET";
+        next.body.clear();
+    }
+    // A login or cookie written into the headers stays with the server it was written for.
+    std::optional<CurlTransport::URLParts> from = CurlTransport::parseURL(current.url, nullptr);
+    if (!from || !sameOrigin(*from, *to)) {
+        std::erase_if(next.headers, [](const auto& field) {
+            return strcasecmp(field.first.c_str(), "authorization") == 0 ||
+                   strcasecmp(field.first.c_str(), "cookie") == 0;
+        });
+    }
+    return {std::move(next), std::nullopt};
 }
 
 }  // namespace
@@ -123,8 +203,7 @@ NSURLConnection::SynchronousResult NSURLConnection::sendSynchronousRequest(const
         return outcome;
     }
     if (HeldLoads::matches(request)) {
-        const double timeout = request.timeoutInterval > 0 ? request.timeoutInterval : kDefaultTimeout;
-        const HeldLoads::Outcome held = HeldLoads::wait(timeout);
+        const HeldLoads::Outcome held = HeldLoads::wait(timeoutOf(request));
         if (held != HeldLoads::Outcome::Released) {
             const long code = held == HeldLoads::Outcome::TimedOut ? NSURLErrorTimedOut : NSURLErrorCancelled;
             if (held == HeldLoads::Outcome::TimedOut) {
@@ -134,16 +213,30 @@ NSURLConnection::SynchronousResult NSURLConnection::sendSynchronousRequest(const
             return outcome;
         }
     }
-    CurlTransport::Result result = CurlTransport::shared().perform(wireRequest(request));
-    if (result.curlCode != 0) {
-        long code = CurlTransport::urlErrorCode(result.curlCode);
-        LXLog("loading {} failed: {} (error {})", forLog(request.url), result.curlError, code);
-        outcome.error = NSURLErrorMake(code, request.url);
-        return outcome;
+    NSURLRequest current = request;
+    double secondsSpent = 0;
+    for (long redirects = 0;; ++redirects) {
+        CurlTransport::Result result =
+            CurlTransport::shared().perform(wireRequest(current, timeoutOf(request) - secondsSpent));
+        if (result.curlCode != 0) {
+            long code = CurlTransport::urlErrorCode(result.curlCode);
+            LXLog("loading {} failed: {} (error {})", forLog(current.url), result.curlError, code);
+            outcome.error = NSURLErrorMake(code, current.url);
+            return outcome;
+        }
+        secondsSpent += result.seconds;
+        NextHop next = nextHop(current, result, redirects, timeoutOf(request) - secondsSpent);
+        if (!next.request) {
+            if (next.error) {
+                outcome.error = std::move(next.error);
+            } else {
+                outcome.response = responseFrom(result, current.url);
+                outcome.data = std::move(result.body);
+            }
+            return outcome;
+        }
+        current = std::move(*next.request);
     }
-    outcome.response = responseFrom(result, request.url);
-    outcome.data = std::move(result.body);
-    return outcome;
 }
 
 std::optional<std::string> NSURLConnection::stringWithContentsOfRequest(const NSURLRequest& request,
@@ -205,7 +298,7 @@ void NSURLConnection::begin() {
         hold();
         return;
     }
-    startTransfer(m_request, std::nullopt);
+    startTransfer(m_request);
 }
 
 // Nothing is on the wire, so the only clock the load's timeout can run on is the loop's.
@@ -213,11 +306,11 @@ void NSURLConnection::hold() {
     m_held = true;
     std::shared_ptr<NSURLConnection> self = shared_from_this();
     HeldLoads::park(
-        this, m_request.timeoutInterval > 0 ? m_request.timeoutInterval : kDefaultTimeout,
+        this, timeoutOf(m_request),
         [self] {
             self->m_held = false;
             if (!self->m_finished) {
-                self->startTransfer(self->m_request, std::nullopt);
+                self->startTransfer(self->m_request);
             }
         },
         [self] {
@@ -230,11 +323,17 @@ void NSURLConnection::hold() {
         });
 }
 
-void NSURLConnection::startTransfer(const NSURLRequest& request, std::optional<NSURLCredential> login) {
+void NSURLConnection::startTransfer(const NSURLRequest& request) {
     m_currentRequest = request;
-    CurlTransport::Request wire = wireRequest(request);
-    if (login) {
-        wire.basicLogin = std::make_pair(login->user, login->password);
+    CurlTransport::Request wire = wireRequest(request, timeoutOf(m_request) - m_secondsSpent);
+    // A login goes only to the server of its protection space, whichever hop reaches it.
+    if (m_login) {
+        const NSURLProtectionSpace& space = m_login->second;
+        std::optional<CurlTransport::URLParts> parts = CurlTransport::parseURL(request.url, nullptr);
+        if (parts && parts->scheme == space.protocol && parts->host == space.host &&
+            parts->port == space.port) {
+            wire.basicLogin = std::make_pair(m_login->first.user, m_login->first.password);
+        }
     }
     // The transport holds the connection until its result has been handed back.
     m_transfer = CurlTransport::shared().start(
@@ -251,6 +350,17 @@ void NSURLConnection::transferEnded(CurlTransport::Result result) {
         long code = CurlTransport::urlErrorCode(result.curlCode);
         LXLog("loading {} failed: {} (error {})", forLog(m_currentRequest.url), result.curlError, code);
         fail(NSURLErrorMake(code, m_currentRequest.url));
+        return;
+    }
+    m_secondsSpent += result.seconds;
+    NextHop next = nextHop(m_currentRequest, result, m_redirects, timeoutOf(m_request) - m_secondsSpent);
+    if (next.error) {
+        fail(*next.error);
+        return;
+    }
+    if (next.request) {
+        ++m_redirects;
+        startTransfer(*next.request);
         return;
     }
     NSHTTPURLResponse response = responseFrom(result, m_currentRequest.url);
@@ -270,8 +380,8 @@ void NSURLConnection::transferEnded(CurlTransport::Result result) {
 }
 
 // A server's Basic login request. The protection space is that of the URL
-// that answered (after any redirects), and a retry goes to that URL, so the
-// credential reaches only the space it was stored for.
+// that answered (after any redirects), and a retry goes to that URL with its
+// own time, so the credential reaches only the space it was stored for.
 void NSURLConnection::challenge(const CurlTransport::Result& result, NSHTTPURLResponse response,
                                 const std::string& realm) {
     std::optional<CurlTransport::URLParts> parts = CurlTransport::parseURL(response.url, nullptr);
@@ -313,13 +423,9 @@ void NSURLConnection::challenge(const CurlTransport::Result& result, NSHTTPURLRe
                 challenge.protectionSpace);
         if (credential) {
             ++m_loginAttempts;
-            NSURLRequest retry = m_currentRequest;
-            retry.url = response.url;
-            if (!result.effectiveMethod.empty() && result.effectiveMethod != retry.httpMethod) {
-                retry.httpMethod = result.effectiveMethod;  // a redirect turned a POST into a GET
-                retry.body.clear();
-            }
-            startTransfer(retry, credential);
+            m_login = std::make_pair(*credential, challenge.protectionSpace);
+            m_secondsSpent = 0;
+            startTransfer(m_currentRequest);
             return;
         }
     }

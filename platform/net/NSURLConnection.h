@@ -18,8 +18,16 @@
 //   hears nothing more. The delegate is held weakly; a connection whose
 //   delegate is gone ends silently.
 //
-// Both follow up to 10 redirects; a login is only ever sent to the host, port
-// and scheme of the protection space it belongs to. A body larger than the
+// Both follow redirects (301, 302, 303, 307, 308) one hop at a time, up to 10
+// (one more fails the load with NSURLErrorHTTPTooManyRedirects). A Location is
+// read against the URL that answered, and each hop is checked before it is
+// sent, as the first request is: an http or https URL (else
+// NSURLErrorUnsupportedURL), a host the host map lets it reach. A 303 turns
+// any method but HEAD into GET and a 301 or 302 turns a POST into one, without
+// the body; a 307 or 308 repeats the request. The request's timeout covers its
+// hops together (a login's retry has its own). A login is only ever sent to the host, port and scheme of the
+// protection space it belongs to, and an Authorization or Cookie header the
+// request carries only to the server it was first sent to. A body larger than the
 // request's maximumBodySize is never held: the load fails with
 // NSURLErrorDataLengthExceedsMaximum as soon as its Content-Length or its
 // bytes pass it. GET requests consult the shared NSURLCache by the request's
@@ -33,7 +41,8 @@
 // Mapped host names (HostMap) are connected to their loopback targets; servers
 // on this machine are not offered compressed answers. In HostMap's
 // loopback-only mode a load whose host would leave the machine fails at once
-// with NSURLErrorCannotConnectToHost, as does one redirected off it. Loads
+// with NSURLErrorCannotConnectToHost, before any name is looked up, as does
+// one redirected off it, before the redirect is followed. Loads
 // that HeldLoads picks wait unsent until it lets them go.
 //
 // Main thread only (but see the blocking form below). The connection keeps
@@ -50,10 +59,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/net/CurlTransport.h"
 #include "platform/net/NSURLConnectionDelegate.h"
 #include "platform/net/NSURLCredential.h"
+#include "platform/net/NSURLProtectionSpace.h"
 #include "platform/net/NSURLRequest.h"
 
 class NSURLConnection : public std::enable_shared_from_this<NSURLConnection> {
@@ -93,7 +104,7 @@ public:
 private:
     void begin();
     void hold();
-    void startTransfer(const NSURLRequest& request, std::optional<NSURLCredential> login);
+    void startTransfer(const NSURLRequest& request);
     void transferEnded(CurlTransport::Result result);
     void challenge(const CurlTransport::Result& result, NSHTTPURLResponse response, const std::string& realm);
     void deliver(const NSHTTPURLResponse& response, const std::string& data);
@@ -101,12 +112,16 @@ private:
     void post(std::function<void(NSURLConnection&)> step);
 
     NSURLRequest m_request;
-    NSURLRequest m_currentRequest;  // the request on the wire (a retry goes to the final URL)
+    NSURLRequest m_currentRequest;  // the request on the wire: a redirect's hop, or a login's retry
     Completion m_completion;
     std::weak_ptr<NSURLConnectionDelegate> m_delegate;
     const bool m_delegateForm;
     CurlTransport::TransferId m_transfer = 0;
     long m_loginAttempts = 0;
+    // The credential of a login retry, with the space it may be sent to.
+    std::optional<std::pair<NSURLCredential, NSURLProtectionSpace>> m_login;
+    long m_redirects = 0;
+    double m_secondsSpent = 0;  // on the wire, by the hops since the first request or the retry
     bool m_finished = false;
     bool m_held = false;  // by HeldLoads
 };

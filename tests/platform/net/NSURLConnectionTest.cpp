@@ -211,9 +211,9 @@ TEST_F(NSURLConnectionTest, LoopbackOnlyRefusesEveryHostOffThisMachineAtOnce) {
     EXPECT_EQ(delegate->events, std::vector<std::string>{"fail -1004"});
     EXPECT_FALSE(Log::contains("secret"));
 
-    // A redirect off the machine is refused at its connection.
+    // A redirect off the machine is refused before it is followed.
     EXPECT_EQ(fetch(m_server.url("/away")).errorCode(), NSURLErrorCannotConnectToHost);
-    EXPECT_EQ(HostMap::shared().takeRefusals(), std::vector<std::string>{"192.0.2.1"});
+    EXPECT_EQ(HostMap::shared().takeRefusals(), std::vector<std::string>{"192.0.2.1:80"});
 
     // Loopback addresses and mapped names go ahead.
     EXPECT_FALSE(fetch(m_server.url("/old")).error);
