@@ -6,6 +6,7 @@
 #include "host/standins/StandInServer.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/log/Log.h"
+#include "platform/net/HeldLoads.h"
 #include "platform/net/HostMap.h"
 #include "platform/settings/Settings.h"
 #include "tests/support/CoreTest.h"
@@ -175,12 +176,20 @@ TEST_F(HotelAPITest, RepliesAreReadWithEveryFieldTypeChecked) {
 
 TEST_F(HotelAPITest, OffersComeFromTheSignedServiceAndAreKeptPerPlace) {
     startService();
+    // The first load waits unsent until the place has been asked again: a
+    // loopback answer could otherwise come first.
+    HeldLoads::hold([](const NSURLRequest& request) {
+        return request.url.find(LXHotelAPI::kMatchPath) != std::string::npos;
+    });
     auto tallow = ask(kTallowBank);
     auto again = ask(kTallowBank);  // while the first runs: at once, success, no offer
     EXPECT_EQ(again->calls, 1);
     EXPECT_TRUE(again->success);
     EXPECT_EQ(again->offers, std::vector<LXHotelAffiliateMetadata>{});
     EXPECT_EQ(tallow->calls, 0);
+    loop().runUntilIdle();
+    EXPECT_EQ(HeldLoads::count(), 1u);
+    HeldLoads::release();
     loop().runUntilIdle();
     ASSERT_EQ(tallow->calls, 1);
     EXPECT_TRUE(tallow->success);
