@@ -3,15 +3,17 @@
 // front of the message ("<function> [Line <n>] <message>").
 
 #include <cctype>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "platform/log/Log.h"
 
-// Whether some captured line is `function`'s, its line number and then a
+// How many captured lines are `function`'s, its line number and then a
 // message that starts with `message`.
-inline bool loggedFrom(std::string_view function, std::string_view message) {
+inline size_t linesLoggedFrom(std::string_view function, std::string_view message) {
     const std::string head = std::string(function) + " [Line ";
+    size_t count = 0;
     for (const std::string& line : Log::lines()) {
         if (line.rfind(head, 0) != 0) {
             continue;
@@ -23,8 +25,13 @@ inline bool loggedFrom(std::string_view function, std::string_view message) {
         }
         if (at > digits && line.compare(at, 2, "] ") == 0 &&
             line.compare(at + 2, message.size(), message) == 0) {
-            return true;
+            ++count;
         }
     }
-    return false;
+    return count;
+}
+
+// Whether some captured line is `function`'s with a message that starts with `message`.
+inline bool loggedFrom(std::string_view function, std::string_view message) {
+    return linesLoggedFrom(function, message) > 0;
 }

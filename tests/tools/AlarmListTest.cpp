@@ -70,8 +70,8 @@ TEST_F(AlarmListTest, SwitchesAndDeletesReachTheStoreTheRegionsAndTheMap) {
     LXAlarmManager::sharedManager().updateAlarms();
     presentInSheet(list);
     int changes = 0;
-    NSNotificationCenter::defaultCenter().addObserver(this, LXAlarmManager::kAlarmsDidChangeNotification, nullptr,
-                                                      [&](const NSNotification&) { ++changes; });
+    NSNotificationCenter::defaultCenter().addObserver(this, LXAlarmManager::kAlarmsDidChangeNotification,
+                                                      nullptr, [&](const NSNotification&) { ++changes; });
     ASSERT_EQ(rows(), (std::vector<std::string>{"Work", "Home"}));
     EXPECT_EQ(LXLocationManager::sharedManager().regionMonitoringData().size(), 2u);
     EXPECT_EQ(LXMapOverlayManager::sharedManager().alarmOverlays().size(), 2u);
@@ -164,7 +164,8 @@ TEST_F(AlarmListTest, AStoreThatCannotBeReadGivesNoAlarmsAndOneLogLine) {
     addAlarm("Home", "451000001");
     spoilStore();
     EXPECT_TRUE(LXAlarmViewController::orderedAlarms().empty());
-    EXPECT_TRUE(loggedFrom("LXAlarmViewController::orderedAlarms", "Error : ")) << Log::lines().back();
+    EXPECT_EQ(linesLoggedFrom("LXAlarmViewController::orderedAlarms", ""), 1u);
+    EXPECT_TRUE(loggedFrom("LXAlarmViewController::orderedAlarms", "Error : "));
 }
 
 TEST_F(AlarmListTest, LayoutMatchesItsGolden) {

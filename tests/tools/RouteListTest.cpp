@@ -218,7 +218,8 @@ TEST_F(RouteListTest, ARecordingThatCannotStartSaysWhy) {
 TEST_F(RouteListTest, AStoreThatCannotBeReadGivesNoRoutesAndOneLogLine) {
     spoilStore();
     EXPECT_TRUE(LXRouteTrackerViewController::orderedRoutes().empty());
-    EXPECT_TRUE(loggedFrom("LXRouteTrackerViewController::orderedRoutes", "Error : ")) << Log::lines().back();
+    EXPECT_EQ(linesLoggedFrom("LXRouteTrackerViewController::orderedRoutes", ""), 1u);
+    EXPECT_TRUE(loggedFrom("LXRouteTrackerViewController::orderedRoutes", "Error : "));
 }
 
 }  // namespace
