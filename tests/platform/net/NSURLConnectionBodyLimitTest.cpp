@@ -70,6 +70,7 @@ protected:
 
 TEST_F(NSURLConnectionBodyLimitTest, AStreamedBodyStopsAtTheLimit) {
     Outcome outcome = fetch(limited("/endless"));
+    ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.errorCode(), NSURLErrorDataLengthExceedsMaximum);
     EXPECT_EQ(outcome.error->localizedDescription, "resource exceeds maximum size");
     EXPECT_FALSE(outcome.response);
