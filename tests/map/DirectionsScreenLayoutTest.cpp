@@ -2,11 +2,13 @@
 // it lists matches and once it lists routes, and the iPad's popover sized
 // to the form and its list.
 
+#include <cmath>
 #include <memory>
 
 #include "app/LXAppDelegate.h"
 #include "core/ui/UIScreen_additions.h"
 #include "platform/uikit/UIPopoverPresentationController.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITextField.h"
 #include "tests/map/MapScreenTest.h"
@@ -72,11 +74,17 @@ TEST_F(DirectionsScreenLayoutTest, OnAnIPadTheListStartsBelowTheFormAndSizesTheP
     loop().advance(1);
     settle();
     ASSERT_FALSE(directions->scrollContainer());
-    const double separatorBottom =
-        CGRectGetMaxY(field(*directions, 1).frame()) + 10 + pixelWidthInPoints(UIScreen::mainScreen());
+    const double pixel = pixelWidthInPoints(UIScreen::mainScreen());
+    const double separatorBottom = CGRectGetMaxY(field(*directions, 1).frame()) + 10 + pixel;
     const CGRect list = directions->directionsTableView()->frame();
     EXPECT_EQ(list.origin.y, separatorBottom);
-    EXPECT_GE(list.size.height, 0);
+    // The popover holds the navigation bar above the view; the list takes the
+    // whole number part of the view's height below the separator's top.
+    ASSERT_TRUE(directions->navigationController());
+    const double viewHeight =
+        separatorBottom + 44 - directions->navigationController()->navigationBar().frame().size.height;
+    EXPECT_EQ(directions->view()->bounds().size.height, viewHeight);
+    EXPECT_EQ(list.size.height, std::trunc(viewHeight - (separatorBottom - pixel)));
     EXPECT_EQ(directions->preferredContentSize(), (CGSize{320, separatorBottom + 44}));
     ASSERT_TRUE(screen().directionsPopoverController());
     EXPECT_EQ(screen().directionsPopoverController()->contentSize(), (CGSize{320, separatorBottom + 44}));
