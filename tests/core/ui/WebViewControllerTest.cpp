@@ -219,22 +219,27 @@ TEST_F(WebViewControllerTest, OnlyWebPagesLoad) {
     EXPECT_EQ(local->title(), "");
 }
 
-// A page whose script runs away is stopped: the viewer shows the failure and the app goes on.
+// A page whose script runs away is stopped, in one long run or in a chain of
+// short promise jobs: the viewer shows the failure and the app goes on.
 TEST_F(WebViewControllerTest, APageStoppedForItsScriptShowsAsFailed) {
-    JSContextHost::setScriptLimits({0.2, JSContextHost::ScriptLimits{}.memoryBytes});
-    auto viewer = open(page("titled.html"));
-    ASSERT_FALSE(viewer->lastError());
-    viewer->webView()->stringByEvaluatingJavaScriptFromString(
-        "setTimeout(function () { while (true) {} }, 0)");
-    loop().runUntilIdle();
-    JSContextHost::setScriptLimits({});
-    ASSERT_TRUE(viewer->lastError());
-    EXPECT_EQ(viewer->lastError()->code, UIWebView::kPageStoppedErrorCode);
-    EXPECT_EQ(viewer->title(), "");
-    EXPECT_FALSE(viewer->isShowingSpinner());
-    EXPECT_NE(presented(), nullptr) << "the viewer stays, and can be closed";
-    close(*viewer);
-    EXPECT_EQ(presented(), nullptr);
+    for (const char* script :
+         {"setTimeout(function () { while (true) {} }, 0)",
+          "setTimeout(function () { function f() { Promise.resolve().then(f); } f(); }, 0)"}) {
+        SCOPED_TRACE(script);
+        JSContextHost::setScriptLimits({0.2, JSContextHost::ScriptLimits{}.memoryBytes});
+        auto viewer = open(page("titled.html"));
+        ASSERT_FALSE(viewer->lastError());
+        viewer->webView()->stringByEvaluatingJavaScriptFromString(script);
+        loop().runUntilIdle();
+        JSContextHost::setScriptLimits({});
+        ASSERT_TRUE(viewer->lastError());
+        EXPECT_EQ(viewer->lastError()->code, UIWebView::kPageStoppedErrorCode);
+        EXPECT_EQ(viewer->title(), "");
+        EXPECT_FALSE(viewer->isShowingSpinner());
+        EXPECT_NE(presented(), nullptr) << "the viewer stays, and can be closed";
+        close(*viewer);
+        EXPECT_EQ(presented(), nullptr);
+    }
 }
 
 TEST_F(WebViewControllerTest, TheVendorsHomePageReturnsToTheMap) {
