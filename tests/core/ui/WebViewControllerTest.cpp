@@ -1,3 +1,5 @@
+#include <ctime>
+
 #include <gtest/gtest.h>
 
 #include "core/managers/LXDirectionsManager.h"
@@ -230,7 +232,15 @@ TEST_F(WebViewControllerTest, APageStoppedForItsScriptShowsAsFailed) {
         auto viewer = open(page("titled.html"));
         ASSERT_FALSE(viewer->lastError());
         viewer->webView()->stringByEvaluatingJavaScriptFromString(script);
+        // Stopped once past its limit, not whenever the engine happens to look: CPU time, not a clock.
+        const auto cpuSeconds = [] {
+            timespec now{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+            return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+        };
+        const double before = cpuSeconds();
         loop().runUntilIdle();
+        EXPECT_LT(cpuSeconds() - before, 2.0);
         JSContextHost::setScriptLimits({});
         ASSERT_TRUE(viewer->lastError());
         EXPECT_EQ(viewer->lastError()->code, UIWebView::kPageStoppedErrorCode);
