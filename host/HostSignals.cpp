@@ -10,6 +10,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "platform/web/JSContextHost.h"
+
 namespace {
 
 std::atomic<bool> g_installed{false};
@@ -21,6 +23,8 @@ std::function<void()> g_cleanup;
 
 // How long a wait for input lasts before the stop flag is looked at again.
 constexpr int kPollMilliseconds = 200;
+// How long a run may take to end after the first signal.
+constexpr time_t kGraceSeconds = 5;
 
 sigset_t stoppingSignals() {
     sigset_t set;
@@ -34,16 +38,23 @@ sigset_t stoppingSignals() {
 [[noreturn]] void takeSignals(sigset_t set) {
     for (;;) {
         int signal = 0;
-        if (sigwait(&set, &signal) != 0) {
+        if (g_stop.load() == 0) {
+            if (sigwait(&set, &signal) != 0) {
+                continue;
+            }
+            g_stop.store(signal);  // the run stops at its next look
             continue;
         }
-        int none = 0;
-        if (g_stop.compare_exchange_strong(none, signal)) {
-            continue;  // the run stops at its next look
+        // A run that has not ended this long after the first signal is stuck in a
+        // command (a page's script the engine cannot end): it ends now, as at a
+        // second signal.
+        const timespec grace{kGraceSeconds, 0};
+        signal = sigtimedwait(&set, nullptr, &grace);
+        if (signal < 0 && errno == EINTR) {
+            continue;
         }
-        // A second one: the run is stuck in a command.
         HostSignals::runCleanup();
-        HostSignals::endOf(signal);
+        HostSignals::endOf(signal > 0 ? signal : g_stop.load());
     }
 }
 
@@ -56,6 +67,8 @@ void HostSignals::install() {
     const sigset_t set = stoppingSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::thread(takeSignals, set).detach();
+    // A page's script never looks for the next command: the web layer ends it.
+    JSContextHost::setInterruptCheck([] { return g_stop.load() != 0; });
 }
 
 bool HostSignals::installed() {

@@ -2,15 +2,17 @@
 // SIGTERM, SIGINT and SIGHUP end a host run the way the end of its script
 // does: the scenario stops at its next command (an interactive prompt or a
 // script read from standard input stops while waiting for a line, a real-time
-// wait within a fifth of a second), the app writes what it would have written,
+// wait within a fifth of a second, a page's running script within a slice of
+// its CPU time, its page stopped), the app writes what it would have written,
 // the temporary data folder goes, and then the process ends of the signal,
 // as if it had not been caught.
 //
 // Nothing runs in a signal handler: install() blocks the three signals and a
 // thread of its own takes them with sigwait, so the run's own thread does all
 // the work between commands. A second signal while the run is stuck in a
-// command ends the process from that thread at once, after the cleanup (which
-// runs once, whichever end comes first).
+// command, or five seconds without the run ending, ends the process from that
+// thread at once, after the cleanup (which runs once, whichever end comes
+// first).
 //
 // install() must be the first thing main() does, before any thread exists:
 // every thread inherits the blocked signals from the one that makes it. The

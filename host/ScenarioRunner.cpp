@@ -471,8 +471,13 @@ bool ScenarioRunner::changeEdition(const std::string& name, std::string* error) 
 }
 
 int ScenarioRunner::runScript(std::istream& in, const std::string& name) {
+    // What is printed reaches whoever drives the host through a pipe before it
+    // waits for their next line (the boot's lines before the first), as
+    // std::cin does for std::cout.
+    std::ostream* const previousTie = in.tie(&m_out);
     std::string line;
     int number = 0;
+    int code = 0;
     while (!HostSignals::stopRequested() && std::getline(in, line)) {
         ++number;
         std::string error;
@@ -481,11 +486,15 @@ int ScenarioRunner::runScript(std::istream& in, const std::string& name) {
         m_out.flush();
         if (!ok) {
             m_err << "wayfel: " << name << ":" << number << ": " << error << "\n";
-            return 2;
+            code = 2;
+            break;
         }
     }
-    RunLoop::main().runUntilIdle();
-    return 0;
+    in.tie(previousTie);
+    if (code == 0) {
+        RunLoop::main().runUntilIdle();
+    }
+    return code;
 }
 
 int ScenarioRunner::runInteractive(int inputFd) {

@@ -92,6 +92,27 @@ constexpr const char* kClockPrelude = R"JS((function (win, clock) {
     Object.defineProperty(win, "Date", { value: PageDate, writable: true, configurable: true });
 }))JS";
 
+// Every callback the page hands to a promise (then, and so catch, finally and
+// the combinators, which call it) is called through the guard, which throws
+// once the page's run must end. The original then stays in this closure only,
+// so the page cannot go round the guard. (These contexts have no queueMicrotask.)
+constexpr const char* kPromiseGuardPrelude = R"JS((function (win, guard) {
+    function guarded(callback) {
+        if (typeof callback !== "function") return callback;
+        return function (value) {
+            guard();
+            return callback(value);
+        };
+    }
+    var originalThen = win.Promise.prototype.then;
+    Object.defineProperty(win.Promise.prototype, "then", {
+        value: function then(onFulfilled, onRejected) {
+            return originalThen.call(this, guarded(onFulfilled), guarded(onRejected));
+        },
+        writable: true, configurable: true
+    });
+}))JS";
+
 // Milliseconds since 1970 on the main run loop's clock, whole as Date.now gives them.
 JSValueRef runLoopMilliseconds(JSContextRef ctx, JSObjectRef, JSObjectRef, size_t, const JSValueRef[],
                                JSValueRef*) {
@@ -105,6 +126,14 @@ JSContextHost::ScriptLimits& limits() {
     static JSContextHost::ScriptLimits current;
     return current;
 }
+
+JSContextHost::InterruptCheck g_interruptCheck = nullptr;
+
+bool interrupted() {
+    return g_interruptCheck && g_interruptCheck();
+}
+
+constexpr const char* kInterrupted = "the app is ending";
 
 double threadCPUSeconds() {
     timespec now{};
@@ -136,12 +165,17 @@ std::string tooMuchMemory() {
     return fmt::format("its scripts took more than {} MiB of memory", limits().memoryBytes >> 20);
 }
 
+std::string tooMuchTime() {
+    return fmt::format("its script ran for more than {} s", limits().seconds);
+}
+
 // The run of JavaScript under way: pages run one at a time, on the main thread.
 struct RunState {
     JSContextHost* host = nullptr;
-    int depth = 0;
     double cpuStart = 0;
+    double budget = 0;  // the CPU time the page had when the run began
     int64_t residentStart = 0;
+    double memoryLookedAt = 0;  // the run's CPU time when its memory was last read
 };
 
 RunState& currentRun() {
@@ -150,34 +184,6 @@ RunState& currentRun() {
 }
 
 }  // namespace
-
-// One run of the page's JavaScript, from our call into the engine to its
-// return. The engine may be entered again inside it (a native function the
-// page calls reads one of its values); those belong to the outermost run.
-class JSContextHost::Run {
-public:
-    explicit Run(JSContextHost& host) : m_host(host) {
-        RunState& run = currentRun();
-        if (run.depth++ == 0) {
-            run.host = &host;
-            run.cpuStart = threadCPUSeconds();
-            run.residentStart = residentBytes();
-        }
-    }
-    ~Run() {
-        RunState& run = currentRun();
-        if (--run.depth > 0) {
-            return;
-        }
-        run.host = nullptr;
-        m_host.endRun(residentBytes() - run.residentStart);
-    }
-    Run(const Run&) = delete;
-    Run& operator=(const Run&) = delete;
-
-private:
-    JSContextHost& m_host;
-};
 
 // Every page of the process runs in one virtual machine, kept to the end: a
 // machine per page would cost its start-up on every load, and tearing one down
@@ -205,22 +211,43 @@ void JSContextHost::setScriptLimits(ScriptLimits newLimits) {
     armWatchdog(sharedGroup());
 }
 
+void JSContextHost::setInterruptCheck(InterruptCheck check) {
+    g_interruptCheck = check;
+}
+
+std::string JSContextHost::lookAtRun() {
+    RunState& run = currentRun();
+    JSContextHost& host = *run.host;
+    if (!host.m_pendingStop.empty()) {
+        return host.m_pendingStop;
+    }
+    const double cpu = threadCPUSeconds() - run.cpuStart;
+    if (interrupted()) {
+        return kInterrupted;
+    }
+    if (cpu > run.budget) {
+        return tooMuchTime();
+    }
+    // A read of the process's memory costs a system call: once a slice.
+    if (cpu - run.memoryLookedAt >= kWatchdogSlice || cpu < run.memoryLookedAt) {
+        run.memoryLookedAt = cpu;
+        if (host.m_memoryGrowth + (residentBytes() - run.residentStart) >
+            static_cast<int64_t>(limits().memoryBytes)) {
+            return tooMuchMemory();
+        }
+    }
+    return {};
+}
+
 // Called by the engine on the main thread, inside a run, after each slice of
 // its CPU time. True ends the run at once: the page's code can't catch it.
 bool JSContextHost::shouldTerminate(JSContextRef, void*) {
     const RunState& run = currentRun();
     if (!run.host) {
-        return true;  // JavaScript runs only inside a Run: anything else is ended
+        return true;  // JavaScript runs only inside a run: anything else is ended
     }
-    JSContextHost& host = *run.host;
-    const ScriptLimits& limit = limits();
-    if (threadCPUSeconds() - run.cpuStart > limit.seconds) {
-        host.m_pendingStop = fmt::format("its script ran for more than {} s", limit.seconds);
-    } else if (host.m_memoryGrowth + (residentBytes() - run.residentStart) >
-               static_cast<int64_t>(limit.memoryBytes)) {
-        host.m_pendingStop = tooMuchMemory();
-    }
-    if (!host.m_pendingStop.empty()) {
+    run.host->m_pendingStop = lookAtRun();
+    if (!run.host->m_pendingStop.empty()) {
         return true;
     }
     // The engine gives no second slice by itself once it has called back.
@@ -228,7 +255,77 @@ bool JSContextHost::shouldTerminate(JSContextRef, void*) {
     return false;
 }
 
-void JSContextHost::endRun(int64_t residentGrowth) {
+// Called before every promise reaction of the page runs its callback. The engine runs each such job as an
+// entry of its own and its watchdog counts each entry afresh, so a chain of short jobs would never be looked
+// at: the run is looked at here instead, and once it must end, no callback of the page runs again (each job
+// throws before it, its promise rejects, and the handlers of that rejection are held back the same way).
+JSValueRef JSContextHost::promiseGuard(JSContextRef ctx, JSObjectRef, JSObjectRef, size_t, const JSValueRef[],
+                                       JSValueRef* exception) {
+    const RunState& run = currentRun();
+    if (run.host) {
+        run.host->m_pendingStop = lookAtRun();
+    }
+    if (!run.host || !run.host->m_pendingStop.empty()) {
+        JSValueRef message = JSStringPtr::makeString(ctx, "the page's script was stopped");
+        *exception = JSObjectMakeError(ctx, 1, &message, nullptr);
+    }
+    return JSValueMakeUndefined(ctx);
+}
+
+double JSContextHost::renewedBudget() {
+    const ScriptLimits& limit = limits();
+    const double now = RunLoop::main().now();
+    const double earned = std::max(0.0, now - m_budgetTime) * limit.renewal;
+    m_budgetTime = now;
+    m_cpuBudget = std::min(limit.seconds, m_cpuBudget + earned);
+    return m_cpuBudget;
+}
+
+bool JSContextHost::inRun(const std::function<void()>& work) {
+    RunState& run = currentRun();
+    if (run.host) {
+        // The engine called us back inside a run (a native function the page
+        // calls reads one of its values): the outer run counts it.
+        work();
+        return true;
+    }
+    if (isStopped()) {
+        return false;
+    }
+    if (interrupted()) {
+        stop(kInterrupted);
+        return false;
+    }
+    run.host = this;
+    run.budget = renewedBudget();
+    run.residentStart = residentBytes();
+    run.cpuStart = threadCPUSeconds();
+    run.memoryLookedAt = 0;
+    work();
+    if (!m_pendingStop.empty()) {
+        takePendingTermination();
+    }
+    const double cpuSeconds = threadCPUSeconds() - run.cpuStart;
+    const int64_t residentGrowth = residentBytes() - run.residentStart;
+    run.host = nullptr;
+    endRun(cpuSeconds, residentGrowth);
+    return true;
+}
+
+// The engine runs the page's promise jobs when our call returns; a run ended
+// among them leaves the end pending in the engine, to be thrown into whatever
+// enters it next: another page's run, or the making of a page, which the
+// engine refuses outright. An empty script in the page being stopped takes it.
+void JSContextHost::takePendingTermination() {
+    JSValueRef exception = nullptr;
+    JSEvaluateScript(m_context, JSStringPtr("").get(), nullptr, nullptr, 1, &exception);
+}
+
+void JSContextHost::endRun(double cpuSeconds, int64_t residentGrowth) {
+    m_cpuBudget -= cpuSeconds;
+    if (m_pendingStop.empty() && m_cpuBudget < 0) {
+        m_pendingStop = tooMuchTime();
+    }
     // Memory handed back during a run counts for the page; a page never banks credit below nothing.
     m_memoryGrowth = std::max<int64_t>(0, m_memoryGrowth + residentGrowth);
     if (m_pendingStop.empty() && m_memoryGrowth > static_cast<int64_t>(limits().memoryBytes)) {
@@ -291,7 +388,10 @@ struct JSContextHost::Timer {
 };
 
 JSContextHost::JSContextHost(std::string pageURL, NavigationHandler onNavigation)
-    : m_pageURL(std::move(pageURL)), m_onNavigation(std::move(onNavigation)) {
+    : m_pageURL(std::move(pageURL)),
+      m_onNavigation(std::move(onNavigation)),
+      m_cpuBudget(limits().seconds),
+      m_budgetTime(RunLoop::main().now()) {
     static const JSStaticValue kGlobalValues[] = {
         {"location", getGlobalLocation, setLocation, kJSPropertyAttributeDontDelete},
         {nullptr, nullptr, nullptr, 0},
@@ -381,24 +481,28 @@ JSContextHost::JSContextHost(std::string pageURL, NavigationHandler onNavigation
     callPrelude(
         "page clock", kClockPrelude,
         {globalObject, JSObjectMakeFunctionWithCallback(m_context, clockName.get(), runLoopMilliseconds)});
+    JSStringPtr guardName("guard");
+    callPrelude("promise guard", kPromiseGuardPrelude,
+                {globalObject, JSObjectMakeFunctionWithCallback(m_context, guardName.get(), promiseGuard)});
 }
 
 JSValueRef JSContextHost::callPrelude(const char* name, const char* source,
                                       std::initializer_list<JSValueRef> arguments) {
-    Run run(*this);
-    JSValueRef exception = nullptr;
-    JSValueRef prelude =
-        JSEvaluateScript(m_context, JSStringPtr(source).get(), nullptr, nullptr, 1, &exception);
     JSValueRef result = nullptr;
-    if (!exception && prelude && JSValueIsObject(m_context, prelude)) {
-        const std::vector<JSValueRef> values(arguments);
-        result = JSObjectCallAsFunction(m_context, JSValueToObject(m_context, prelude, nullptr), nullptr,
-                                        values.size(), values.data(), &exception);
-    }
-    if (exception) {
-        logException(name, exception);
-        return nullptr;
-    }
+    inRun([&] {
+        JSValueRef exception = nullptr;
+        JSValueRef prelude =
+            JSEvaluateScript(m_context, JSStringPtr(source).get(), nullptr, nullptr, 1, &exception);
+        if (!exception && prelude && JSValueIsObject(m_context, prelude)) {
+            const std::vector<JSValueRef> values(arguments);
+            result = JSObjectCallAsFunction(m_context, JSValueToObject(m_context, prelude, nullptr), nullptr,
+                                            values.size(), values.data(), &exception);
+        }
+        if (exception) {
+            logException(name, exception);
+            result = nullptr;
+        }
+    });
     return result;
 }
 
@@ -422,52 +526,48 @@ JSContextHost* JSContextHost::from(JSContextRef ctx) {
 }
 
 bool JSContextHost::runScript(const std::string& source, const std::string& sourceURL, int startingLine) {
-    if (isStopped()) {
-        return false;
-    }
-    Run run(*this);
-    JSValueRef exception = nullptr;
-    JSStringPtr url(sourceURL);
-    JSEvaluateScript(m_context, JSStringPtr(source).get(), nullptr, url.get(), startingLine, &exception);
-    if (exception) {
-        logException(sourceURL, exception);
-        return false;
-    }
-    return true;
+    bool ran = false;
+    inRun([&] {
+        JSValueRef exception = nullptr;
+        JSStringPtr url(sourceURL);
+        JSEvaluateScript(m_context, JSStringPtr(source).get(), nullptr, url.get(), startingLine, &exception);
+        if (exception) {
+            logException(sourceURL, exception);
+        }
+        ran = !exception;
+    });
+    return ran;
 }
 
 std::string JSContextHost::evaluate(const std::string& script) {
-    if (isStopped()) {
-        return {};
-    }
-    Run run(*this);
-    JSValueRef exception = nullptr;
-    JSValueRef result =
-        JSEvaluateScript(m_context, JSStringPtr(script).get(), nullptr, nullptr, 1, &exception);
-    if (exception) {
-        logException("evaluated script", exception);
-        return {};
-    }
-    // Only strings, numbers and booleans come back as text, as the platform's web view does it.
-    if (!result || !(JSValueIsString(m_context, result) || JSValueIsNumber(m_context, result) ||
-                     JSValueIsBoolean(m_context, result))) {
-        return {};
-    }
-    return JSStringPtr::valueToUTF8(m_context, result).value_or("");
+    std::string text;
+    inRun([&] {
+        JSValueRef exception = nullptr;
+        JSValueRef result =
+            JSEvaluateScript(m_context, JSStringPtr(script).get(), nullptr, nullptr, 1, &exception);
+        if (exception) {
+            logException("evaluated script", exception);
+            return;
+        }
+        // Only strings, numbers and booleans come back as text, as the platform's web view does it.
+        if (result && (JSValueIsString(m_context, result) || JSValueIsNumber(m_context, result) ||
+                       JSValueIsBoolean(m_context, result))) {
+            text = JSStringPtr::valueToUTF8(m_context, result).value_or("");
+        }
+    });
+    return text;
 }
 
 void JSContextHost::dispatchLoadEvents() {
-    if (isStopped()) {
-        return;
-    }
-    Run run(*this);
-    m_readyState = "interactive";
-    fireEvent(m_document, "DOMContentLoaded");
-    if (!m_pendingStop.empty()) {
-        return;
-    }
-    m_readyState = "complete";
-    fireEvent(JSContextGetGlobalObject(m_context), "load");
+    inRun([&] {
+        m_readyState = "interactive";
+        fireEvent(m_document, "DOMContentLoaded");
+        if (!m_pendingStop.empty()) {
+            return;
+        }
+        m_readyState = "complete";
+        fireEvent(JSContextGetGlobalObject(m_context), "load");
+    });
 }
 
 void JSContextHost::fireEvent(JSObjectRef target, const char* type) {
@@ -567,32 +667,36 @@ void JSContextHost::clearTimer(JSContextRef ctx, size_t argumentCount, const JSV
 }
 
 void JSContextHost::fireTimer(int id) {
-    auto found = m_timers.find(id);
-    if (found == m_timers.end()) {
+    if (m_timers.count(id) == 0) {
         return;
     }
-    Run run(*this);
-    std::shared_ptr<Timer> timer = found->second;  // keeps the callback alive while it runs
-    if (timer->repeats) {
-        // Scheduled before the call so that clearInterval inside the callback cancels it.
-        scheduleTimer(id, timer->interval);
-    } else {
-        m_timers.erase(found);
-    }
-    int outerNesting = m_timerNesting;
-    m_timerNesting = timer->nesting;
-    JSValueRef exception = nullptr;
-    if (timer->function) {
-        JSObjectCallAsFunction(m_context, timer->function, nullptr, timer->arguments.size(),
-                               timer->arguments.data(), &exception);
-    } else {
-        JSEvaluateScript(m_context, JSStringPtr(timer->code).get(), nullptr, JSStringPtr(m_pageURL).get(), 1,
-                         &exception);
-    }
-    m_timerNesting = outerNesting;
-    if (exception) {
-        logException(fmt::format("timer {}", id), exception);
-    }
+    inRun([&] {
+        auto found = m_timers.find(id);
+        if (found == m_timers.end()) {
+            return;
+        }
+        std::shared_ptr<Timer> timer = found->second;  // keeps the callback alive while it runs
+        if (timer->repeats) {
+            // Scheduled before the call so that clearInterval inside the callback cancels it.
+            scheduleTimer(id, timer->interval);
+        } else {
+            m_timers.erase(found);
+        }
+        int outerNesting = m_timerNesting;
+        m_timerNesting = timer->nesting;
+        JSValueRef exception = nullptr;
+        if (timer->function) {
+            JSObjectCallAsFunction(m_context, timer->function, nullptr, timer->arguments.size(),
+                                   timer->arguments.data(), &exception);
+        } else {
+            JSEvaluateScript(m_context, JSStringPtr(timer->code).get(), nullptr, JSStringPtr(m_pageURL).get(),
+                             1, &exception);
+        }
+        m_timerNesting = outerNesting;
+        if (exception) {
+            logException(fmt::format("timer {}", id), exception);
+        }
+    });
 }
 
 JSValueRef JSContextHost::getGlobalLocation(JSContextRef ctx, JSObjectRef, JSStringRef, JSValueRef*) {

@@ -6,8 +6,8 @@
 //
 // A page from the network (http or https) never opens a file address nor
 // loads a script from one; the app itself may still load a file page. A
-// page whose script passes its limits (JSContextHost::ScriptLimits: time of
-// one run, memory over its runs) is stopped and let go, and the delegate
+// page whose script passes its limits (JSContextHost::ScriptLimits: CPU time
+// and memory over all its runs) is stopped and let go, and the delegate
 // hears webViewDidFailLoadWithError with kPageStoppedErrorCode, whether the
 // page was still loading or had finished.
 //

@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "host/standins/StandInServer.h"
 #include "platform/settings/Settings.h"
 #include "tests/support/AppDefaults.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -171,7 +175,9 @@ public:
         m_output = out[0];
     }
     ~HostProcess() {
-        close(m_input);
+        if (m_input >= 0) {
+            close(m_input);
+        }
         close(m_output);
         if (m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0) {
             kill(m_pid, SIGKILL);
@@ -182,22 +188,36 @@ public:
     void write(const std::string& text) {
         EXPECT_EQ(::write(m_input, text.data(), text.size()), ssize_t(text.size()));
     }
+    // The end of the host's standard input.
+    void closeInput() {
+        close(m_input);
+        m_input = -1;
+    }
     // Reads what the host prints until `text` has come; false when it ended first.
     bool readUntil(const std::string& text) {
+        // A bound for a host that hangs, not a pause: each read returns as soon as there is output.
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (m_printed.find(text) == std::string::npos) {
-            // A bound for a host that hangs, not a pause: the read returns as soon as there is output.
-            pollfd ready{m_output, POLLIN, 0};
-            char chunk[4096];
-            if (poll(&ready, 1, 120000) <= 0) {
+            if (readSome(bound) != Read::Some) {
                 return false;
             }
-            const ssize_t n = read(m_output, chunk, sizeof chunk);
-            if (n <= 0) {
-                return false;
-            }
-            m_printed.append(chunk, static_cast<size_t>(n));
         }
         return true;
+    }
+    // Reads what the host prints until it closes its output, as it ends; false
+    // when it is still running `seconds` from now.
+    bool readToEnd(int seconds) {
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        for (;;) {
+            switch (readSome(bound)) {
+                case Read::Some:
+                    break;
+                case Read::End:
+                    return true;
+                case Read::TimedOut:
+                    return false;
+            }
+        }
     }
     const std::string& printed() const { return m_printed; }
     // How the process ended.
@@ -210,6 +230,23 @@ public:
     pid_t pid() const { return m_pid; }
 
 private:
+    enum class Read { Some, End, TimedOut };
+    Read readSome(std::chrono::steady_clock::time_point bound) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(bound - std::chrono::steady_clock::now());
+        pollfd ready{m_output, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(std::max<int64_t>(0, left.count()))) <= 0) {
+            return Read::TimedOut;
+        }
+        char chunk[4096];
+        const ssize_t n = read(m_output, chunk, sizeof chunk);
+        if (n <= 0) {
+            return Read::End;
+        }
+        m_printed.append(chunk, static_cast<size_t>(n));
+        return Read::Some;
+    }
+
     pid_t m_pid = -1;
     int m_input = -1;
     int m_output = -1;
@@ -246,6 +283,95 @@ TEST_F(HostTest, ARunEndedByASignalRemovesItsTemporaryDataFolder) {
         EXPECT_EQ(folder.parent_path(), temporary);
         EXPECT_TRUE(fs::exists(folder / "Library"));
         kill(host.pid(), c.signal);
+        const int status = host.wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+        EXPECT_FALSE(fs::exists(folder));
+        EXPECT_TRUE(fs::is_empty(temporary));
+        fs::remove_all(temporary);
+    }
+}
+
+// The first lines tell a program that drives the host where things are: they
+// reach the pipe before the host waits for its first command.
+TEST_F(HostTest, TheBootLinesReachAPipeBeforeTheFirstCommand) {
+    const std::filesystem::path temporary = dataDir() / "tmp";
+    std::filesystem::create_directories(temporary);
+    HostProcess host({"-"}, temporary);
+    ASSERT_TRUE(host.readUntil("stand-ins: http://")) << host.printed();
+    EXPECT_EQ(host.printed().rfind("data folder: ", 0), 0u) << host.printed();
+    host.write("echo asked\n");
+    ASSERT_TRUE(host.readUntil("asked\n")) << host.printed();
+    host.closeInput();
+    const int status = host.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A page's script never returns to look for the next command: a signal still
+// ends the run promptly, and the run cleans up as always. The page keeps the
+// engine busy with a chain of promise jobs from the moment its first script
+// has come.
+TEST_F(HostTest, ASignalEndsTheRunWhileAPageScriptRuns) {
+    namespace fs = std::filesystem;
+    const fs::path temporary = dataDir() / "tmp";
+    // How many pages have begun their scripts.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int starts = 0;
+    LoopbackServer server;
+    // Busy with a chain of promise callbacks, which the page's limit holds, or of
+    // awaits, which the script engine gives no way to end.
+    server.routes().Get("/callbacks.html", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(
+            "<title>Busy</title><script src=\"/started.js\"></script>"
+            "<script>function f() { Promise.resolve().then(f); } f();</script>",
+            "text/html");
+    });
+    server.routes().Get("/awaits.html", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(
+            "<title>Busy</title><script src=\"/started.js\"></script>"
+            "<script>(async function () { for (;;) await null; })();</script>",
+            "text/html");
+    });
+    server.routes().Get("/started.js", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content("var started = true;", "text/javascript");
+        std::lock_guard lock(mutex);
+        ++starts;
+        changed.notify_all();
+    });
+    ASSERT_GT(server.start(), 0);
+    const struct {
+        int signal;
+        std::vector<std::string> args;
+        const char* page;
+    } cases[] = {
+        {SIGTERM, {"-"}, "/callbacks.html"},
+        {SIGINT, {"--interactive"}, "/callbacks.html"},
+        {SIGHUP, {"-"}, "/awaits.html"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        fs::create_directories(temporary);
+        const int before = [&] {
+            std::lock_guard lock(mutex);
+            return starts;
+        }();
+        HostProcess host(c.args, temporary);
+        host.write(helpSeenCommands() + "launch\nwait 1\nopen-webviewer " + server.url(c.page) +
+                   "\necho opened\nwait 5\n");
+        ASSERT_TRUE(host.readUntil("opened\n")) << host.printed();
+        {
+            // A bound for a page that never loads, not a pause.
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(2), [&] { return starts > before; }));
+        }
+        const std::string& printed = host.printed();
+        const size_t at = printed.find("data folder: ");
+        ASSERT_NE(at, std::string::npos) << printed;
+        const fs::path folder = printed.substr(at + 13, printed.find('\n', at) - at - 13);
+        kill(host.pid(), c.signal);
+        // At once when the page's script can be ended, five seconds after the
+        // signal when it cannot.
+        ASSERT_TRUE(host.readToEnd(30)) << "the host is still running";
         const int status = host.wait();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
         EXPECT_FALSE(fs::exists(folder));

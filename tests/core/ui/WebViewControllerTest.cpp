@@ -1,3 +1,5 @@
+#include <ctime>
+
 #include <gtest/gtest.h>
 
 #include "core/managers/LXDirectionsManager.h"
@@ -219,22 +221,35 @@ TEST_F(WebViewControllerTest, OnlyWebPagesLoad) {
     EXPECT_EQ(local->title(), "");
 }
 
-// A page whose script runs away is stopped: the viewer shows the failure and the app goes on.
+// A page whose script runs away is stopped, in one long run or in a chain of
+// short promise jobs: the viewer shows the failure and the app goes on.
 TEST_F(WebViewControllerTest, APageStoppedForItsScriptShowsAsFailed) {
-    JSContextHost::setScriptLimits({0.2, JSContextHost::ScriptLimits{}.memoryBytes});
-    auto viewer = open(page("titled.html"));
-    ASSERT_FALSE(viewer->lastError());
-    viewer->webView()->stringByEvaluatingJavaScriptFromString(
-        "setTimeout(function () { while (true) {} }, 0)");
-    loop().runUntilIdle();
-    JSContextHost::setScriptLimits({});
-    ASSERT_TRUE(viewer->lastError());
-    EXPECT_EQ(viewer->lastError()->code, UIWebView::kPageStoppedErrorCode);
-    EXPECT_EQ(viewer->title(), "");
-    EXPECT_FALSE(viewer->isShowingSpinner());
-    EXPECT_NE(presented(), nullptr) << "the viewer stays, and can be closed";
-    close(*viewer);
-    EXPECT_EQ(presented(), nullptr);
+    for (const char* script :
+         {"setTimeout(function () { while (true) {} }, 0)",
+          "setTimeout(function () { function f() { Promise.resolve().then(f); } f(); }, 0)"}) {
+        SCOPED_TRACE(script);
+        JSContextHost::setScriptLimits({0.2, JSContextHost::ScriptLimits{}.memoryBytes});
+        auto viewer = open(page("titled.html"));
+        ASSERT_FALSE(viewer->lastError());
+        viewer->webView()->stringByEvaluatingJavaScriptFromString(script);
+        // Stopped once past its limit, not whenever the engine happens to look: CPU time, not a clock.
+        const auto cpuSeconds = [] {
+            timespec now{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+            return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+        };
+        const double before = cpuSeconds();
+        loop().runUntilIdle();
+        EXPECT_LT(cpuSeconds() - before, 2.0);
+        JSContextHost::setScriptLimits({});
+        ASSERT_TRUE(viewer->lastError());
+        EXPECT_EQ(viewer->lastError()->code, UIWebView::kPageStoppedErrorCode);
+        EXPECT_EQ(viewer->title(), "");
+        EXPECT_FALSE(viewer->isShowingSpinner());
+        EXPECT_NE(presented(), nullptr) << "the viewer stays, and can be closed";
+        close(*viewer);
+        EXPECT_EQ(presented(), nullptr);
+    }
 }
 
 TEST_F(WebViewControllerTest, TheVendorsHomePageReturnsToTheMap) {

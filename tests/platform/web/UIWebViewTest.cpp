@@ -322,7 +322,41 @@ TEST_F(UIWebViewScriptLimitsTest, AScriptPastItsLimitsStopsThePage) {
          "  for (var i = 0; i < 10; i++) kept.push(new Array(100000).fill(1)); }, 10);</script>",
          "took more than 32 MiB",
          {"start", "finish", stopped}},
+        // The limit is the page's, over all its runs: work split into short
+        // runs adds up, however it is split.
+        {"a chain of promise jobs",
+         kShort,
+         "<script>function f() { Promise.resolve().then(f); } f();</script>"
+         "<script>console.log('next script');</script>",
+         "its script ran for more than 0.2 s",
+         {"start", stopped}},
+        {"a chain of rejections",
+         kShort,
+         "<script>function f() { Promise.reject(new Error('again')).catch(f); } f();</script>",
+         "ran for more than",
+         {"start", stopped}},
+        {"a promise job that never ends",
+         kShort,
+         "<script>Promise.resolve().then(function () { while (true) {} });</script>",
+         "ran for more than",
+         {"start", stopped}},
+        {"promise jobs chained from a timer",
+         kShort,
+         "<script>setTimeout(function () { function f() { Promise.resolve().then(f); } f(); }, 100);"
+         "setInterval(function () { console.log('next timer'); }, 500);</script>",
+         "ran for more than",
+         {"start", "finish", stopped}},
+        {"a timer that keeps the CPU busy a little at a time",
+         kShort,
+         "<script>var sum = 0; setInterval(function () { for (var i = 0; i < 1e7; i++) sum += i; }, "
+         "4);</script>",
+         "ran for more than",
+         {"start", "finish", stopped}},
     };
+    // Another page, whose runs before and after must not be touched by a stop.
+    UIWebView other(CGRect{{0, 0}, {1, 1}});
+    other.loadHTMLString("<script>var answer = 42;</script>", kBase);
+    loop().runUntilIdle();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         JSContextHost::setScriptLimits(c.limits);
@@ -334,12 +368,14 @@ TEST_F(UIWebViewScriptLimitsTest, AScriptPastItsLimitsStopsThePage) {
         EXPECT_TRUE(Log::contains(c.reason));
         EXPECT_FALSE(m_view->isLoading());
         EXPECT_EQ(eval("1 + 1"), "") << "the page is gone";
+        EXPECT_EQ(other.stringByEvaluatingJavaScriptFromString("answer"), "42") << "the other page runs on";
         loop().advance(2);
         EXPECT_FALSE(Log::contains("console.log: next")) << "nothing of it runs again";
         EXPECT_EQ(loop().pendingCount(), 0u);
     }
 
-    // What the app evaluates is held to the same limits, and the view can load again.
+    // What the app evaluates is held to the same limits, in one run or in many,
+    // and the view can load again.
     JSContextHost::setScriptLimits(kShort);
     loadPage("<title>Again</title>");
     m_delegate->events.clear();
@@ -347,7 +383,31 @@ TEST_F(UIWebViewScriptLimitsTest, AScriptPastItsLimitsStopsThePage) {
     loop().runUntilIdle();
     EXPECT_EQ(m_delegate->events, Events{stopped});
     loadPage("<title>Again</title>");
+    m_delegate->events.clear();
+    for (int i = 0; i < 200 && m_delegate->events.empty(); ++i) {
+        eval("var sum = 0; for (var i = 0; i < 1e7; i++) sum += i;");
+        loop().runUntilIdle();
+    }
+    EXPECT_EQ(m_delegate->events, Events{stopped});
+    loadPage("<title>Again</title>");
     EXPECT_EQ(eval("document.title"), "Again");
+}
+
+// A page earns back a tenth of the time it stays open: one that works now and
+// then (as the bridge's page answers the app's requests all day) is never
+// stopped, though its work adds up to far more than the limit.
+TEST_F(UIWebViewScriptLimitsTest, APageThatWorksNowAndThenKeepsRunning) {
+    JSContextHost::setScriptLimits({0.2, uint64_t{1} << 30});
+    loadPage(
+        "<script>var ticks = 0, sum = 0; setInterval(function () {"
+        "  for (var i = 0; i < 1e6; i++) sum += i; ticks++; }, 1000);</script>");
+    m_delegate->events.clear();
+    for (int i = 0; i < 100; ++i) {
+        eval("for (var j = 0; j < 1e6; j++) sum += j;");
+        loop().advance(2);
+    }
+    EXPECT_EQ(m_delegate->events, Events{});
+    EXPECT_EQ(eval("ticks"), "200");
 }
 
 // Pages served over HTTP by a loopback server on a free port.
