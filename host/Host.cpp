@@ -1,11 +1,14 @@
 #include "host/Host.h"
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <iostream>
 #include <random>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/LXProcess.h"
@@ -68,6 +71,30 @@ Host::~Host() {
             removeTemporaryDataFolder();
         }
     }
+    if (m_scenario >= 0) {
+        ::close(m_scenario);
+    }
+}
+
+bool Host::openScenario(const HostOptions& options, std::string* error) {
+    if (!options.scenario || *options.scenario == "-" || m_scenario >= 0) {
+        return true;
+    }
+    const std::string& path = *options.scenario;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = "cannot read scenario " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    // A folder opens but reads as nothing at all: a run of no commands that seems to succeed.
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        *error = "cannot read scenario " + path + ": " + std::strerror(EISDIR);
+        return false;
+    }
+    m_scenario = fd;
+    return true;
 }
 
 void Host::removeTemporaryDataFolder() {
@@ -138,6 +165,7 @@ bool Host::startStandIns(std::string* error) {
 }
 
 bool Host::boot(const HostOptions& options, std::string* error) {
+    // What the user named is checked before anything is made or started.
     DeviceProfile device;
     if (options.device) {
         auto loaded = DeviceProfile::load(*options.device, error);
@@ -145,6 +173,9 @@ bool Host::boot(const HostOptions& options, std::string* error) {
             return false;
         }
         device = *loaded;
+    }
+    if (!openScenario(options, error)) {
+        return false;
     }
     if (options.bundleId) {
         device.bundleIdentifier = *options.bundleId;
@@ -248,12 +279,14 @@ int Host::run(const HostOptions& options) {
         std::istream in(&input);
         code = runner.runScript(in, "stdin");
     } else {
-        std::ifstream file(*options.scenario);
-        if (!file) {
-            m_err << "wayfel: cannot read scenario " << *options.scenario << "\n";
+        std::string error;
+        if (!openScenario(options, &error)) {
+            m_err << "wayfel: " << error << "\n";
             return 2;
         }
-        code = runner.runScript(file, *options.scenario);
+        StoppableInput input(m_scenario);
+        std::istream in(&input);
+        code = runner.runScript(in, *options.scenario);
     }
     shutdown();
     return code;

@@ -31,6 +31,9 @@ public:
 
 private:
     bool startStandIns(std::string* error);
+    // Opens the scenario file the options name (none for the demo, the
+    // prompt or standard input); false with the reason when it can't be read.
+    bool openScenario(const HostOptions& options, std::string* error);
     // A data folder the host made for this run goes at exit, except the
     // snapshots taken into it: their paths were printed for the user.
     void removeTemporaryDataFolder();
@@ -42,4 +45,5 @@ private:
     std::filesystem::path m_snapshots;
     bool m_realTime = false;
     std::unique_ptr<StandInServer> m_standIns;
+    int m_scenario = -1;  // the scenario file, opened before the boot and read by the run
 };

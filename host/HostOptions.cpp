@@ -84,13 +84,14 @@ std::optional<HostOptions> HostOptions::parse(const std::vector<std::string>& ar
     return options;
 }
 
-const char* HostOptions::usage() {
+std::string HostOptions::usage() {
     return "usage: wayfel [options] [SCENARIO]\n"
            "  SCENARIO              a file of commands, one per line ('-' reads standard input);\n"
            "                        none runs the built-in demo\n"
            "  --interactive         read commands at a prompt, with the clock on real time\n"
-           "  --device NAME|FILE    bundled device (iphone, iphone-plus, iphone-se, ipad, ipad-pro) or a "
-           "device file\n"
+           "  --device NAME|FILE    bundled device (" +
+           DeviceProfile::bundledDeviceNames(", ") +
+           ") or a device file\n"
            "  --bundle-id ID        the application's bundle identifier (chooses the edition)\n"
            "  --data-dir DIR        the device's data folder (default: a fresh temporary folder,\n"
            "                        removed at exit but for the snapshots taken into it)\n"

@@ -23,5 +23,5 @@ struct HostOptions {
 
     // nullopt with a message naming the offending argument.
     static std::optional<HostOptions> parse(const std::vector<std::string>& args, std::string* error);
-    static const char* usage();
+    static std::string usage();
 };

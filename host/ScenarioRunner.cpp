@@ -411,7 +411,7 @@ bool ScenarioRunner::appCommand(const std::string& command, const std::string& r
 }
 
 bool ScenarioRunner::changeDevice(const std::string& name, std::string* error) {
-    const char* usage = "usage: device iphone|iphone-plus|iphone-se|ipad|ipad-pro|FILE";
+    const std::string usage = "usage: device " + DeviceProfile::bundledDeviceNames("|") + "|FILE";
     if (name.empty()) {
         *error = usage;
         return false;
@@ -419,7 +419,7 @@ bool ScenarioRunner::changeDevice(const std::string& name, std::string* error) {
     std::string why;
     std::optional<DeviceProfile> loaded = DeviceProfile::load(name, &why);
     if (!loaded) {
-        *error = std::string(usage) + " (" + why + ")";
+        *error = usage + " (" + why + ")";
         return false;
     }
     if (!UIApplication::sharedApplication().isLaunched()) {

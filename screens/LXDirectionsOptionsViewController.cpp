@@ -1,7 +1,5 @@
 #include "screens/LXDirectionsOptionsViewController.h"
 
-#include <algorithm>
-
 #include "core/managers/LXDirectionsManager.h"
 #include "core/ui/LXBarButtonItem.h"
 #include "core/ui/UIFont_additions.h"
@@ -243,13 +241,11 @@ bool LXDirectionsOptionsViewController::closeTransit() {
     LXDirectionsManager& manager = LXDirectionsManager::sharedManager();
     const bool wasNow = manager.transitTimeIsNow();
     const bool wasArrive = manager.transitTimeIsArrive();
-    std::optional<double> stored = manager.transitTimeDate();
+    const std::optional<double> stored = manager.transitTimeDate();
     const double picked = m_datePicker->date();
-    // A stored time that has passed shows as the picker's earliest; left so, it is the same choice.
-    if (stored && m_datePicker->minimumDate()) {
-        stored = std::max(*stored, *m_datePicker->minimumDate());
-    }
-    const bool dateDiffers = !stored || *stored != picked;
+    // A stored time shows as the wheels land it (a passed one as the earliest
+    // they offer): wheels left there are the same choice.
+    const bool dateDiffers = !stored || m_datePicker->pickableDate(*stored) != picked;
 
     switch (m_segmentedControl->selectedIndex()) {
         case kNow: {

@@ -8,8 +8,9 @@
 // changed, so routes listed for the old options are dropped.
 //
 // The form is built the first time the screen is about to appear. A stored
-// time that has passed shows as the picker's earliest time; closing without
-// touching it does not count as a change. Main thread only.
+// time shows as the picker's wheels land it (on their ten-minute steps, a
+// passed one as the earliest they offer); closing without turning them does
+// not count as a change, and stores the time shown. Main thread only.
 
 #include <memory>
 #include <optional>

@@ -181,9 +181,25 @@ bool DeviceProfile::isValidBundleIdentifier(std::string_view identifier) {
            });
 }
 
+std::string DeviceProfile::bundledDeviceNames(std::string_view separator) {
+    std::string names;
+    for (std::string_view name : kBundledDevices) {
+        names += (names.empty() ? "" : std::string(separator)) + std::string(name);
+    }
+    return names;
+}
+
 std::optional<DeviceProfile> DeviceProfile::load(const std::string& nameOrPath, std::string* error) {
     std::filesystem::path path = nameOrPath;
     if (nameOrPath.find('/') == std::string::npos && path.extension() != ".json") {
+        // A mistyped name is the user's mistake, not a file missing from where we install.
+        if (std::find(kBundledDevices.begin(), kBundledDevices.end(), nameOrPath) == kBundledDevices.end()) {
+            if (error) {
+                *error = "unknown device \"" + nameOrPath + "\": the bundled devices are " +
+                         bundledDeviceNames(", ") + "; a device file is given by its path";
+            }
+            return std::nullopt;
+        }
         path = bundledDevices() / (nameOrPath + ".json");
     }
     std::string bytes;

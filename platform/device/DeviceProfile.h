@@ -4,6 +4,7 @@
 // options; tests build one in code. Set once at boot on the main thread, then
 // read from any thread.
 
+#include <array>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -58,8 +59,16 @@ struct DeviceProfile {
     static constexpr const char* kBundleIdentifierRule =
         "may hold only letters, digits, hyphens and periods (at most 155)";
 
-    // Reads a device file: a path, or the name of a bundled device
-    // ("iphone", "iphone-plus", "ipad", "ipad-pro" under resources/devices).
+    // The bundled devices (resources/devices/NAME.json) by the names a user
+    // gives, in the order help lists them.
+    static constexpr std::array<std::string_view, 5> kBundledDevices = {"iphone", "iphone-plus", "iphone-se",
+                                                                        "ipad", "ipad-pro"};
+    // kBundledDevices joined by `separator`.
+    static std::string bundledDeviceNames(std::string_view separator);
+
+    // Reads a device file: a path (one with a "/" or ending in ".json"), or
+    // the name of a bundled device. A name that is none of them is unknown:
+    // the error says so and lists the bundled devices.
     static std::optional<DeviceProfile> load(const std::string& nameOrPath, std::string* error);
     // A device file's text over the defaults; nullopt with `why` (kNotJSON for text that is no JSON).
     static constexpr const char* kNotJSON = "not valid JSON";

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <unicode/dtptngen.h>
+#include <unicode/reldatefmt.h>
 #include <unicode/smpdtfmt.h>
 
 #include "platform/log/Log.h"
@@ -208,7 +209,8 @@ std::string NSDateFormatter::localizedStringFromDate(NSDate date, NSDateFormatte
     NSLocale locale = NSLocale::currentLocale();
     NSTimeZone zone = NSTimeZone::localTimeZone();
     std::string key = locale.localeIdentifier() + "|" + locale.countryCode() + "|" + zone.name() + "|" +
-                      std::to_string(static_cast<int>(dateStyle)) + std::to_string(static_cast<int>(timeStyle));
+                      std::to_string(static_cast<int>(dateStyle)) +
+                      std::to_string(static_cast<int>(timeStyle));
     if (!cached || cached->key != key) {
         NSDateFormatter formatter;
         formatter.setLocale(std::move(locale));
@@ -218,4 +220,17 @@ std::string NSDateFormatter::localizedStringFromDate(NSDate date, NSDateFormatte
         cached.emplace(Cached{std::move(key), std::move(formatter)});
     }
     return cached->formatter.stringFromDate(date);
+}
+
+std::string NSDateFormatter::todayName(const NSLocale& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RelativeDateTimeFormatter relative(locale.icuLocale(), nullptr, UDAT_STYLE_LONG,
+                                            UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE, status);
+    icu::UnicodeString word;
+    relative.format(UDAT_DIRECTION_THIS, UDAT_ABSOLUTE_DAY, word, status);
+    if (U_FAILURE(status)) {
+        LXLog("no word for today in {}: {}", locale.localeIdentifier(), u_errorName(status));
+        return {};
+    }
+    return toUTF8(word);
 }

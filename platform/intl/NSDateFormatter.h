@@ -70,8 +70,12 @@ public:
     // 1970-01-01T00:00 in the formatter's zone.
     std::optional<NSDate> dateFromString(std::string_view text) const;
 
-    // Relative day names ("Today") are not offered: ICU would take "today"
-    // from the wall clock, not from the run loop.
+    // Formatters never write relative day names themselves: ICU would take
+    // "today" from the wall clock, not from the run loop. A caller that knows
+    // a date is today (NSCalendar::isDateInToday) shows this word instead:
+    // "Today", "Heute", capitalised as it stands first; "" (and a log line)
+    // when ICU has no word for the locale.
+    static std::string todayName(const NSLocale& locale);
 
 private:
     void rebuild();

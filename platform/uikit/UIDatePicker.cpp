@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "platform/dispatch/RunLoop.h"
-#include "platform/intl/ISO8601.h"
+#include "platform/intl/NSCalendar.h"
+#include "platform/intl/NSDateFormatter.h"
 #include "platform/log/Log.h"
 
 UIDatePicker::UIDatePicker() : UIDatePicker(CGRect{{0, 0}, {kDefaultWidth, kHeight}}) {}
@@ -12,11 +13,33 @@ UIDatePicker::UIDatePicker() : UIDatePicker(CGRect{{0, 0}, {kDefaultWidth, kHeig
 UIDatePicker::UIDatePicker(const CGRect& frame)
     : UIControl(CGRect{frame.origin, {frame.size.width, kHeight}}), m_date(RunLoop::main().now()) {}
 
-std::string UIDatePicker::debugText() const {
+std::string UIDatePicker::displayedText() const {
     if (m_mode == UIDatePickerMode::CountDownTimer) {
         return std::to_string(static_cast<long long>(m_countDownDuration)) + "s";
     }
-    return formatISO8601(m_date);
+    const NSDate shown = NSDate::dateWithTimeIntervalSince1970(date());
+    NSDateFormatter formatter;
+    formatter.setLocale(locale());
+    formatter.setTimeZone(timeZone());
+    auto text = [&](const char* skeleton) {
+        formatter.setLocalizedDateFormatFromTemplate(skeleton);
+        return formatter.stringFromDate(shown);
+    };
+    switch (m_mode) {
+        case UIDatePickerMode::Date:
+            return text("yMMMMd");
+        case UIDatePickerMode::Time:
+            return text("jm");
+        default: {
+            // The day wheel names today by the run loop's clock, as the device names it by its own.
+            const bool today = NSCalendar(timeZone(), locale()).isDateInToday(shown);
+            std::string day = today ? NSDateFormatter::todayName(locale()) : "";
+            if (day.empty()) {
+                day = text("MMMEd");
+            }
+            return day + " " + text("jm");
+        }
+    }
 }
 
 void UIDatePicker::setDatePickerMode(UIDatePickerMode mode) {
@@ -39,11 +62,11 @@ void UIDatePicker::setDate(double secondsSince1970, bool animated) {
         LXLog("date picker: refusing a date that is not finite");
         return;
     }
-    double date = clamped(secondsSince1970);
-    if (date == m_date) {
+    const double asked = clamped(secondsSince1970);
+    if (asked == m_date) {
         return;
     }
-    m_date = date;
+    m_date = asked;
     if (animated) {
         UIView::animateWithDuration(0.3, [] {});
     }
@@ -140,16 +163,12 @@ double UIDatePicker::pickableDate(double secondsSince1970) const {
     return clamped(picked);
 }
 
-double UIDatePicker::displayedDate() const {
-    return pickableDate(m_date);
-}
-
 void UIDatePicker::simulatePick(double secondsSince1970) {
     if (!isEnabled() || !std::isfinite(secondsSince1970)) {
         return;
     }
-    double picked = pickableDate(secondsSince1970);
-    if (picked == m_date) {
+    const double picked = pickableDate(secondsSince1970);
+    if (picked == date()) {
         return;
     }
     auto keepAlive = weak_from_this().lock();

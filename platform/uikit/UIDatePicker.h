@@ -1,8 +1,11 @@
 #pragma once
-// The date wheels. `date` is seconds since 1970 and always within the
-// minimum and maximum dates. Setting it in code keeps it as given (the
-// wheels show the nearest minute interval); a date the user picks is whole
-// minutes on the interval, clamped, and sends ValueChanged. The height is
+// The date wheels. The date is what the wheels show: a date set in code or
+// picked by the user lands on them with its seconds dropped and its minute
+// rounded to the nearest interval of the picker's zone's clock, within the
+// minimum and maximum dates (a date before the minimum shows the first
+// interval at or after it; the limit itself when no interval lies between
+// the limits). A date the user picks sends ValueChanged. The wheels' text,
+// drawn and dumped alike, is in the picker's locale and zone. The height is
 // fixed at 216 points; the width is the caller's. Main thread only.
 
 #include <optional>
@@ -24,15 +27,19 @@ public:
     explicit UIDatePicker(const CGRect& frame);
 
     std::string className() const override { return "UIDatePicker"; }
-    // The date as an ISO 8601 text in UTC.
-    std::string debugText() const override;
+    // What the wheels show (displayedText).
+    std::string debugText() const override { return displayedText(); }
 
     UIDatePickerMode datePickerMode() const { return m_mode; }
     void setDatePickerMode(UIDatePickerMode mode);
 
-    double date() const { return m_date; }
+    // The date on the wheels: whole minutes on the interval, within the limits.
+    double date() const { return pickableDate(m_date); }
     void setDate(double secondsSince1970) { setDate(secondsSince1970, false); }
-    // Clamped into [minimumDate, maximumDate]; NaN and infinities are refused.
+    // The wheels turn to the date as a user's would (pickableDate), without
+    // sending ValueChanged; NaN and infinities are refused. The date asked
+    // for is kept, so that limits, interval or zone set afterwards land it
+    // as if they had been set first.
     void setDate(double secondsSince1970, bool animated);
     std::optional<double> minimumDate() const { return m_minimumDate; }
     // Also pulls the current date up to the new minimum.
@@ -55,12 +62,15 @@ public:
     NSTimeZone timeZone() const;
     void setTimeZone(std::optional<NSTimeZone> timeZone);
 
-    // What the wheels show for the current date: its minute rounded to the
-    // nearest interval (seconds dropped), kept within the limits.
-    double displayedDate() const;
-    // The date a user lands on when turning the wheels to `secondsSince1970`
-    // (rounded and clamped as displayedDate does), without picking it.
+    // The date the wheels land on for `secondsSince1970`: seconds dropped, the
+    // minute rounded to the nearest interval, kept within the limits.
     double pickableDate(double secondsSince1970) const;
+    // The wheels as one line in the picker's locale and zone. Date and time:
+    // the day ("Today", else the weekday, day and month in the locale's
+    // order), then hour and minute, with AM/PM where the locale keeps a
+    // 12-hour clock ("Today 13:10", "Tue, Jun 2 9:40 AM"). Date: day, month
+    // and year. Time: hour and minute. Count-down: the duration in seconds.
+    std::string displayedText() const;
 
     // The user turns the wheels to a date: it is rounded and clamped, becomes
     // the date and, when that changed it, ValueChanged is sent.

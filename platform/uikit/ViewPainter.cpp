@@ -455,7 +455,7 @@ void drawDatePicker(cairo_t* cr, const UIDatePicker& picker) {
     CGRect b = picker.bounds();
     CGRect band{{b.origin.x, CGRectGetMidY(b) - 18}, {b.size.width, 36}};
     fillRoundedRect(cr, band, 0, UIColor::colorWithWhite(0.94));
-    showCenteredLine(cr, picker.debugText(), UIFont::systemFontOfSize(21), band, UIColor::blackColor());
+    showCenteredLine(cr, picker.displayedText(), UIFont::systemFontOfSize(21), band, UIColor::blackColor());
 }
 
 // What a known class draws besides background and layer. Drawn content stays

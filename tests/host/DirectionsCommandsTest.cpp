@@ -1,6 +1,8 @@
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -75,6 +77,33 @@ TEST_F(DirectionsCommandsTest, TheFormTheStripAndTheHandOffAreWorkedByHand) {
     EXPECT_EQ(options["form"], "transit");
     EXPECT_EQ(options["segment"], "Arrive|[Depart]|Now");
     EXPECT_EQ(options["date"], "2015-06-01T18:30:00Z");
+}
+
+// The options' date picker dumps what it shows: its wheels on the London
+// device's clock (BST in June), on its ten-minute steps, never a timestamp.
+TEST_F(DirectionsCommandsTest, TheDatePickerDumpsItsWheelsOnTheDevicesClock) {
+    ASSERT_EQ(runOnHost("tap-item directions\nwait 1\ntap #44\nwait 1\ntap #45\nwait 1\ndump screen\n"
+                        "segment 1\npick-date 2015-06-01T18:33:20Z\ndump screen\ndump directions\n"),
+              0)
+        << err.str();
+    std::function<std::optional<std::string>(const nlohmann::json&)> pickerText =
+        [&](const nlohmann::json& view) -> std::optional<std::string> {
+        if (view["class"] == "UIDatePicker") {
+            return view["text"].get<std::string>();
+        }
+        for (const auto& subview : view["subviews"]) {
+            if (auto text = pickerText(subview)) {
+                return text;
+            }
+        }
+        return std::nullopt;
+    };
+    auto screens = dumps("screen");
+    ASSERT_EQ(screens.size(), 2u);
+    // Now: the first step after the form was built, a few seconds past noon UTC.
+    EXPECT_EQ(pickerText(screens[0]["views"]), "Today 13:10");
+    EXPECT_EQ(pickerText(screens[1]["views"]), "Today 19:30");
+    EXPECT_EQ(lastDump("directions")["optionsScreen"]["date"], "2015-06-01T18:30:00Z");
 }
 
 TEST_F(DirectionsCommandsTest, BadArgumentsSayHowToUseTheCommands) {

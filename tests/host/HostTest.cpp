@@ -17,6 +17,7 @@
 #include "app/LXProcess.h"
 #include "host/Host.h"
 #include "host/standins/StandInServer.h"
+#include "platform/device/DeviceProfile.h"
 #include "platform/settings/Settings.h"
 #include "tests/support/AppDefaults.h"
 #include "tests/support/LoopbackServer.h"
@@ -124,7 +125,9 @@ TEST_F(HostTest, ATemporaryDataFolderGoesAtExitButItsSnapshotsAndKeptOnesStay) {
 // through pipes of the test's own.
 class HostProcess {
 public:
-    HostProcess(const std::vector<std::string>& args, const std::filesystem::path& temporaryFolder) {
+    // `withErrors`: the host's standard error comes through the same pipe as its output.
+    HostProcess(const std::vector<std::string>& args, const std::filesystem::path& temporaryFolder,
+                bool withErrors = false) {
         int in[2];
         int out[2];
         EXPECT_EQ(pipe(in), 0);
@@ -162,6 +165,9 @@ public:
             sigprocmask(SIG_UNBLOCK, &stopping, nullptr);
             dup2(in[0], STDIN_FILENO);
             dup2(out[1], STDOUT_FILENO);
+            if (withErrors) {
+                dup2(out[1], STDERR_FILENO);
+            }
             close(in[0]);
             close(in[1]);
             close(out[0]);
@@ -377,6 +383,46 @@ TEST_F(HostTest, ASignalEndsTheRunWhileAPageScriptRuns) {
         EXPECT_FALSE(fs::exists(folder));
         EXPECT_TRUE(fs::is_empty(temporary));
         fs::remove_all(temporary);
+    }
+}
+
+// What the user named wrong is told before anything starts (no data folder,
+// no stand-ins), with what was wrong and not where the host is installed, and
+// the run fails.
+TEST_F(HostTest, AnUnknownDeviceOrAnUnreadableScenarioIsToldBeforeTheBoot) {
+    namespace fs = std::filesystem;
+    const fs::path temporary = dataDir() / "tmp";
+    fs::create_directories(temporary);
+    const std::string devices = DeviceProfile::bundledDeviceNames(", ");
+    {
+        HostProcess help({"--help"}, temporary);
+        ASSERT_TRUE(help.readToEnd(60));
+        EXPECT_NE(help.printed().find("(" + devices + ")"), std::string::npos) << help.printed();
+        EXPECT_EQ(help.wait(), 0);
+    }
+    const fs::path missing = dataDir() / "missing.txt";
+    const fs::path folder = dataDir() / "a-folder";
+    fs::create_directories(folder);
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--device", "ipone"},
+         "wayfel: unknown device \"ipone\": the bundled devices are " + devices +
+             "; a device file is given by its path\n"},
+        {{missing.string()},
+         "wayfel: cannot read scenario " + missing.string() + ": No such file or directory\n"},
+        {{"--device", "ipad", folder.string()},
+         "wayfel: cannot read scenario " + folder.string() + ": Is a directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        HostProcess host(c.args, temporary, true);
+        ASSERT_TRUE(host.readToEnd(60));
+        EXPECT_EQ(host.printed(), c.message) << "nothing else, such as a data folder or the stand-ins";
+        const int status = host.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+        EXPECT_TRUE(fs::is_empty(temporary)) << "no data folder was made";
     }
 }
 

@@ -46,6 +46,7 @@ TEST_F(ServicesCommandsTest, RunsAgainstTheStandInsGetTheDemosTestKeys) {
         options.dataDir = dataDir().string();
         options.interactive = c.interactive;
         if (!c.interactive) {
+            std::ofstream(dataDir() / "empty.txt").flush();
             options.scenario = (dataDir() / "empty.txt").string();
         }
         if (c.settingsFile) {

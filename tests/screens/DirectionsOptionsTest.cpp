@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/intl/ISO8601.h"
 #include "platform/uikit/SlidingSegmentedControl.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIDatePicker.h"
@@ -71,6 +72,9 @@ TEST_F(DirectionsOptionsTest, TransitCloseTableWritesTheChoiceAndSaysWhetherItCh
         {"depart becomes now", false, false, 3600, 2, std::nullopt, true, true, Date::None, true},
         {"a passed departure left alone", false, false, -7200, std::nullopt, std::nullopt, false, false,
          Date::Shown, false},
+        // Stored off the ten-minute steps (seconds and all): shown on the nearest, the same choice.
+        {"a departure between steps left alone", false, false, 3600 + 125.5, std::nullopt, std::nullopt,
+         false, false, Date::Shown, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,7 +86,7 @@ TEST_F(DirectionsOptionsTest, TransitCloseTableWritesTheChoiceAndSaysWhetherItCh
         manager().setTransitTimeDate(c.stored ? std::optional<double>(base + *c.stored) : std::nullopt);
         auto options = openOptions();
         ASSERT_TRUE(options && options->transitMode());
-        const double shown = *options->datePicker()->minimumDate();
+        const double shown = options->datePicker()->date();
         if (c.segment) {
             options->segmentedControl()->simulateSelectSection(static_cast<size_t>(*c.segment));
         }
@@ -106,6 +110,7 @@ TEST_F(DirectionsOptionsTest, TransitCloseTableWritesTheChoiceAndSaysWhetherItCh
                 break;
             case Date::Shown:
                 EXPECT_EQ(manager().transitTimeDate(), shown);
+                EXPECT_EQ(std::fmod(shown, 600), 0) << "on the picker's steps";
                 break;
         }
         EXPECT_EQ(m_directions->selectedOptionsView()->alpha(), c.afterNow ? 0 : 1) << "the options line";
@@ -120,11 +125,12 @@ TEST_F(DirectionsOptionsTest, TheTransitFormStartsFromTheStoredChoiceWithinItsLi
     ASSERT_TRUE(options);
     EXPECT_EQ(options->title(), "Transit Options");
     EXPECT_EQ(options->segmentedControl()->debugText(), "Arrive|Depart|[Now]");
-    // Built as it was about to appear: the picker starts at that moment, and offers nothing earlier.
+    // Built as it was about to appear: the picker offers nothing earlier than that moment and
+    // starts at the first ten minutes from it.
     const double built = options->datePicker()->minimumDate().value_or(0);
     EXPECT_LE(built, loop().now());
     EXPECT_GT(built, loop().now() - 2);
-    EXPECT_EQ(options->datePicker()->date(), built);
+    EXPECT_EQ(options->datePicker()->date(), std::ceil(built / 600) * 600);
     EXPECT_EQ(options->datePicker()->minuteInterval(), 10);
     EXPECT_EQ(options->preferredContentSize(), (CGSize{320, 286}));
 
@@ -133,13 +139,56 @@ TEST_F(DirectionsOptionsTest, TheTransitFormStartsFromTheStoredChoiceWithinItsLi
     EXPECT_EQ(options->segmentedControl()->selectedIndex(), 1u);
     loop().advance(120);
     options->segmentedControl()->simulateSelectSection(2);
-    EXPECT_EQ(options->datePicker()->date(), loop().now());
+    EXPECT_EQ(options->datePicker()->date(), std::ceil(loop().now() / 600) * 600);
 
     // Appearing again (after a screen over it) keeps what the user set: the form is built once.
     options->segmentedControl()->simulateSelectSection(0);
     options->viewWillAppear(false);
     EXPECT_EQ(options->segmentedControl()->selectedIndex(), 0u);
     EXPECT_EQ(options->view()->subviews().size(), 2u);
+}
+
+// The picker shows the time as the London device's clock reads it (BST in
+// June), on its ten-minute steps; the route texts speak of the same clock.
+TEST_F(DirectionsOptionsTest, ThePickerShowsTheDevicesClockOnItsSteps) {
+    ASSERT_LT(loop().now(), *parseISO8601("2015-06-01T12:09:00Z"));
+    struct Case {
+        const char* name;
+        bool isNow;
+        std::optional<const char*> stored;
+        std::optional<const char*> pick;
+        const char* date;
+        const char* text;
+        bool changed;  // closing
+    };
+    const Case cases[] = {
+        {"now: the first step from the moment it opened", true, std::nullopt, std::nullopt,
+         "2015-06-01T12:10:00Z", "Today 13:10", false},
+        {"a departure tomorrow between steps", false, "2015-06-02T07:43:10.500Z", std::nullopt,
+         "2015-06-02T07:40:00Z", "Tue, 2 Jun 08:40", false},
+        {"now, then a time picked", true, std::nullopt, "2015-06-01T18:30:00Z", "2015-06-01T18:30:00Z",
+         "Today 19:30", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager().setDirectionsTransportMode("TRANSIT");
+        manager().setTransitTimeIsNow(c.isNow);
+        manager().setTransitTimeIsArrive(c.isNow);
+        manager().setTransitTimeDate(c.stored ? parseISO8601(*c.stored) : std::nullopt);
+        auto options = openOptions();
+        ASSERT_TRUE(options && options->transitMode());
+        if (c.pick) {
+            options->datePicker()->simulatePick(*parseISO8601(*c.pick));
+        }
+        EXPECT_EQ(formatISO8601(options->datePicker()->date()), c.date);
+        EXPECT_EQ(options->datePicker()->debugText(), c.text);
+        EXPECT_EQ(closeAndSeeRoutesDropped(*options), c.changed);
+        if (!manager().transitTimeIsNow()) {
+            EXPECT_EQ(formatISO8601(manager().transitTimeDate().value_or(0)), c.date) << "the time shown";
+        }
+        m_directions->close();
+        finishTransitions();
+    }
 }
 
 TEST_F(DirectionsOptionsTest, DrivingCloseTableCountsAChangeWhenASwitchMoved) {

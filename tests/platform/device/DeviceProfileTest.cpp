@@ -7,16 +7,20 @@
 namespace {
 
 TEST(DeviceProfileTest, BundledDevicesLoad) {
-    for (const char* name : {"iphone", "iphone-plus", "iphone-se", "ipad", "ipad-pro"}) {
+    for (std::string_view name : DeviceProfile::kBundledDevices) {
         std::string error;
-        auto device = DeviceProfile::load(name, &error);
+        auto device = DeviceProfile::load(std::string(name), &error);
         ASSERT_TRUE(device) << name << ": " << error;
         EXPECT_GT(device->screenWidth, 0);
     }
     std::string error;
     EXPECT_EQ(DeviceProfile::load("ipad", &error)->idiom, DeviceIdiom::Pad);
-    EXPECT_FALSE(DeviceProfile::load("toaster", &error));
-    EXPECT_NE(error.find("toaster"), std::string::npos);
+    // A name that isn't bundled is the user's mistake: said so, with the names there are, and no
+    // path of where the devices are installed.
+    EXPECT_FALSE(DeviceProfile::load("ipone", &error));
+    EXPECT_EQ(error,
+              "unknown device \"ipone\": the bundled devices are iphone, iphone-plus, iphone-se, ipad, "
+              "ipad-pro; a device file is given by its path");
     // A folder given as the device file is refused, not thrown out of the reader.
     EXPECT_FALSE(DeviceProfile::load(std::filesystem::temp_directory_path().string() + "/", &error));
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;

@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/intl/ISO8601.h"
+#include "platform/uikit/SlidingSegmentedControl.h"
 #include "platform/uikit/TextMetrics.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
-#include "platform/uikit/SlidingSegmentedControl.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UISlider.h"
 #include "platform/uikit/UISwitch.h"
@@ -337,7 +337,8 @@ TEST_F(ControlsTest, SegmentWidthsShareTheRoomAndFingersPickTheSegmentUnderThem)
 }
 
 TEST_F(ControlsTest, SlidingThumbFollowsTapsAndDragsAndOnlyTheUserWakesTheHandler) {
-    auto owned = std::make_shared<SlidingSegmentedControl>(std::vector<std::string>{"Arrive", "Depart", "Now"});
+    auto owned =
+        std::make_shared<SlidingSegmentedControl>(std::vector<std::string>{"Arrive", "Depart", "Now"});
     SlidingSegmentedControl& control = *owned;
     control.setFont(UIFont::systemFontOfSize(15));
     control.sizeToFit();
@@ -361,7 +362,8 @@ TEST_F(ControlsTest, SlidingThumbFollowsTapsAndDragsAndOnlyTheUserWakesTheHandle
     control.simulateSelectSection(1);
     control.simulateSelectSection(1);
     EXPECT_EQ(handled, std::vector<size_t>{1});
-    EXPECT_EQ(log, (Log{"down+", "value", "upIn", "down+", "upIn"})) << "choosing the chosen one tells nobody";
+    EXPECT_EQ(log, (Log{"down+", "value", "upIn", "down+", "upIn"}))
+        << "choosing the chosen one tells nobody";
     EXPECT_EQ(control.thumb().frame(), CGRectInset(control.rectForSection(1), 2, 2));
 
     // A finger takes the thumb from Depart and lets it go over Arrive.
@@ -389,10 +391,8 @@ TEST_F(ControlsTest, DatePickerPicksOnTheMinuteIntervalWithinItsLimits) {
     }
     EXPECT_EQ(picker.minuteInterval(), 10);
 
-    const double t1203 = *parseISO8601("2015-06-01T12:03:40Z");
-    picker.setDate(t1203);
-    EXPECT_EQ(picker.date(), t1203) << "a date set in code is kept as given";
-    EXPECT_EQ(picker.displayedDate(), *parseISO8601("2015-06-01T12:00:00Z"));
+    picker.setDate(*parseISO8601("2015-06-01T12:03:40Z"));
+    EXPECT_EQ(formatISO8601(picker.date()), "2015-06-01T12:00:00Z") << "a date set in code is the wheels'";
 
     Log log;
     record(picker, log);
@@ -413,11 +413,11 @@ TEST_F(ControlsTest, DatePickerPicksOnTheMinuteIntervalWithinItsLimits) {
 
     // The minimum is "now", between two intervals: earlier picks land on the next one.
     picker.setMinimumDate(*parseISO8601("2015-06-02T09:31:20Z"));
-    EXPECT_EQ(formatISO8601(picker.date()), "2015-06-02T09:31:20Z") << "pulled up to the minimum";
+    EXPECT_EQ(formatISO8601(picker.date()), "2015-06-02T09:40:00Z") << "pulled up to the minimum's interval";
     picker.simulatePick(*parseISO8601("2015-06-01T08:00:00Z"));
     EXPECT_EQ(formatISO8601(picker.date()), "2015-06-02T09:40:00Z");
     picker.setDate(*parseISO8601("2015-05-01T00:00:00Z"));
-    EXPECT_EQ(formatISO8601(picker.date()), "2015-06-02T09:31:20Z");
+    EXPECT_EQ(formatISO8601(picker.date()), "2015-06-02T09:40:00Z");
     picker.setMaximumDate(*parseISO8601("2015-06-02T09:35:00Z"));
     picker.simulatePick(*parseISO8601("2015-06-03T00:00:00Z"));
     EXPECT_EQ(formatISO8601(picker.date()), "2015-06-02T09:35:00Z") << "no interval fits: the limit itself";
@@ -429,6 +429,65 @@ TEST_F(ControlsTest, DatePickerIntervalsFollowTheZonesWallClock) {
     picker.setMinuteInterval(30);
     picker.simulatePick(*parseISO8601("2015-06-01T06:20:00Z"));       // 12:05 local
     EXPECT_EQ(formatISO8601(picker.date()), "2015-06-01T06:15:00Z");  // 12:00 local
+}
+
+// The wheels as the device shows them, in the picker's locale and zone (the
+// device's unless set), on the interval and within the limits; the date is
+// what they show. The clock reads 2015-06-01T12:00:00Z.
+TEST_F(ControlsTest, DatePickerShowsAndReportsItsWheelsInItsLocaleAndZone) {
+    struct Case {
+        const char* locale;  // nullptr: the device's (en_GB, Europe/London)
+        const char* zone;
+        UIDatePickerMode mode;
+        const char* set;
+        const char* minimum;  // nullptr: none
+        const char* date;     // what the picker reports
+        const char* text;     // what its wheels show
+    };
+    using M = UIDatePickerMode;
+    const Case cases[] = {
+        {nullptr, nullptr, M::DateAndTime, "2015-06-01T12:00:00Z", nullptr, "2015-06-01T12:00:00Z",
+         "Today 13:00"},
+        {nullptr, nullptr, M::DateAndTime, "2015-06-01T12:03:40Z", nullptr, "2015-06-01T12:00:00Z",
+         "Today 13:00"},
+        {nullptr, nullptr, M::DateAndTime, "2015-06-01T18:35:00Z", nullptr, "2015-06-01T18:40:00Z",
+         "Today 19:40"},
+        // Before the minimum, or at a minimum between intervals: the first interval after it.
+        {nullptr, nullptr, M::DateAndTime, "2015-06-01T11:00:00Z", "2015-06-01T12:00:04.300Z",
+         "2015-06-01T12:10:00Z", "Today 13:10"},
+        {nullptr, nullptr, M::DateAndTime, "2015-06-01T12:00:04.300Z", "2015-06-01T12:00:04.300Z",
+         "2015-06-01T12:10:00Z", "Today 13:10"},
+        // Still the 1st in UTC, already the 2nd in London.
+        {nullptr, nullptr, M::DateAndTime, "2015-06-01T23:30:00Z", nullptr, "2015-06-01T23:30:00Z",
+         "Tue, 2 Jun 00:30"},
+        {"en_US", "America/New_York", M::DateAndTime, "2015-06-01T18:30:00Z", nullptr, "2015-06-01T18:30:00Z",
+         "Today 2:30 PM"},
+        {"en_US", "America/New_York", M::DateAndTime, "2015-06-03T01:07:00Z", nullptr, "2015-06-03T01:10:00Z",
+         "Tue, Jun 2 9:10 PM"},
+        {"de_DE", "Europe/Berlin", M::DateAndTime, "2015-06-01T12:00:00Z", nullptr, "2015-06-01T12:00:00Z",
+         "Heute 14:00"},
+        {"ja_JP", "Asia/Tokyo", M::DateAndTime, "2015-06-01T16:00:00Z", nullptr, "2015-06-01T16:00:00Z",
+         "6月2日(火) 1:00"},
+        {"en_US", "America/New_York", M::Time, "2015-06-01T12:00:00Z", nullptr, "2015-06-01T12:00:00Z",
+         "8:00 AM"},
+        {nullptr, nullptr, M::Date, "2015-06-01T23:30:00Z", nullptr, "2015-06-01T23:30:00Z", "2 June 2015"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale ? c.locale : "device") + " " + c.set);
+        UIDatePicker picker;
+        picker.setDatePickerMode(c.mode);
+        if (c.locale) {
+            picker.setLocale(NSLocale(c.locale));
+            picker.setTimeZone(NSTimeZone::timeZoneWithName(c.zone));
+        }
+        picker.setMinuteInterval(10);
+        if (c.minimum) {
+            picker.setMinimumDate(parseISO8601(c.minimum));
+        }
+        picker.setDate(*parseISO8601(c.set));
+        EXPECT_EQ(formatISO8601(picker.date()), c.date);
+        EXPECT_EQ(picker.debugText(), c.text);
+    }
 }
 
 // --- Smaller views ---

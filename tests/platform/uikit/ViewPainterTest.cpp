@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -11,8 +12,10 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include "platform/intl/ISO8601.h"
 #include "platform/uikit/TextMetrics.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
@@ -418,6 +421,33 @@ TEST_F(ViewPainterTest, ControlsShowTheirState) {
     }
     EXPECT_GT(picture->countUnlike(CGRectMake(80, 130, 20, 20), kWhite), 20) << "spinner";
     EXPECT_LT(picture->at(140, 150).r, 128) << "dark veil";
+}
+
+// A date picker draws what it dumps: its wheels in the device's locale and
+// zone (London in June: BST), not a machine's timestamp.
+TEST_F(ViewPainterTest, DatePickerDrawsItsWheelsText) {
+    auto root = whiteRoot();
+    root->setFrame(CGRectMake(0, 0, 320, 216));
+    auto picker = std::make_shared<UIDatePicker>(CGRectMake(0, 0, 320, 216));
+    picker->setMinuteInterval(10);
+    picker->setDate(*parseISO8601("2015-06-01T18:33:00Z"));
+    root->addSubview(picker);
+    ASSERT_EQ(picker->debugText(), "Today 19:30");
+
+    auto picture = paint(*root, 1);
+    double inkLeft = 1e9, inkRight = -1;
+    for (int x = 0; x < 320; ++x) {
+        for (int y = 0; y < 216; ++y) {
+            if (picture->pixel(x, y).r < 128) {
+                inkLeft = std::min<double>(inkLeft, x);
+                inkRight = std::max<double>(inkRight, x);
+            }
+        }
+    }
+    ASSERT_GE(inkRight, 0) << "no text drawn";
+    const double width = TextMetrics::widthOfText("Today 19:30", UIFont::systemFontOfSize(21));
+    EXPECT_NEAR(inkRight - inkLeft + 1, width, 4);
+    EXPECT_NEAR((inkLeft + inkRight) / 2, 160, 3);
 }
 
 TEST_F(ViewPainterTest, PortraitWindowsGetAStatusBarUnlessAskedNot) {
