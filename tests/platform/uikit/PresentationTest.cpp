@@ -9,6 +9,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIGestureEnvironment.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPopoverPresentationController.h"
 #include "platform/uikit/UIView.h"
@@ -490,6 +491,40 @@ TEST_F(PresentationTest, FormSheetIsCentredAndKeepsItsCentreThroughRotation) {
 
     window->rotate(UIInterfaceOrientation::LandscapeLeft, false);
     EXPECT_EQ(sheet->frame(), CGRectMake(242, 74, 540, 620));
+}
+
+// A navigation bar is attached to the top (its background may reach up
+// behind the status bar) only where it meets the top of the screen.
+TEST_F(PresentationTest, ANavigationBarIsAttachedToTheTopOnlyAtTheTopOfTheScreen) {
+    struct Case {
+        const char* name;
+        bool pad;
+        Style style;
+        UIBarPosition position;
+    };
+    const Case cases[] = {
+        // The phone first: the device stays a pad once it is one.
+        {"form sheet on a phone, shown full screen", false, Style::FormSheet, UIBarPosition::TopAttached},
+        {"full screen on a pad", true, Style::FullScreen, UIBarPosition::TopAttached},
+        {"form sheet on a pad", true, Style::FormSheet, UIBarPosition::Top},
+        {"popover on a pad", true, Style::Popover, UIBarPosition::Top},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.pad) {
+            usePad();
+        }
+        show();
+        auto nav = std::make_shared<UINavigationController>(make("N"));
+        nav->setModalPresentationStyle(c.style);
+        if (c.style == Style::Popover) {
+            anchor(*nav);
+        }
+        EXPECT_EQ(nav->navigationBar().barPosition(), UIBarPosition::Any) << "not in a window";
+        a->presentViewController(nav, false);
+        EXPECT_EQ(nav->navigationBar().barPosition(), c.position);
+        a->dismissViewControllerAnimated(false);
+    }
 }
 
 TEST_F(PresentationTest, PresentedControllerTakesTheWindowsTraitsAndFollowsThem) {
