@@ -493,6 +493,26 @@ TEST_F(PresentationTest, FormSheetIsCentredAndKeepsItsCentreThroughRotation) {
     EXPECT_EQ(sheet->frame(), CGRectMake(242, 74, 540, 620));
 }
 
+// A form sheet takes its controller's preferred content size (the standard
+// size in a dimension left at zero), centred, and follows it while it shows.
+TEST_F(PresentationTest, FormSheetTakesItsControllersPreferredSizeAndFollowsIt) {
+    usePad();
+    show();
+    auto b = make("B", Style::FormSheet);
+    b->setPreferredContentSize({320, 86});
+    a->presentViewController(b, false);
+    UIView* sheet = b->viewIfLoaded()->superview();
+    EXPECT_EQ(sheet->frame(), CGRectMake(224, 469, 320, 86));
+
+    b->setPreferredContentSize({320, 130});
+    EXPECT_EQ(sheet->frame(), CGRectMake(224, 447, 320, 130));
+    EXPECT_EQ(b->viewIfLoaded()->frame(), CGRectMake(0, 0, 320, 130));
+    b->setPreferredContentSize({0, 200});
+    EXPECT_EQ(sheet->frame(), CGRectMake(114, 412, 540, 200));
+    window->rotate(UIInterfaceOrientation::LandscapeLeft, false);
+    EXPECT_EQ(sheet->frame(), CGRectMake(242, 284, 540, 200));
+}
+
 // A navigation bar is attached to the top (its background may reach up
 // behind the status bar) only where it meets the top of the screen.
 TEST_F(PresentationTest, ANavigationBarIsAttachedToTheTopOnlyAtTheTopOfTheScreen) {
