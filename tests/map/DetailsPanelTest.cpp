@@ -111,15 +111,11 @@ TEST_F(DetailsPanelTest, TheNamingScreenBesideTheDetailsMakesRoomForItsNotice) {
         for (bool landscape : {false, true}) {
             SCOPED_TRACE(std::string(device) + (landscape ? " landscape" : " portrait"));
             const bool pad = std::string(device) == "ipad";
-            LXResetProcessState();
-            useDevice(device);
-            launch();
+            launchOn(device, landscape);
+            ASSERT_FALSE(HasFatalFailure());
             pageReady();
-            UIWindow& root = *LXAppDelegate::shared()->window();
-            if (landscape) {
-                ASSERT_TRUE(root.rotate(UIInterfaceOrientation::LandscapeLeft, false));
-            }
             settle();
+            UIWindow& root = *LXAppDelegate::shared()->window();
             open(place("", "pin", LXMarkerTypeDroppedPin));
             details().addBookmarkTapped();
             loop().advance(1);

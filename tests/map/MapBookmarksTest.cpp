@@ -62,13 +62,9 @@ protected:
     std::vector<std::string> streetViewChecks() { return streetViewScripts(); }
     // Launches `device` in the sibling edition, on its side when `landscape`.
     void launchSibling(const std::string& device, bool landscape) {
-        relaunch();
-        useDevice(device, "com.Tamsworth.Corvane");
-        launch();
+        launchOn(device, landscape, "com.Tamsworth.Corvane");
+        ASSERT_FALSE(HasFatalFailure());
         pageReady();
-        if (landscape) {
-            ASSERT_TRUE(window().rotate(UIInterfaceOrientation::LandscapeLeft, false));
-        }
         map().animateToLocation(kTrafalgarSquare);
         settle();
     }

@@ -100,12 +100,8 @@ TEST_F(MapViewControllerTest, TheBarsBackgroundReachesBehindTheStatusBar) {
     };
     for (const Case& c : {Case{"iphone", false}, Case{"ipad", false}, Case{"ipad", true}}) {
         SCOPED_TRACE(std::string(c.device) + (c.landscape ? " landscape" : " portrait"));
-        LXResetProcessState();
-        useDevice(c.device);
-        launch();
-        if (c.landscape) {
-            ASSERT_TRUE(window().rotate(UIInterfaceOrientation::LandscapeLeft, false));
-        }
+        launchOn(c.device, c.landscape);
+        ASSERT_FALSE(HasFatalFailure());
         settle();
         UINavigationBar& bar = navigation().navigationBar();
         EXPECT_EQ(bar.barPosition(), UIBarPosition::TopAttached);
@@ -303,12 +299,8 @@ TEST_F(MapViewControllerTest, SearchFieldHeightFollowsOrientationAndScreenScale)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.device) + (c.landscape ? " landscape" : " portrait"));
-        LXResetProcessState();
-        useDevice(c.device);
-        launch();
-        if (c.landscape) {
-            ASSERT_TRUE(window().rotate(UIInterfaceOrientation::LandscapeLeft, false));
-        }
+        launchOn(c.device, c.landscape);
+        ASSERT_FALSE(HasFatalFailure());
         settle();
         EXPECT_EQ(screen().searchField()->frame().size.height, c.height);
     }
