@@ -615,8 +615,10 @@ void LXInfoWindow::addBookmark() {
     auto container = std::make_shared<LXModalNavigationController>(naming);
     configureColourSchemeWithTranslucency(container->navigationBar(), true);
     // A small sheet over the map on a tablet; a phone shows it full screen.
+    // The screen holds the size, so the sheet follows it when the screen
+    // makes room for a notice.
     container->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);
-    setSizeForModalPresentation(*container, kBookmarkNameSize);
+    setSizeForModalPresentation(*naming, kBookmarkNameSize);
     ::presentViewController(*screen, container, true, true, nullptr);
 }
 

@@ -69,12 +69,10 @@ void LXBookmarkNameViewController::viewDidLayoutSubviews() {
         top += noticeHeight(*this);
     }
     m_textField->setFrame(CGRectMake(kMargin, top, view()->bounds().size.width - 2 * kMargin, kFieldHeight));
-    // The sheet's width is stored with whoever sized it: this screen, else its
-    // container (as the info window does); a screen sized by neither keeps its view's.
+    // The sheet keeps the width it was given (the info window gives one) and
+    // fits the field, so it grows while a notice shows; a screen given none
+    // (pushed onto another stack) keeps its view's width.
     double width = modalSize(*this).width;
-    if (width <= 0 && navigationController()) {
-        width = modalSize(*navigationController()).width;
-    }
     if (width <= 0) {
         width = view()->bounds().size.width;
     }

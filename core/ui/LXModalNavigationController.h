@@ -17,4 +17,7 @@ public:
 
     // The top controller's preferred content size; zero with an empty stack.
     CGSize preferredContentSize() const override;
+    // A change of the top controller's size is a change of this one's: the
+    // sheet or popover showing it follows.
+    void preferredContentSizeDidChangeForChildContentContainer(UIViewController* child) override;
 };

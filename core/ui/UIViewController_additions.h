@@ -36,9 +36,9 @@ void setSizeForModalPresentation(UIViewController& controller, CGSize size);
 // The size remembered by setSizeForModalPresentation(); zero when never set.
 CGSize modalSize(const UIViewController& controller);
 
-// Before 9.0, a form sheet on a tablet ignored its controller's size: this
-// sets the bounds of the sheet (the superview of the controller's view) to
-// modalSize(). Does nothing on 9.0 and later, on phones, for other
+// Before 9.0, a form sheet on a tablet did not always keep its controller's
+// size: this sets the bounds of the sheet (the superview of the controller's
+// view) to modalSize(). Does nothing on 9.0 and later, on phones, for other
 // presentation styles and for controllers without a modal size.
 void applyFormSheetSizeFix(UIViewController& controller);
 // Makes applyFormSheetSizeFix() run after every controller's

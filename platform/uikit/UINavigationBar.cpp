@@ -109,6 +109,23 @@ void UINavigationBar::setTitleTextAttributes(const UIBarTitleTextAttributes& att
     setNeedsLayout();
 }
 
+// --- Position ---
+
+UIBarPosition UINavigationBar::barPosition() const {
+    const UIWindow* win = window();
+    if (!win) {
+        return UIBarPosition::Any;
+    }
+    // A bar a little way down a sheet or popover may still be level with the
+    // status bar's bottom; what holds it then starts below the screen's top.
+    const CGRect bar = CGRectStandardize(convertRectToView(bounds(), nullptr));
+    const UIView* holder = superview();
+    const double holderTop =
+        holder ? CGRectStandardize(holder->convertRectToView(holder->bounds(), nullptr)).origin.y : 0;
+    return bar.origin.y <= win->statusBarHeight() && holderTop <= 0 ? UIBarPosition::TopAttached
+                                                                    : UIBarPosition::Top;
+}
+
 // --- Layout ---
 
 double UINavigationBar::heightForTraits(const UITraitCollection& traits) {

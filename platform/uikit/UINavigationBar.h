@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/uikit/UIBarPositioning.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIGeometry.h"
@@ -79,6 +80,14 @@ public:
     // --- The views the bar made ---
     UILabel* titleLabel() const { return m_titleLabel.get(); }
     UIButton* backButton() const { return m_backButton.get(); }
+
+    // --- Position ---
+    // TopAttached when the bar's top edge meets the top of the screen (at or
+    // above the bottom of the status bar) and the view holding it reaches the
+    // top of the window, as a navigation controller's bar on a full screen:
+    // what it draws may then reach up behind the status bar. Top when it
+    // sits lower (in a sheet, a popover, a panel); Any out of a window.
+    UIBarPosition barPosition() const;
 
     // --- Layout ---
     CGSize sizeThatFits(const CGSize& size) const override;

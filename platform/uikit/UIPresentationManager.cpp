@@ -149,8 +149,11 @@ CGRect UIPresentationManager::containerFrame(UIViewController& presented, UIWind
     Style style = presented.presentedStyle();
     switch (style) {
         case Style::FormSheet: {
-            CGSize size{std::min(kFormSheetSize.width, bounds.size.width),
-                        std::min(kFormSheetSize.height, bounds.size.height)};
+            const CGSize preferred = presented.preferredContentSize();
+            CGSize size{
+                std::min(preferred.width > 0 ? preferred.width : kFormSheetSize.width, bounds.size.width),
+                std::min(preferred.height > 0 ? preferred.height : kFormSheetSize.height,
+                         bounds.size.height)};
             return {{CGRectGetMidX(bounds) - size.width / 2, CGRectGetMidY(bounds) - size.height / 2}, size};
         }
         case Style::PageSheet: {
@@ -405,6 +408,13 @@ void UIPresentationManager::dismiss(UIViewController& requester, bool animated,
         UIViewController::endTransition(coordinator);
     };
     runAfterTransition(animated, std::move(finish));
+}
+
+void UIPresentationManager::preferredContentSizeDidChange(UIViewController& presented) {
+    const Style style = presented.presentedStyle();
+    if (style == Style::Popover || style == Style::FormSheet) {
+        updateLayout(presented);
+    }
 }
 
 void UIPresentationManager::updateLayout(UIViewController& presented) {

@@ -7,12 +7,14 @@
 //
 // Each presented controller sits in a container view added on top of the
 // window: full screen fills the window; a form sheet on a regular-width
-// window is kFormSheetSize, centred over a dimming view; a page sheet is as
-// wide as the screen held upright; a popover is placed next to its anchor
-// (UIPopoverPresentationController) over a clear view that catches taps
-// outside it. At compact width, sheets and popovers show full screen unless
-// a popover's delegate answers None. The "Over" and context styles are shown
-// full screen in the window, the presenter staying in place.
+// window takes its controller's preferred content size (kFormSheetSize in
+// each dimension it leaves at zero), centred over a dimming view; a page
+// sheet is as wide as the screen held upright; a popover is placed next to
+// its anchor (UIPopoverPresentationController) over a clear view that
+// catches taps outside it. Form sheets and popovers follow changes of the
+// preferred content size. At compact width, sheets and popovers show full
+// screen unless a popover's delegate answers None. The "Over" and context
+// styles are shown full screen in the window, the presenter staying in place.
 //
 // The presenter is told it disappears only when the controller covers it
 // (full screen, also by adaptation, or the current-context style); once a
@@ -54,6 +56,9 @@ public:
     static void windowDidChangeSize(UIWindow& window);
     // Places one presented controller's container again (its popover's anchor or size changed).
     static void updateLayout(UIViewController& presented);
+    // The presented controller's preferred content size changed: a form sheet
+    // or popover takes the new size.
+    static void preferredContentSizeDidChange(UIViewController& presented);
     // The container's frame in the window for a presented controller.
     static CGRect containerFrame(UIViewController& presented, UIWindow& window);
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/uikit/UIBarPositioning.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UITraitCollection.h"
@@ -19,8 +20,6 @@
 
 class UIBarButtonItem;
 class UIImage;
-
-enum class UIBarPosition { Any = 0, Bottom = 1, Top = 2, TopAttached = 3 };
 
 class UIToolbar : public UIView {
 public:

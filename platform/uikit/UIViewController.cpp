@@ -443,11 +443,15 @@ void UIViewController::setPreferredContentSize(const CGSize& size) {
         return;
     }
     m_preferredContentSize = size;
+    preferredContentSizeDidChange();
+}
+
+void UIViewController::preferredContentSizeDidChange() {
     if (m_parent) {
         m_parent->preferredContentSizeDidChangeForChildContentContainer(this);
     }
-    if (m_presentation && m_presentation->style == UIModalPresentationStyle::Popover) {
-        UIPresentationManager::updateLayout(*this);
+    if (m_presentation) {
+        UIPresentationManager::preferredContentSizeDidChange(*this);
     }
 }
 

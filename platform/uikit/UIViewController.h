@@ -231,7 +231,7 @@ public:
     // Subclasses may answer something else (a container: its content's size).
     virtual CGSize preferredContentSize() const { return m_preferredContentSize; }
     // Stores the size; tells the parent (preferredContentSizeDidChangeForChildContentContainer)
-    // and resizes this controller's popover while it shows.
+    // and resizes this controller's form sheet or popover while it shows.
     virtual void setPreferredContentSize(const CGSize& size);
     virtual void preferredContentSizeDidChangeForChildContentContainer(UIViewController* /*child*/) {}
     bool definesPresentationContext() const { return m_definesPresentationContext; }
@@ -300,6 +300,9 @@ protected:
     // transition.
     virtual void appearanceTransitionWillBegin(bool /*appearing*/) {}
     virtual void appearanceTransitionDidEnd(bool /*appeared*/) {}
+    // What setPreferredContentSize() does after storing the size; for a
+    // subclass whose preferredContentSize() follows something else, when that changes.
+    void preferredContentSizeDidChange();
 
 private:
     friend class UINavigationController;

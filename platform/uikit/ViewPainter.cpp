@@ -596,6 +596,10 @@ struct Reach {
             add(other.x0, other.y0, other.x1, other.y1);
         }
     }
+    void cutAbove(double y) {
+        y0 = std::max(y0, y);
+        any = any && y0 <= y1;
+    }
     void cut(const CGRect& rect) {
         CGRect r = CGRectStandardize(rect);
         x0 = std::max(x0, r.origin.x), y0 = std::max(y0, r.origin.y);
@@ -618,6 +622,14 @@ struct Reach {
         return mapped;
     }
 };
+
+// A bar below the top of the screen has no status bar behind it to cover:
+// what its subviews reach above its top edge (a background stretched up for
+// the status bar) is cut there, as the platform draws a bar's own background.
+bool cutsAboveTop(const UIView& view) {
+    const auto* bar = dynamic_cast<const UINavigationBar*>(&view);
+    return bar && bar->barPosition() == UIBarPosition::Top;
+}
 
 bool isShadowed(const UIView& view) {
     const UIViewLayer& layer = view.layer();
@@ -648,6 +660,9 @@ Reach reachOf(const UIView& view) {
     }
     if (view.clipsToBounds() || view.layer().masksToBounds) {
         reach.cut(b);
+    }
+    if (reach.any && cutsAboveTop(view)) {
+        reach.cutAbove(b.origin.y);
     }
     if (reach.any && isShadowed(view)) {
         const CGSize offset = view.layer().shadowOffset;
@@ -721,6 +736,12 @@ void drawBody(cairo_t* cr, const UIView& view) {
     cairo_save(cr);
     if (view.clipsToBounds() || layer.masksToBounds) {
         roundedRectPath(cr, b, layer.cornerRadius);
+        cairo_clip(cr);
+    }
+    if (cutsAboveTop(view)) {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+        cairo_rectangle(cr, x0, b.origin.y, x1 - x0, std::max(0.0, y1 - b.origin.y));
         cairo_clip(cr);
     }
     if (auto color = view.backgroundColor(); color && color->alpha > 0) {

@@ -12,6 +12,7 @@
 #include "core/managers/LXBookmarkManager.h"
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXMarker.h"
+#include "core/ui/UIViewController_AlertNavControl.h"
 #include "core/web/NSString_LX_Coordinates.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationBar.h"
@@ -26,6 +27,7 @@
 #include "screens/LXPlaceDetailsViewController.h"
 #include "tests/map/MapScreenTest.h"
 #include "tests/screens/PlaceDetailsTestSupport.h"
+#include "tests/support/StrayInk.h"
 #include "tools/LXEditAlarmFenceViewController.h"
 #include "tools/LXRouteTrackerViewController.h"
 
@@ -98,6 +100,56 @@ TEST_F(DetailsPanelTest, AddBookmarkPushesTheNamingScreen) {
     EXPECT_EQ(naming->textField()->text(), "12 Tallow Bank Row");
     EXPECT_EQ(naming->latLng(), stringWithCLLocationCoordinate(pin->position()));
     EXPECT_FALSE(LXBookmarkManager::sharedManager().bookmarks().count("12 Tallow Bank Row"));
+}
+
+// Pushed beside the details, the naming screen moves its field below a
+// notice too; what holds it (the panel beside the map on a pad, the whole
+// screen on a phone) keeps its size and shows all of the field, and the
+// panel draws nothing outside itself.
+TEST_F(DetailsPanelTest, TheNamingScreenBesideTheDetailsMakesRoomForItsNotice) {
+    for (const char* device : {"iphone", "ipad"}) {
+        for (bool landscape : {false, true}) {
+            SCOPED_TRACE(std::string(device) + (landscape ? " landscape" : " portrait"));
+            const bool pad = std::string(device) == "ipad";
+            launchOn(device, landscape);
+            ASSERT_FALSE(HasFatalFailure());
+            pageReady();
+            settle();
+            UIWindow& root = *LXAppDelegate::shared()->window();
+            open(place("", "pin", LXMarkerTypeDroppedPin));
+            details().addBookmarkTapped();
+            loop().advance(1);
+            settle();
+            ASSERT_TRUE(details().navigationController());
+            UINavigationController& navigation = *details().navigationController();
+            auto* naming = dynamic_cast<LXBookmarkNameViewController*>(navigation.topViewController());
+            ASSERT_NE(naming, nullptr);
+            UIView& holder = *navigation.view();
+            const CGRect holderFrame = holder.convertRectToView(holder.bounds(), &root);
+            EXPECT_EQ(navigation.navigationBar().barPosition(),
+                      pad ? UIBarPosition::Top : UIBarPosition::TopAttached);
+
+            naming->textField()->setText("");
+            naming->add();
+            loop().advance(0.6);
+            settle();
+            ASSERT_TRUE(notificationShown(*naming));
+            const CGRect field = naming->textField()->frame();
+            EXPECT_EQ(field, CGRectMake(5, naming->topLayoutGuide().length + noticeHeight(*naming) + 5,
+                                        naming->view()->bounds().size.width - 10, 32));
+            EXPECT_EQ(holder.convertRectToView(holder.bounds(), &root), holderFrame);
+            EXPECT_TRUE(CGRectContainsRect(holderFrame, naming->view()->convertRectToView(field, &root)));
+            if (pad) {
+                const StrayInk stray = inkOutside(root, holder, holderFrame);
+                EXPECT_EQ(stray.pixels, 0) << stray;
+            }
+
+            loop().advance(3);
+            settle();
+            ASSERT_FALSE(notificationShown(*naming));
+            EXPECT_EQ(naming->textField()->frame().origin.y, naming->topLayoutGuide().length + 5);
+        }
+    }
 }
 
 // Stepping to the next search result shows its details in the same panel.

@@ -10,12 +10,14 @@
 #include "core/location/LXLocationManager.h"
 #include "core/managers/LXBookmarkManager.h"
 #include "core/managers/LXMarker.h"
+#include "core/ui/UIViewController_AlertNavControl.h"
 #include "core/ui/UIViewController_additions.h"
 #include "map/LXExpandedInfoWindowButton.h"
 #include "map/LXInfoWindow.h"
 #include "platform/styledtext/StyledTextContentView.h"
 #include "platform/uikit/UIGestureEnvironment.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
@@ -24,6 +26,7 @@
 #include "screens/LXMapLocationViewController.h"
 #include "tests/map/MapScreenTest.h"
 #include "tests/support/PresentedSheets.h"
+#include "tests/support/StrayInk.h"
 
 namespace {
 
@@ -57,6 +60,45 @@ protected:
         return *list;
     }
     std::vector<std::string> streetViewChecks() { return streetViewScripts(); }
+    // Launches `device` in the sibling edition, on its side when `landscape`.
+    void launchSibling(const std::string& device, bool landscape) {
+        launchOn(device, landscape, "com.Tamsworth.Corvane");
+        ASSERT_FALSE(HasFatalFailure());
+        pageReady();
+        map().animateToLocation(kTrafalgarSquare);
+        settle();
+    }
+    UIWindow& window() { return *LXAppDelegate::shared()->window(); }
+    // Drops a pin at Trafalgar Square and taps Add Bookmark in its bubble's
+    // menu, where a finger would (sibling edition).
+    void addBookmarkFromTheBubble() {
+        screen().mapViewDidLongPressAtCoordinate(map(), kTrafalgarSquare);
+        answerStreetView(0, "SUCCESS", "pano");
+        finish();
+        ASSERT_TRUE(screen().droppedMarker() && screen().droppedMarker()->address());
+        LXInfoWindow& bubble = *map().infoWindow();
+        UIView& root = window();
+        auto tapOn = [&](const UIView& view) {
+            const CGRect frame = view.frame();
+            UIGestureEnvironment::tap(root,
+                                      view.superview()->convertPointToView(
+                                          CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)), &root));
+            settle();
+        };
+        tapOn(bubble.textView());
+        ASSERT_TRUE(bubble.isExpanded());
+        bool tapped = false;
+        for (const auto& view : bubble.subviews()) {
+            auto* row = dynamic_cast<LXExpandedInfoWindowButton*>(view.get());
+            if (row && row->titleForState(UIControlStateNormal) == "Add Bookmark") {
+                tapOn(*row);
+                tapped = true;
+                break;
+            }
+        }
+        ASSERT_TRUE(tapped);
+        finish();
+    }
 };
 
 TEST_F(MapBookmarksTest, AChosenBookmarkBecomesTheGreyMarkerWithAStreetLevelCheck) {
@@ -120,53 +162,24 @@ TEST_F(MapBookmarksTest, AddBookmarkInTheBubbleOpensTheNamingScreenForThePlace) 
     for (const Case& c : {Case{"iphone", UIModalPresentationStyle::FullScreen, std::nullopt},
                           Case{"ipad", UIModalPresentationStyle::FormSheet, CGSize{320, 86}}}) {
         SCOPED_TRACE(c.device);
-        relaunch();
-        useDevice(c.device, "com.Tamsworth.Corvane");
-        launch();
-        pageReady();
-        map().animateToLocation(kTrafalgarSquare);
-        settle();
-        LXMapViewController& s = screen();
-        s.mapViewDidLongPressAtCoordinate(map(), kTrafalgarSquare);
-        answerStreetView(0, "SUCCESS", "pano");
-        finish();
-        ASSERT_TRUE(s.droppedMarker()->address());
-        const std::string address = *s.droppedMarker()->address();
-
-        LXInfoWindow& bubble = *map().infoWindow();
-        UIView& root = *LXAppDelegate::shared()->window();
-        auto tapOn = [&](const UIView& view) {
-            const CGRect frame = view.frame();
-            UIGestureEnvironment::tap(root,
-                                      view.superview()->convertPointToView(
-                                          CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)), &root));
-            settle();
-        };
-        tapOn(bubble.textView());
-        ASSERT_TRUE(bubble.isExpanded());
-        bool tapped = false;
-        for (const auto& view : bubble.subviews()) {
-            auto* row = dynamic_cast<LXExpandedInfoWindowButton*>(view.get());
-            if (row && row->titleForState(UIControlStateNormal) == "Add Bookmark") {
-                tapOn(*row);
-                tapped = true;
-                break;
-            }
-        }
-        ASSERT_TRUE(tapped);
-        finish();
+        launchSibling(c.device, false);
+        addBookmarkFromTheBubble();
+        ASSERT_FALSE(HasFatalFailure());
+        const std::string address = *screen().droppedMarker()->address();
+        UIView& root = window();
 
         auto* naming = presented<LXBookmarkNameViewController>();
         ASSERT_NE(naming, nullptr);
         EXPECT_EQ(naming->textField()->text(), address);
         EXPECT_EQ(naming->latLng(), "51.508039,-0.128069");
         UIViewController& container = *navigation().presentedViewController();
-        EXPECT_EQ(modalSize(container), (CGSize{320, 86}));
+        UIView* field = naming->textField().get();
+        // The sheet is as wide as the info window made it and fits the field (86 high under a pad's bar).
+        EXPECT_EQ(modalSize(*naming), (CGSize{320, CGRectGetMaxY(field->frame()) + 5}));
         EXPECT_EQ(container.presentedStyle(), c.style);
         const CGSize shown = container.viewIfLoaded()->superview()->bounds().size;
         EXPECT_EQ(shown, c.sheet.value_or(root.bounds().size));
         // The field is below the translucent bar, where a finger reaches it.
-        UIView* field = naming->textField().get();
         const CGRect fieldFrame = field->convertRectToView(field->bounds(), &root);
         UIView* hit = root.hitTest({CGRectGetMidX(fieldFrame), CGRectGetMidY(fieldFrame)}, nullptr);
         EXPECT_TRUE(hit && (hit == field || hit->isDescendantOfView(field)));
@@ -176,6 +189,70 @@ TEST_F(MapBookmarksTest, AddBookmarkInTheBubbleOpensTheNamingScreenForThePlace) 
         EXPECT_EQ(bookmarks().bookmarks().at("Trafalgar"), "51.508039,-0.128069");
         EXPECT_EQ(navigation().presentedViewController(), nullptr);
         bookmarks().removeBookmarkWithTitle("Trafalgar");
+    }
+}
+
+// An empty name brings a notice under the bar: the field moves below it and
+// the sheet grows to hold the field, then both go back when the notice has
+// gone. Nothing of the sheet is drawn outside it, neither the field below
+// it nor its bar's background above it (that reaches up behind the status
+// bar only when the bar is at the top of the screen, as on a phone).
+TEST_F(MapBookmarksTest, TheNamingSheetMakesRoomForItsNoticeAndDrawsOnlyWithinItself) {
+    for (const char* device : {"iphone", "ipad"}) {
+        for (bool landscape : {false, true}) {
+            SCOPED_TRACE(std::string(device) + (landscape ? " landscape" : " portrait"));
+            const bool pad = std::string(device) == "ipad";
+            launchSibling(device, landscape);
+            ASSERT_FALSE(HasFatalFailure());
+            addBookmarkFromTheBubble();
+            ASSERT_FALSE(HasFatalFailure());
+            auto* naming = presented<LXBookmarkNameViewController>();
+            ASSERT_NE(naming, nullptr);
+            UINavigationController& container = *naming->navigationController();
+            UIView& sheet = *container.view()->superview();
+            UIView& root = window();
+
+            auto expectLaidOut = [&](const char* when, double notice) {
+                SCOPED_TRACE(when);
+                const double width = naming->view()->bounds().size.width;
+                const CGRect field = naming->textField()->frame();
+                EXPECT_EQ(field, CGRectMake(5, naming->topLayoutGuide().length + notice + 5, width - 10, 32));
+                const CGRect inSheet = naming->view()->convertRectToView(field, &sheet);
+                if (pad) {
+                    EXPECT_EQ(sheet.bounds().size, CGSizeMake(320, CGRectGetMaxY(inSheet) + 5));
+                    EXPECT_EQ(container.navigationBar().barPosition(), UIBarPosition::Top);
+                } else {
+                    EXPECT_EQ(sheet.frame(), root.bounds());
+                    EXPECT_EQ(container.navigationBar().barPosition(), UIBarPosition::TopAttached);
+                }
+                const CGRect sheetFrame = sheet.frame();
+                EXPECT_TRUE(CGRectContainsRect(sheetFrame, naming->view()->convertRectToView(field, &root)));
+                const StrayInk stray = inkOutside(root, sheet, sheetFrame);
+                EXPECT_EQ(stray.pixels, 0) << stray;
+            };
+            expectLaidOut("before the notice", 0);
+            if (pad) {
+                EXPECT_EQ(sheet.bounds().size, CGSizeMake(320, 86));
+            }
+
+            naming->textField()->setText("");
+            naming->add();
+            loop().advance(0.6);
+            settle();
+            ASSERT_TRUE(notificationShown(*naming));
+            expectLaidOut("while the notice shows", noticeHeight(*naming));
+            if (pad) {
+                EXPECT_EQ(sheet.bounds().size, CGSizeMake(320, 130));
+            }
+
+            loop().advance(3);
+            settle();
+            ASSERT_FALSE(notificationShown(*naming));
+            expectLaidOut("after the notice", 0);
+            naming->dismiss();
+            finish();
+            EXPECT_EQ(navigation().presentedViewController(), nullptr);
+        }
     }
 }
 

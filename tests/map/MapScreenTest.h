@@ -17,6 +17,7 @@
 #include "map/LXMapViewController.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UIWindow.h"
 #include "tests/support/AppTestBase.h"
 
 class MapScreenTest : public AppTestBase {
@@ -44,6 +45,16 @@ protected:
                 d.bundleIdentifier = bundle;
             }
         });
+    }
+    // Launches afresh on `device` (`bundle`: the edition), turned on its side when `landscape`.
+    void launchOn(const std::string& device, bool landscape, const std::string& bundle = {}) {
+        relaunch();
+        useDevice(device, bundle);
+        launch();
+        if (landscape) {
+            ASSERT_TRUE(
+                LXAppDelegate::shared()->window()->rotate(UIInterfaceOrientation::LandscapeLeft, false));
+        }
     }
     LXMapView& map() { return *screen().mapView(); }
     // The scripts of street-level checks sent to the page so far.

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <sqlite3.h>
@@ -21,6 +22,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/net/NSURLCache.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIPopoverPresentationController.h"
@@ -31,6 +33,7 @@
 #include "screens/LXPlaceDetailsViewController.h"
 #include "screens/LXSearchTextField.h"
 #include "tests/map/MapScreenTest.h"
+#include "tests/support/StrayInk.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -85,6 +88,68 @@ TEST_F(MapViewControllerTest, LayoutForEachDeviceOrientationAndEditionMatchesIts
                 formatDumpNumber(map().padding().left) + " " + formatDumpNumber(map().padding().bottom) +
                 " " + formatDumpNumber(map().padding().right) + "\n";
         expectMatchesGolden(dump, testData() / c.golden);
+    }
+}
+
+// The map screen's bar is at the top of the screen: its blurred background
+// reaches up behind the status bar (a phone on its side has none).
+TEST_F(MapViewControllerTest, TheBarsBackgroundReachesBehindTheStatusBar) {
+    struct Case {
+        const char* device;
+        bool landscape;
+    };
+    for (const Case& c : {Case{"iphone", false}, Case{"ipad", false}, Case{"ipad", true}}) {
+        SCOPED_TRACE(std::string(c.device) + (c.landscape ? " landscape" : " portrait"));
+        launchOn(c.device, c.landscape);
+        ASSERT_FALSE(HasFatalFailure());
+        settle();
+        UINavigationBar& bar = navigation().navigationBar();
+        EXPECT_EQ(bar.barPosition(), UIBarPosition::TopAttached);
+        UIView* blur = bar.viewWithTag(114);
+        ASSERT_NE(blur, nullptr);
+        const CGRect barFrame = bar.convertRectToView(bar.bounds(), &window());
+        ASSERT_EQ(barFrame.origin.y, window().statusBarHeight());
+        const StrayInk behind = inkOutside(window(), *blur, barFrame);
+        EXPECT_GT(behind.pixels, 0);
+        EXPECT_EQ(behind.box, CGRectMake(0, 0, barFrame.size.width, barFrame.origin.y - 1)) << behind;
+    }
+}
+
+// On a pad, the sheets and popovers the map screen opens sit below the top
+// of the screen: their bars are not attached to it, and nothing of them is
+// drawn outside them.
+TEST_F(MapViewControllerTest, SheetsAndPopoversOnAPadDrawOnlyWithinThemselves) {
+    struct Case {
+        const char* name;
+        const char* bundle;
+        std::function<void(LXMapViewController&)> open;
+    };
+    const Case cases[] = {
+        {"bookmarks", "", [](LXMapViewController& s) { s.bookmarksTapped(); }},
+        {"directions", "", [](LXMapViewController& s) { s.directionsTapped(nullptr); }},
+        {"more tools", "", [](LXMapViewController& s) { s.moreTapped(); }},
+        {"alarms", "", [](LXMapViewController& s) { s.mapViewDidTapAlarmsButton(*s.mapView()); }},
+        {"nearby", "", [](LXMapViewController& s) { s.mapViewDidTapRadarButton(*s.mapView()); }},
+        {"help", "", [](LXMapViewController&) { LXAppDelegate::shared()->showHelp(); }},
+        {"bookmarks, sibling edition", kSiblingBundle, [](LXMapViewController& s) { s.bookmarksTapped(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LXResetProcessState();
+        useDevice("ipad", c.bundle);
+        launch();
+        pageReady();
+        settle();
+        c.open(screen());
+        loop().advance(1);
+        settle();
+        auto* sheet = dynamic_cast<UINavigationController*>(navigation().presentedViewController());
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_NE(sheet->presentedStyle(), UIModalPresentationStyle::FullScreen);
+        EXPECT_EQ(sheet->navigationBar().barPosition(), UIBarPosition::Top);
+        UIView& container = *sheet->view()->superview();
+        const StrayInk stray = inkOutside(window(), container, container.frame());
+        EXPECT_EQ(stray.pixels, 0) << stray;
     }
 }
 
@@ -234,12 +299,8 @@ TEST_F(MapViewControllerTest, SearchFieldHeightFollowsOrientationAndScreenScale)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.device) + (c.landscape ? " landscape" : " portrait"));
-        LXResetProcessState();
-        useDevice(c.device);
-        launch();
-        if (c.landscape) {
-            ASSERT_TRUE(window().rotate(UIInterfaceOrientation::LandscapeLeft, false));
-        }
+        launchOn(c.device, c.landscape);
+        ASSERT_FALSE(HasFatalFailure());
         settle();
         EXPECT_EQ(screen().searchField()->frame().size.height, c.height);
     }

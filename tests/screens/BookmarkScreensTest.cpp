@@ -60,13 +60,14 @@ protected:
     }
 };
 
-// The naming screen in a modal navigation controller of its own, presented by `presenter`.
+// The naming screen in a modal navigation controller of its own, presented by `presenter`
+// and sized as the info window sizes it.
 std::shared_ptr<LXBookmarkNameViewController> presentNaming(UIViewController& presenter,
                                                             const std::string& name,
                                                             const std::string& latLng) {
     auto naming = std::make_shared<LXBookmarkNameViewController>(name, latLng, &presenter);
     auto container = std::make_shared<LXModalNavigationController>(naming);
-    setSizeForModalPresentation(*container, {320, 86});
+    setSizeForModalPresentation(*naming, {320, 86});
     presentViewController(presenter, container, false, true, nullptr);
     return naming;
 }
@@ -151,7 +152,7 @@ TEST_F(BookmarkScreensTest, NamingClosesItsPresentationOrGoesBack) {
     EXPECT_EQ(naming->textField()->text(), "Strand");
     EXPECT_TRUE(naming->textField()->isFirstResponder());
     EXPECT_EQ(naming->textField()->frame().origin.y, naming->topLayoutGuide().length + 5);
-    // The sheet keeps the width its container was given and fits the field's height.
+    // The sheet keeps the width it was given and fits the field's height.
     EXPECT_EQ(naming->preferredContentSize(), (CGSize{320, CGRectGetMaxY(naming->textField()->frame()) + 5}));
     naming->dismiss();
     finishTransitions();

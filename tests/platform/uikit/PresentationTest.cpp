@@ -9,6 +9,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIGestureEnvironment.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPopoverPresentationController.h"
 #include "platform/uikit/UIView.h"
@@ -490,6 +491,60 @@ TEST_F(PresentationTest, FormSheetIsCentredAndKeepsItsCentreThroughRotation) {
 
     window->rotate(UIInterfaceOrientation::LandscapeLeft, false);
     EXPECT_EQ(sheet->frame(), CGRectMake(242, 74, 540, 620));
+}
+
+// A form sheet takes its controller's preferred content size (the standard
+// size in a dimension left at zero), centred, and follows it while it shows.
+TEST_F(PresentationTest, FormSheetTakesItsControllersPreferredSizeAndFollowsIt) {
+    usePad();
+    show();
+    auto b = make("B", Style::FormSheet);
+    b->setPreferredContentSize({320, 86});
+    a->presentViewController(b, false);
+    UIView* sheet = b->viewIfLoaded()->superview();
+    EXPECT_EQ(sheet->frame(), CGRectMake(224, 469, 320, 86));
+
+    b->setPreferredContentSize({320, 130});
+    EXPECT_EQ(sheet->frame(), CGRectMake(224, 447, 320, 130));
+    EXPECT_EQ(b->viewIfLoaded()->frame(), CGRectMake(0, 0, 320, 130));
+    b->setPreferredContentSize({0, 200});
+    EXPECT_EQ(sheet->frame(), CGRectMake(114, 412, 540, 200));
+    window->rotate(UIInterfaceOrientation::LandscapeLeft, false);
+    EXPECT_EQ(sheet->frame(), CGRectMake(242, 284, 540, 200));
+}
+
+// A navigation bar is attached to the top (its background may reach up
+// behind the status bar) only where it meets the top of the screen.
+TEST_F(PresentationTest, ANavigationBarIsAttachedToTheTopOnlyAtTheTopOfTheScreen) {
+    struct Case {
+        const char* name;
+        bool pad;
+        Style style;
+        UIBarPosition position;
+    };
+    const Case cases[] = {
+        // The phone first: the device stays a pad once it is one.
+        {"form sheet on a phone, shown full screen", false, Style::FormSheet, UIBarPosition::TopAttached},
+        {"full screen on a pad", true, Style::FullScreen, UIBarPosition::TopAttached},
+        {"form sheet on a pad", true, Style::FormSheet, UIBarPosition::Top},
+        {"popover on a pad", true, Style::Popover, UIBarPosition::Top},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.pad) {
+            usePad();
+        }
+        show();
+        auto nav = std::make_shared<UINavigationController>(make("N"));
+        nav->setModalPresentationStyle(c.style);
+        if (c.style == Style::Popover) {
+            anchor(*nav);
+        }
+        EXPECT_EQ(nav->navigationBar().barPosition(), UIBarPosition::Any) << "not in a window";
+        a->presentViewController(nav, false);
+        EXPECT_EQ(nav->navigationBar().barPosition(), c.position);
+        a->dismissViewControllerAnimated(false);
+    }
 }
 
 TEST_F(PresentationTest, PresentedControllerTakesTheWindowsTraitsAndFollowsThem) {

@@ -19,6 +19,7 @@
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UISlider.h"
 #include "platform/uikit/UISwitch.h"
@@ -468,6 +469,52 @@ TEST_F(ViewPainterTest, PortraitWindowsGetAStatusBarUnlessAskedNot) {
 
     window->setFrame(CGRectMake(0, 0, 480, 320));
     EXPECT_TRUE(near(paint(*window, 1)->at(5, 10), kWhite)) << "landscape";
+}
+
+// What a bar's subviews reach above it (a background stretched for the
+// status bar) shows only when the bar is at the top of the screen; lower
+// down, in a sheet, it is cut at the bar's top edge, also for a sheet whose
+// top is level with the status bar's bottom.
+TEST_F(ViewPainterTest, ABarsSubviewsReachAboveItOnlyAtTheTopOfTheScreen) {
+    struct Case {
+        const char* name;
+        double holderTop;  // -1: the bar sits in the window itself, under the status bar
+        bool attached;
+    };
+    const Case cases[] = {{"under the status bar", -1, true},
+                          {"in a sheet at the status bar's bottom", 20, false},
+                          {"in a sheet lower down", 200, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+        window->setBackgroundColor(UIColor::whiteColor());
+        window->setHidden(false);
+        ASSERT_EQ(window->statusBarHeight(), 20);
+        std::shared_ptr<UIView> holder = window;
+        double barLeft = 0;
+        double barTop = 20;
+        if (c.holderTop >= 0) {
+            holder = box(CGRectMake(10, c.holderTop, 300, 200), UIColor::whiteColor());
+            window->addSubview(holder);
+            barLeft = 10;
+            barTop = c.holderTop;
+        }
+        auto bar = std::make_shared<UINavigationBar>(CGRectMake(0, c.holderTop >= 0 ? 0 : 20, 300, 44));
+        bar->addSubview(box(CGRectMake(0, -40, 300, 84), UIColor::redColor()));
+        holder->addSubview(bar);
+        EXPECT_EQ(bar->barPosition(), c.attached ? UIBarPosition::TopAttached : UIBarPosition::Top);
+
+        std::vector<uint8_t> png = paintViewToPNGData(*window, 2, nullptr, {.statusBar = false});
+        ByteReader reader{&png};
+        Picture picture(cairo_image_surface_create_from_png_stream(readBytes, &reader), 2);
+        EXPECT_TRUE(near(picture.at(50, barTop + 10), kRed)) << "within the bar";
+        const CGRect above = CGRectMake(barLeft, 0, 300, barTop);
+        if (c.attached) {
+            EXPECT_EQ(picture.countUnlike(above, kRed), 0) << "behind the status bar";
+        } else {
+            EXPECT_EQ(picture.countUnlike(above, kWhite), 0) << "nothing above the bar";
+        }
+    }
 }
 
 }  // namespace
