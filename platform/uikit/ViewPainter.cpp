@@ -399,45 +399,21 @@ void drawTextField(cairo_t* cr, const UITextField& field) {
         background->drawInRect(cr, border);
     }
 
-    bool showsText = field.hasText();
-    std::string text = field.text();
-    if (showsText && field.isSecureTextEntry()) {
-        text = field.debugText();  // the bullets the field shows
-    }
-    if (!showsText) {
-        text = field.placeholder();
-    }
-    CGRect rect = field.isEditing() ? field.editingRectForBounds(b)
-                  : showsText       ? field.textRectForBounds(b)
-                                    : field.placeholderRectForBounds(b);
-    UIFont font = field.font();
-    if (showsText && field.adjustsFontSizeToFitWidth() && font.pointSize() > 0) {
-        double scale = TextMetrics::fittingFontScale(
-            text, font, rect.size.width, std::min(1.0, field.minimumFontSize() / font.pointSize()));
-        font = font.fontWithSize(font.pointSize() * scale);
-    }
-    double width = TextMetrics::widthOfText(text, font);
-    double x = rect.origin.x;
-    if (width > rect.size.width) {
-        // Too long: while editing the end (where the caret is) shows, else the start.
-        x = field.isEditing() ? CGRectGetMaxX(rect) - width : rect.origin.x;
-    } else if (field.textAlignment() == NSTextAlignment::Center) {
-        x += (rect.size.width - width) / 2;
-    } else if (field.textAlignment() == NSTextAlignment::Right) {
-        x += rect.size.width - width;
-    }
-    double baseline = CGRectGetMidY(rect) - font.lineHeight() / 2 + font.ascender();
-    if (!text.empty()) {
+    const UITextField::DisplayedText shown = field.displayedText();
+    const CGRect& rect = shown.rect;
+    if (!shown.text.empty()) {
         cairo_save(cr);
         cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
         cairo_clip(cr);
-        UIGraphics::setSourceColor(cr, showsText ? field.textColor() : UIColor::colorWithWhite(0.7));
-        showPainterLine(cr, text, font, x, baseline, width);
+        UIGraphics::setSourceColor(cr,
+                                   shown.isPlaceholder ? UIColor::colorWithWhite(0.7) : field.textColor());
+        const double baseline = CGRectGetMidY(rect) - shown.font.lineHeight() / 2 + shown.font.ascender();
+        showPainterLine(cr, shown.text, shown.font, shown.x, baseline, shown.width);
         cairo_restore(cr);
     }
-    if (field.isEditing()) {
-        double caretX = showsText ? std::min(x + width, CGRectGetMaxX(rect)) : x;
-        cairo_rectangle(cr, caretX, CGRectGetMidY(rect) - font.lineHeight() / 2, 2, font.lineHeight());
+    if (shown.caret) {
+        cairo_rectangle(cr, shown.caret->origin.x, shown.caret->origin.y, shown.caret->size.width,
+                        shown.caret->size.height);
         UIGraphics::setSourceColor(cr, field.tintColor());
         cairo_fill(cr);
     }
