@@ -207,16 +207,17 @@ nlohmann::json optionsJSON(LXDirectionsOptionsViewController& options) {
             {"avoidTolls", tolls ? nlohmann::json(tolls->isOn()) : nullptr}};
 }
 
-std::string buttonText(UIButton& button) {
+// The styled text a route or step button shows.
+StyledTextContentView* buttonTextView(UIButton& button) {
     if (auto* text = dynamic_cast<StyledTextContentView*>(button.viewWithTag(kDirectionsRouteTextTag))) {
-        return text->attributedString().string();
+        return text;
     }
     for (const auto& subview : button.subviews()) {
         if (auto* label = dynamic_cast<StyledTextLabel*>(subview.get())) {
-            return label->attributedString().string();
+            return label;
         }
     }
-    return "";
+    return nullptr;
 }
 
 nlohmann::json sideJSON(const UIView& side) {
@@ -230,10 +231,13 @@ nlohmann::json stripJSON(LXDirectionsOverlay& strip) {
             if (button->superview() != strip.scroller().get()) {
                 continue;  // built, but not in the row as it is laid out now
             }
-            buttons.push_back({{"kind", kind},
-                               {"tag", button->tag()},
-                               {"frame", frameJSON(button->frame())},
-                               {"text", buttonText(*button)}});
+            const StyledTextContentView* text = buttonTextView(*button);
+            buttons.push_back(
+                {{"kind", kind},
+                 {"tag", button->tag()},
+                 {"frame", frameJSON(button->frame())},
+                 {"text", text ? text->attributedString().string() : ""},
+                 {"lines", text ? text->currentLayout().lineTexts() : std::vector<std::string>{}}});
         }
     };
     add(strip.routeButtons(), "route");

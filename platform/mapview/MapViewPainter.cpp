@@ -244,12 +244,10 @@ void paintBubble(cairo_t* cr, const MapView& map, const MapMarker& marker) {
     setColor(cr, UIColor::grayColor());
     cairo_stroke(cr);
     setColor(cr, UIColor::blackColor());
-    if (selectPainterFont(cr, UIFont::boldSystemFontOfSize(13), 13)) {
-        showPainterLine(cr, marker.title(), box.origin.x + 8, box.origin.y + 20, 0);
-    }
-    if (selectPainterFont(cr, UIFont::systemFontOfSize(11), 11)) {
-        showPainterLine(cr, marker.snippet(), box.origin.x + 8, box.origin.y + 38, 0);
-    }
+    showPainterLine(cr, marker.title(), UIFont::boldSystemFontOfSize(13), box.origin.x + 8, box.origin.y + 20,
+                    0);
+    showPainterLine(cr, marker.snippet(), UIFont::systemFontOfSize(11), box.origin.x + 8, box.origin.y + 38,
+                    0);
 }
 
 }  // namespace

@@ -40,9 +40,7 @@ const char* compassName(int degrees) {
 }
 
 void caption(cairo_t* cr, const std::string& text, double x, double baseline, double width) {
-    if (selectPainterFont(cr, UIFont::systemFontOfSize(kCaptionSize), kCaptionSize)) {
-        showPainterLine(cr, text, x, baseline, width);
-    }
+    showPainterLine(cr, text, UIFont::systemFontOfSize(kCaptionSize), x, baseline, width);
 }
 
 }  // namespace
@@ -103,9 +101,7 @@ void paintPanoramaView(cairo_t* cr, const PanoramaView& view) {
         cairo_line_to(cr, x, horizon + (name ? 14 : 7));
         cairo_stroke(cr);
         std::string label = name ? name : std::to_string(degrees);
-        if (selectPainterFont(cr, UIFont::boldSystemFontOfSize(kMarkSize), kMarkSize)) {
-            showPainterLine(cr, label, x + 3, horizon - 17, 0);
-        }
+        showPainterLine(cr, label, UIFont::boldSystemFontOfSize(kMarkSize), x + 3, horizon - 17, 0);
     }
     // Links lie on the ground, a chevron pointing away from the viewer.
     cairo_set_source_rgba(cr, 1, 1, 1, 0.9);

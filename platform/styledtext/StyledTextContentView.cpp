@@ -55,12 +55,19 @@ double StyledTextContentView::layoutWidthFor(double viewWidth) const {
     return std::max(viewWidth - m_edgeInsets.left - m_edgeInsets.right, kNarrowestLayout);
 }
 
-StyledTextLayout StyledTextContentView::makeLayout(double width) const {
+double StyledTextContentView::layoutHeightFor(double viewHeight) const {
+    if (!std::isfinite(viewHeight) || viewHeight <= 0) {
+        return std::numeric_limits<double>::infinity();
+    }
+    return std::max(viewHeight - m_edgeInsets.top - m_edgeInsets.bottom, 0.0);
+}
+
+StyledTextLayout StyledTextContentView::makeLayout(double width, double) const {
     return StyledTextLayout::layout(m_text, width);
 }
 
 CGSize StyledTextContentView::suggestedFrameSizeToFitEntireStringConstraintedToWidth(double width) const {
-    CGSize needed = makeLayout(layoutWidthFor(width)).size();
+    CGSize needed = makeLayout(layoutWidthFor(width), std::numeric_limits<double>::infinity()).size();
     return {TextMetrics::ceilPoints(needed.width + m_edgeInsets.left + m_edgeInsets.right),
             TextMetrics::ceilPoints(needed.height + m_edgeInsets.top + m_edgeInsets.bottom)};
 }
@@ -87,13 +94,13 @@ void StyledTextContentView::layoutSubviews() {
 }
 
 void StyledTextContentView::boundsSizeDidChange(const CGSize& oldSize) {
-    if (oldSize.width != bounds().size.width) {
+    if (oldSize != bounds().size) {
         relayout();
     }
 }
 
 void StyledTextContentView::relayout() {
-    m_layout = makeLayout(layoutWidthFor(bounds().size.width));
+    m_layout = makeLayout(layoutWidthFor(bounds().size.width), layoutHeightFor(bounds().size.height));
     updateLinkViews(false);
     setNeedsDisplay();
 }

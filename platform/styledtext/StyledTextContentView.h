@@ -46,8 +46,9 @@ public:
     const StyledTextLayout& currentLayout() const { return m_layout; }
 
 protected:
-    // The layout of the text at `width` (infinite: unlimited), without insets.
-    virtual StyledTextLayout makeLayout(double width) const;
+    // The layout of the text at `width` within `height` (either infinite: unlimited), without
+    // insets. The whole text is laid out whatever the height; a label keeps to it.
+    virtual StyledTextLayout makeLayout(double width, double height) const;
     // Lays the text out again at the current width; link views are asked for
     // again only when the link fragments moved (or the delegate changed).
     void relayout();
@@ -55,6 +56,7 @@ protected:
 
 private:
     double layoutWidthFor(double viewWidth) const;
+    double layoutHeightFor(double viewHeight) const;
     void updateLinkViews(bool force);
 
     StyledText m_text;

@@ -1,6 +1,7 @@
 #pragma once
 // A styled-text view with a maximum line count that truncates at the tail
-// with a styled truncation text. Main thread only.
+// with a styled truncation text. Like a label it shows only the lines its
+// height holds (at least one), the last of them truncated. Main thread only.
 
 #include <optional>
 
@@ -21,7 +22,7 @@ public:
     void setTruncationString(std::optional<StyledText> truncation);
 
 protected:
-    StyledTextLayout makeLayout(double width) const override;
+    StyledTextLayout makeLayout(double width, double height) const override;
 
 private:
     int m_numberOfLines = 0;

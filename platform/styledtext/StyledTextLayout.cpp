@@ -318,6 +318,17 @@ StyledTextLayout StyledTextLayout::layout(const StyledText& text, double width, 
     return result;
 }
 
+std::vector<std::string> StyledTextLayout::lineTexts() const {
+    std::vector<std::string> texts;
+    for (const StyledTextLine& line : m_lines) {
+        std::string& text = texts.emplace_back();
+        for (const StyledTextFragment& fragment : line.fragments) {
+            text += fragment.run.text;
+        }
+    }
+    return texts;
+}
+
 std::vector<StyledTextLinkFrame> StyledTextLayout::links() const {
     std::vector<StyledTextLinkFrame> links;
     for (const StyledTextLine& line : m_lines) {

@@ -39,6 +39,8 @@ public:
 
     const std::vector<StyledTextLine>& lines() const { return m_lines; }
     std::vector<StyledTextLinkFrame> links() const;
+    // Each line's text as it is drawn, the truncation text included.
+    std::vector<std::string> lineTexts() const;
     // Widest line x total height, not rounded.
     CGSize size() const { return m_size; }
     bool truncated() const { return m_truncated; }

@@ -11,19 +11,16 @@
 
 namespace {
 
-// Each fragment in the painter's face for its font, squeezed into the
-// fragment's width so fragments never overlap their neighbours.
+// Each fragment in the painter's faces for its font, fitted into the fragment's
+// measured width, so fragments never overlap their neighbours.
 void drawFragment(cairo_t* cr, const StyledTextFragment& fragment, double x, double baseline) {
     if (fragment.run.text.empty()) {
         return;
     }
-    UIFont font = fragment.run.font();
-    if (!selectPainterFont(cr, font, font.pointSize())) {
-        return;
-    }
+    const UIFont font = fragment.run.font();
     const double width = fragment.frame.size.width;
     UIGraphics::setSourceColor(cr, fragment.run.color);
-    showPainterLine(cr, fragment.run.text, x, baseline, width);
+    showPainterLine(cr, fragment.run.text, font, x, baseline, width);
     if (fragment.run.underline && width > 0 && std::isfinite(x) && std::isfinite(baseline)) {
         double thickness = std::max(1.0, font.pointSize() / 16);
         cairo_rectangle(cr, x, baseline + thickness, width, thickness);

@@ -128,16 +128,7 @@ public:
                 made.faces.push_back(face);
             }
         }
-        auto& kept = m_chains.emplace(style, std::move(made)).first->second;
-        if (kept.primary) {
-            m_primaries.emplace(kept.primary->face, style);
-        }
-        return kept;
-    }
-
-    std::optional<PainterTextStyle> styleOfPrimary(cairo_font_face_t* face) {
-        auto found = m_primaries.find(face);
-        return found == m_primaries.end() ? std::nullopt : std::optional(found->second);
+        return m_chains.emplace(style, std::move(made)).first->second;
     }
 
     // The face of the family itself, or null when fontconfig would substitute another.
@@ -212,7 +203,6 @@ private:
     // Kept for the process: cairo and the runs handed out refer to them.
     std::map<std::pair<std::string, PainterTextStyle>, std::unique_ptr<Face>> m_faces;
     std::map<PainterTextStyle, Chain> m_chains;
-    std::map<cairo_font_face_t*, PainterTextStyle> m_primaries;
     std::map<std::pair<PainterTextStyle, char32_t>, const Face*> m_lastResort;
 };
 
@@ -367,11 +357,6 @@ bool PainterFonts::select(cairo_t* cr, const PainterTextStyle& style, double siz
     }
     cairo_set_font_size(cr, size);
     return true;
-}
-
-std::optional<PainterTextStyle> PainterFonts::selectedStyle(cairo_t* cr) {
-    std::lock_guard lock(cacheMutex());
-    return cache().styleOfPrimary(cairo_get_font_face(cr));
 }
 
 std::vector<PainterFonts::Run> PainterFonts::runs(std::string_view text, const PainterTextStyle& style) {

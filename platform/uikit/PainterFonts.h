@@ -1,7 +1,7 @@
 #pragma once
 // The faces the view painter gives text its shapes with. Text is measured by
-// UIFont's advance model alone; these faces only draw it, squeezed into the
-// measured width, so the faces a machine has never move a view.
+// UIFont's advance model alone; these faces only draw it, fitted into the
+// measured box, so the faces a machine has never move a view.
 //
 // A style draws in its primary DejaVu face (sans, serif or mono, bold and
 // italic as the font's name says), and each character that face lacks in the
@@ -19,7 +19,6 @@
 // Any thread. Faces are made once and kept for the process.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,8 +46,6 @@ public:
     // Selects the style's primary face at `size` points; false, with nothing
     // selected, for a size nothing can be drawn at.
     static bool select(cairo_t* cr, const PainterTextStyle& style, double size);
-    // The style whose primary face `cr` has selected, if it is one of ours.
-    static std::optional<PainterTextStyle> selectedStyle(cairo_t* cr);
 
     // A text cut where its characters change face, in drawing order. Faces
     // are owned here; the text is UTF-8 holding only what is drawn.

@@ -219,6 +219,49 @@ CGRect UITextField::rightViewRectForBounds(const CGRect& b) const {
     return {{b.origin.x + b.size.width - size.width, b.origin.y + (b.size.height - size.height) / 2}, size};
 }
 
+UITextField::DisplayedText UITextField::displayedText() const {
+    DisplayedText shown;
+    const CGRect b = bounds();
+    shown.isPlaceholder = m_text.empty();
+    shown.text = shown.isPlaceholder ? m_placeholder : m_secureTextEntry ? debugText() : m_text;
+    shown.rect = m_editing             ? editingRectForBounds(b)
+                 : shown.isPlaceholder ? placeholderRectForBounds(b)
+                                       : textRectForBounds(b);
+    const CGRect& rect = shown.rect;
+    shown.font = m_font;
+    if (!shown.isPlaceholder && m_adjustsFontSizeToFitWidth && m_font.pointSize() > 0) {
+        const double scale = TextMetrics::fittingFontScale(
+            shown.text, m_font, rect.size.width, std::min(1.0, m_minimumFontSize / m_font.pointSize()));
+        shown.font = m_font.fontWithSize(m_font.pointSize() * scale);
+    }
+    // While editing the caret needs room of its own after the text.
+    const double room = std::max(0.0, rect.size.width - (m_editing ? kCaretWidth : 0));
+    shown.width = TextMetrics::widthOfText(shown.text, shown.font);
+    // Only typed text scrolls; anything else too long ends in "…".
+    if (shown.width > room && (!m_editing || shown.isPlaceholder)) {
+        TextLayout layout =
+            TextMetrics::layoutText(shown.text, shown.font, room, 1, NSLineBreakMode::TruncatingTail);
+        shown.text = layout.lines.empty() ? std::string() : layout.lines.front().text;
+        shown.width = layout.lines.empty() ? 0 : layout.lines.front().width;
+    }
+    shown.x = rect.origin.x;
+    if (shown.width > room) {
+        shown.x = rect.origin.x + room - shown.width;  // editing: the end shows, by the caret
+    } else if (m_textAlignment == NSTextAlignment::Center) {
+        shown.x += (room - shown.width) / 2;
+    } else if (m_textAlignment == NSTextAlignment::Right) {
+        shown.x += room - shown.width;
+    }
+    if (m_editing) {
+        const double lineHeight = shown.font.lineHeight();
+        const double caretX = shown.isPlaceholder ? shown.x : shown.x + shown.width;
+        shown.caret = CGRect{
+            {std::clamp(caretX, rect.origin.x, rect.origin.x + room), CGRectGetMidY(rect) - lineHeight / 2},
+            {std::min(kCaretWidth, rect.size.width), lineHeight}};
+    }
+    return shown;
+}
+
 CGSize UITextField::sizeThatFits(const CGSize&) const {
     double width =
         TextMetrics::widthOfText(m_text.empty() ? m_placeholder : m_text, m_font) + 2 * borderInset();

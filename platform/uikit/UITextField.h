@@ -250,11 +250,27 @@ public:
     virtual CGRect leftViewRectForBounds(const CGRect& bounds) const;
     virtual CGRect rightViewRectForBounds(const CGRect& bounds) const;
 
+    // What the field shows now, as it is drawn: its text (bullets when secure), else the placeholder, in
+    // the font it is drawn in, within `rect`, the text area for the current state, which nothing drawn
+    // leaves. A text too long for the area ends in "…" while the field is not editing; while it edits,
+    // the end shows with the caret after it (the start is cut off).
+    struct DisplayedText {
+        std::string text;
+        UIFont font;
+        bool isPlaceholder = false;
+        CGRect rect;
+        double x = 0;                 // where the text starts (left of rect when its start is cut off)
+        double width = 0;             // its measured width
+        std::optional<CGRect> caret;  // while editing
+    };
+    DisplayedText displayedText() const;
+
     CGSize sizeThatFits(const CGSize& size) const override;
     CGSize intrinsicContentSize() const override { return sizeThatFits(bounds().size); }
     void layoutSubviews() override;
 
     static constexpr double kClearButtonSize = 19;
+    static constexpr double kCaretWidth = 2;
 
 protected:
     void firstResponderDidChange(bool isFirst) override;

@@ -79,38 +79,119 @@ void strokeRoundedRect(cairo_t* cr, const CGRect& rect, double radius, double wi
     cairo_stroke(cr);
 }
 
-}  // namespace
-
-bool selectPainterFont(cairo_t* cr, const UIFont& font, double size) {
-    return PainterFonts::select(cr, PainterFonts::styleForFont(font), size);
-}
-
-void showPainterLine(cairo_t* cr, const std::string& text, double x, double baselineY, double layoutWidth) {
-    if (!isFinite(x) || !isFinite(baselineY)) {
-        return;
-    }
-    std::vector<PainterFonts::Run> runs;
-    if (std::optional<PainterTextStyle> style = PainterFonts::selectedStyle(cr)) {
-        runs = PainterFonts::runs(text, *style);
-    } else {
-        runs.push_back({nullptr, sanitizedUTF8(text)});
-    }
-    cairo_save(cr);
+// A line's ink and advance, drawn from the origin of the current user space under the
+// current transformation.
+struct RunsInk {
+    bool any = false;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     double advance = 0;
+};
+
+RunsInk measureRuns(cairo_t* cr, const std::vector<PainterFonts::Run>& runs) {
+    RunsInk ink;
     for (const PainterFonts::Run& run : runs) {
         if (run.face) {
             cairo_set_font_face(cr, run.face);
         }
         cairo_text_extents_t extents;
         cairo_text_extents(cr, run.text.c_str(), &extents);
-        advance += extents.x_advance;
+        if (extents.width > 0 && extents.height > 0) {
+            const double x0 = ink.advance + extents.x_bearing, x1 = x0 + extents.width;
+            const double y0 = extents.y_bearing, y1 = y0 + extents.height;
+            ink.x0 = ink.any ? std::min(ink.x0, x0) : x0;
+            ink.y0 = ink.any ? std::min(ink.y0, y0) : y0;
+            ink.x1 = ink.any ? std::max(ink.x1, x1) : x1;
+            ink.y1 = ink.any ? std::max(ink.y1, y1) : y1;
+            ink.any = true;
+        }
+        ink.advance += extents.x_advance;
     }
-    double squeeze = 1;
-    if (layoutWidth > 0 && advance > layoutWidth) {
-        squeeze = layoutWidth / advance;
+    return ink;
+}
+
+// Half a device pixel along a user-space axis.
+double halfDevicePixel(cairo_t* cr, bool horizontal) {
+    double dx = horizontal ? 1 : 0, dy = horizontal ? 0 : 1;
+    cairo_user_to_device_distance(cr, &dx, &dy);
+    const double length = std::hypot(dx, dy);
+    return length > 0 && isFinite(length) ? 0.5 / length : 0;
+}
+
+// Shrinking a line to fit its height narrows it too, and extents need not scale exactly with the
+// transformation: a few passes measure again until the line fits as it will be drawn.
+constexpr int kFitPasses = 4;
+
+bool selectPainterFont(cairo_t* cr, const UIFont& font, double size) {
+    return PainterFonts::select(cr, PainterFonts::styleForFont(font), size);
+}
+
+}  // namespace
+
+void showPainterLine(cairo_t* cr, const std::string& text, const UIFont& font, double x, double baselineY,
+                     double width) {
+    if (text.empty() || !isFinite(x) || !isFinite(baselineY) || !isFinite(width) ||
+        !selectPainterFont(cr, font, font.pointSize())) {
+        return;
     }
+    const std::vector<PainterFonts::Run> runs = PainterFonts::runs(text, PainterFonts::styleForFont(font));
+    cairo_save(cr);
+    // Hinting snaps advances and outlines to whole pixels, by amounts that change as the line is
+    // squeezed and that its extents don't show: unhinted, the ink is where the extents say.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_get_font_options(cr, options);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
     cairo_translate(cr, x, baselineY);
-    cairo_scale(cr, squeeze, 1);
+    // Glyphs land on whole device pixels when drawn, half a pixel from where their extents say.
+    const double slackX = halfDevicePixel(cr, true);
+    const double slackY = halfDevicePixel(cr, false);
+    const double top = -font.ascender() + slackY;
+    const double bottom = -font.descender() - slackY;
+    const bool fitsHeight = top < 0 && bottom > 0;
+    // The line is drawn at (shift, 0) scaled by `scale` (ink taller than the font's box shrinks whole)
+    // and then by `squeeze` across (ink or advance wider than the measured width).
+    double scale = 1, squeeze = 1, shift = 0;
+    for (int pass = 0; pass < kFitPasses; ++pass) {
+        const double across = scale * squeeze;
+        cairo_save(cr);
+        cairo_scale(cr, across, scale);
+        const RunsInk ink = measureRuns(cr, runs);
+        cairo_restore(cr);
+        double shrink = 1;
+        if (ink.any && fitsHeight && ink.y0 < 0 && scale * ink.y0 < top) {
+            shrink = top / (scale * ink.y0);
+        }
+        if (ink.any && fitsHeight && ink.y1 > 0 && scale * ink.y1 > bottom) {
+            shrink = std::min(shrink, bottom / (scale * ink.y1));
+        }
+        const double nextScale = scale * shrink;
+        double nextAcross = nextScale * squeeze;
+        double nextShift = 0;
+        if (width > 0) {
+            // What must lie within [0, width]: the advance, and the ink half a pixel inside.
+            double left = 0, right = ink.advance;
+            if (ink.any) {
+                left = std::min(left, ink.x0 - slackX / across);
+                right = std::max(right, ink.x1 + slackX / across);
+            }
+            if (right - left > 0 && nextAcross * (right - left) > width) {
+                nextAcross = width / (right - left);
+            }
+            nextShift = -nextAcross * left;
+        }
+        const bool settled = shrink == 1 && std::abs(nextAcross - across) <= 1e-9 * across &&
+                             std::abs(nextShift - shift) <= 1e-9;
+        scale = nextScale;
+        squeeze = nextAcross / nextScale;
+        shift = nextShift;
+        if (settled) {
+            break;
+        }
+    }
+    cairo_translate(cr, shift, 0);
+    cairo_scale(cr, scale * squeeze, scale);
     cairo_move_to(cr, 0, 0);
     for (const PainterFonts::Run& run : runs) {
         if (run.face) {
@@ -126,13 +207,13 @@ namespace {
 // A single line centred in `rect`.
 void showCenteredLine(cairo_t* cr, const std::string& text, const UIFont& font, const CGRect& rect,
                       const UIColor& color) {
-    if (text.empty() || !selectPainterFont(cr, font, font.pointSize())) {
+    if (text.empty()) {
         return;
     }
     double width = std::min(TextMetrics::widthOfText(text, font), rect.size.width);
     double baseline = CGRectGetMidY(rect) - font.lineHeight() / 2 + font.ascender();
     UIGraphics::setSourceColor(cr, color);
-    showPainterLine(cr, text, CGRectGetMidX(rect) - width / 2, baseline, width);
+    showPainterLine(cr, text, font, CGRectGetMidX(rect) - width / 2, baseline, width);
 }
 
 // --- Per-class content, in the view's own coordinates ---
@@ -140,7 +221,7 @@ void showCenteredLine(cairo_t* cr, const std::string& text, const UIFont& font, 
 void drawLabel(cairo_t* cr, const UILabel& label) {
     UILabel::DisplayedText shown = label.displayedLines();
     UIFont font = label.font().fontWithSize(label.font().pointSize() * shown.fontScale);
-    if (shown.lines.empty() || !selectPainterFont(cr, font, font.pointSize())) {
+    if (shown.lines.empty()) {
         return;
     }
     CGRect b = label.bounds();
@@ -161,7 +242,7 @@ void drawLabel(cairo_t* cr, const UILabel& label) {
                 x += b.size.width - width;
             }
             double baseline = top + lineHeight * static_cast<double>(i) + font.ascender();
-            showPainterLine(cr, line, x + offset.width, baseline + offset.height, width);
+            showPainterLine(cr, line, font, x + offset.width, baseline + offset.height, width);
         }
     };
     if (auto shadow = label.shadowColor()) {
@@ -318,45 +399,21 @@ void drawTextField(cairo_t* cr, const UITextField& field) {
         background->drawInRect(cr, border);
     }
 
-    bool showsText = field.hasText();
-    std::string text = field.text();
-    if (showsText && field.isSecureTextEntry()) {
-        text = field.debugText();  // the bullets the field shows
-    }
-    if (!showsText) {
-        text = field.placeholder();
-    }
-    CGRect rect = field.isEditing() ? field.editingRectForBounds(b)
-                  : showsText       ? field.textRectForBounds(b)
-                                    : field.placeholderRectForBounds(b);
-    UIFont font = field.font();
-    if (showsText && field.adjustsFontSizeToFitWidth() && font.pointSize() > 0) {
-        double scale = TextMetrics::fittingFontScale(
-            text, font, rect.size.width, std::min(1.0, field.minimumFontSize() / font.pointSize()));
-        font = font.fontWithSize(font.pointSize() * scale);
-    }
-    double width = TextMetrics::widthOfText(text, font);
-    double x = rect.origin.x;
-    if (width > rect.size.width) {
-        // Too long: while editing the end (where the caret is) shows, else the start.
-        x = field.isEditing() ? CGRectGetMaxX(rect) - width : rect.origin.x;
-    } else if (field.textAlignment() == NSTextAlignment::Center) {
-        x += (rect.size.width - width) / 2;
-    } else if (field.textAlignment() == NSTextAlignment::Right) {
-        x += rect.size.width - width;
-    }
-    double baseline = CGRectGetMidY(rect) - font.lineHeight() / 2 + font.ascender();
-    if (!text.empty() && selectPainterFont(cr, font, font.pointSize())) {
+    const UITextField::DisplayedText shown = field.displayedText();
+    const CGRect& rect = shown.rect;
+    if (!shown.text.empty()) {
         cairo_save(cr);
         cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
         cairo_clip(cr);
-        UIGraphics::setSourceColor(cr, showsText ? field.textColor() : UIColor::colorWithWhite(0.7));
-        showPainterLine(cr, text, x, baseline, width);
+        UIGraphics::setSourceColor(cr,
+                                   shown.isPlaceholder ? UIColor::colorWithWhite(0.7) : field.textColor());
+        const double baseline = CGRectGetMidY(rect) - shown.font.lineHeight() / 2 + shown.font.ascender();
+        showPainterLine(cr, shown.text, shown.font, shown.x, baseline, shown.width);
         cairo_restore(cr);
     }
-    if (field.isEditing()) {
-        double caretX = showsText ? std::min(x + width, CGRectGetMaxX(rect)) : x;
-        cairo_rectangle(cr, caretX, CGRectGetMidY(rect) - font.lineHeight() / 2, 2, font.lineHeight());
+    if (shown.caret) {
+        cairo_rectangle(cr, shown.caret->origin.x, shown.caret->origin.y, shown.caret->size.width,
+                        shown.caret->size.height);
         UIGraphics::setSourceColor(cr, field.tintColor());
         cairo_fill(cr);
     }

@@ -6,7 +6,7 @@
 // spinners, effect veils, text fields, navigation bars, table separators).
 // Text is laid out by UIFont's metrics and drawn in the faces PainterFonts
 // chooses (a DejaVu face, falling back character by character to Noto
-// faces), squeezed into the measured width where a face is wider.
+// faces), each line's ink fitted into the box its measurement gave it.
 // Main thread only (it reads live views).
 
 #include <cstdint>
@@ -41,16 +41,15 @@ void registerViewPainter(ViewPaintExtension extension);
 void paintView(cairo_t* cr, const UIView& view, const PaintOptions& options = {});
 
 // The painter's own text drawing, for extensions that draw text of their own.
-// Selects the primary face that stands in for `font` at `size`; false, with
-// nothing selected, for a size nothing can be drawn at (a bad size would put
-// the context in an error state and end the painting).
-bool selectPainterFont(cairo_t* cr, const UIFont& font, double size);
-// One line of text in the selected face and source colour, its baseline at
-// `baselineY` and its left edge at `x`; characters the face lacks are drawn
-// in the first fallback face that has them. Text wider than our metrics is
-// squeezed to `layoutWidth` (when positive), so it never spills past where
-// the layout ends it.
-void showPainterLine(cairo_t* cr, const std::string& text, double x, double baselineY, double layoutWidth);
+// One line of text in the faces that stand in for `font` (characters the
+// primary face lacks in the first fallback face that has them), in the source
+// colour, fitted into the box measurement gave it: `width` points from `x`
+// (0: as wide as it draws) and from the font's ascender above `baselineY` to
+// its descender below. Where the faces draw wider or taller than our metrics
+// the line is squeezed, or shrunk, until its ink lies in the box; ink never
+// leaves it. Nothing is drawn at a size nothing can be drawn at.
+void showPainterLine(cairo_t* cr, const std::string& text, const UIFont& font, double x, double baselineY,
+                     double width);
 
 // For tests: the pixels of all the off-screen groups painting has made so far
 // (a faded or shadowed view is drawn through one, a faded and shadowed one

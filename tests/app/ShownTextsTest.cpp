@@ -1,8 +1,9 @@
 // Every text the app can put on screen draws with real glyphs, never a
-// missing-glyph box, in every face its fonts draw with: the string tables,
-// the texts written in its code (the bar buttons' glyphs, the route texts'
-// HTML, alerts), and what the stand-ins answer with (the hosted page and its
-// fixture, hotels, the pages they serve, the address book, the geocoder).
+// missing-glyph box, in every face its fonts draw with, and keeps its ink in
+// the box its measurement gives it: the string tables, the texts written in
+// its code (the bar buttons' glyphs, the route texts' HTML, alerts), and what
+// the stand-ins answer with (the hosted page and its fixture, hotels, the
+// pages they serve, the address book, the geocoder).
 
 #include <algorithm>
 #include <cctype>
@@ -19,8 +20,10 @@
 
 #include "platform/foundation/UTF8.h"
 #include "platform/uikit/PainterFonts.h"
+#include "platform/uikit/TextMetrics.h"
 #include "platform/uikit/UIFont.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextInk.h"
 
 namespace {
 
@@ -286,6 +289,71 @@ TEST(ShownTextsTest, NoTextTheAppCanShowDrawsAMissingGlyph) {
                 ADD_FAILURE() << fmt::format("U+{:04X} in {} draws as a missing glyph (design {}, bold {})",
                                              static_cast<uint32_t>(c), shown.where,
                                              static_cast<int>(style.design), style.bold);
+            }
+        }
+    }
+}
+
+// The pieces a text is drawn in: its lines, cut into runs of at most `length` characters.
+std::vector<std::string> pieces(std::string_view text, size_t length) {
+    std::vector<std::string> out(1);
+    size_t count = 0;
+    for (size_t offset = 0; offset < text.size();) {
+        const size_t begin = offset;
+        const char32_t c = TextMetrics::nextCodePoint(text, offset);
+        if (c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029 || count == length) {
+            out.emplace_back();
+            count = 0;
+            if (c != 0x2028 && c != 0x2029 && c != '\n' && c != '\r') {
+                out.back().append(text.substr(begin, offset - begin));
+                ++count;
+            }
+            continue;
+        }
+        out.back().append(text.substr(begin, offset - begin));
+        ++count;
+    }
+    std::erase(out, std::string());
+    return out;
+}
+
+// One font of each style the painter draws the app's fonts in.
+std::vector<UIFont> oneFontOfEachStyle(double size) {
+    std::vector<UIFont> fonts;
+    std::set<PainterTextStyle> seen;
+    for (const std::string& family : UIFont::familyNames()) {
+        for (const std::string& name : UIFont::fontNamesForFamilyName(family)) {
+            UIFont font = UIFont::fontWithName(name, size);
+            if (seen.insert(PainterFonts::styleForFont(font)).second) {
+                fonts.push_back(font);
+            }
+        }
+    }
+    return fonts;
+}
+
+TEST(ShownTextsTest, NoTextTheAppCanShowDrawsInkOutsideItsBox) {
+    std::set<std::string> lines;
+    for (const ShownText& shown : textsTheAppCanShow()) {
+        if (!isPlainASCII(shown.text)) {
+            for (std::string& piece : pieces(shown.text, 24)) {
+                lines.insert(std::move(piece));
+            }
+        }
+    }
+    // Plain ASCII: each character on its own (its bearings at both ends of a line) and all in one line.
+    std::string printable;
+    for (char c = 0x21; c < 0x7F; ++c) {
+        lines.insert(std::string(1, c));
+        printable += c;
+    }
+    lines.insert(printable);
+    for (const UIFont& font : oneFontOfEachStyle(15)) {
+        for (const std::string& line : lines) {
+            const LineInk ink = paintedLineInk(line, font, 2);
+            if (ink.outside > 0) {
+                ADD_FAILURE() << fmt::format("\"{}\" in {} draws {} pixels of ink outside its box", line,
+                                             font.description(), ink.outside);
             }
         }
     }

@@ -53,6 +53,23 @@ TEST_F(DirectionsCommandsTest, TheFormTheStripAndTheHandOffAreWorkedByHand) {
     EXPECT_GT(strips[1]["row"]["offset"][0].get<double>(), 0) << "the step was brought into view";
     EXPECT_EQ(strips[2]["row"]["offset"][0], 0.0);
     EXPECT_FALSE(strips[3]["sideViews"]["voice"]["loading"]) << "the failed store page stopped its spinner";
+    // Each button's lines as drawn: a step's text too long for its button ends in "...".
+    bool truncatedStep = false;
+    for (const auto& button : strips[1]["buttons"]) {
+        const auto lines = button["lines"].get<std::vector<std::string>>();
+        ASSERT_FALSE(lines.empty()) << button;
+        std::string shown;
+        for (const std::string& line : lines) {
+            shown += (shown.empty() ? "" : " ") + line;
+        }
+        if (button["kind"] == "step" && shown != button["text"]) {
+            EXPECT_LE(lines.size(), 3u) << button;
+            ASSERT_GE(shown.size(), 3u);
+            EXPECT_EQ(shown.substr(shown.size() - 3), "...") << button;
+            truncatedStep = true;
+        }
+    }
+    EXPECT_TRUE(truncatedStep) << "no step's text was too long for its button: " << strips[1]["buttons"];
     std::map<std::string, std::string> pictures;  // side view -> its picture's name
     for (const auto& [side, view] : strips[0]["sideViews"].items()) {
         pictures[side] = view["image"];

@@ -13,6 +13,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/log/Log.h"
 #include "platform/storekit/SKStoreProductViewController.h"
+#include "platform/styledtext/StyledTextLabel.h"
 #include "platform/uikit/AlertCenter.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
@@ -23,6 +24,7 @@
 #include "screens/LXDirectionsViewController.h"
 #include "tests/map/MapScreenTest.h"
 #include "tests/support/LogLines.h"
+#include "tests/support/Picture.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -44,9 +46,12 @@ protected:
                             {"duration", "2 mins"},
                             {"distance", "0.3 km"}});
         }
-        return {{"summary", summary},  {"duration", "10 mins"},
-                {"distance", "1.2 km"}, {"bounds", "51.50,-0.121,51.52,-0.119"},
-                {"steps", list},        {"endLatLng", "51.510000,-0.120000"},
+        return {{"summary", summary},
+                {"duration", "10 mins"},
+                {"distance", "1.2 km"},
+                {"bounds", "51.50,-0.121,51.52,-0.119"},
+                {"steps", list},
+                {"endLatLng", "51.510000,-0.120000"},
                 {"path", json::array({{{"path", {"51.500000,-0.120000", "51.510000,-0.120000"}}}})}};
     }
     // The manager shows `routes` (the first selection done), then selects `selected` (-1: none).
@@ -84,7 +89,8 @@ TEST_F(DirectionsOverlayTest, ButtonsShareTheRowByWidthAndSelection) {
         size_t dividers;
     };
     const Case cases[] = {
-        // Compact, no route selected: one fills the row; more are g / 1.2 up to 320 points, then g / 2 or g / 2.2.
+        // Compact, no route selected: one fills the row; more are g / 1.2 up to 320 points, then g / 2 or g
+        // / 2.2.
         {"iphone", false, 1, -1, 249, 249, 249, 2},
         {"iphone", false, 3, -1, 249, 207.5, 622.5, 4},
         {"iphone-se", false, 2, -1, 194, 194 / 1.2, 2 * 194 / 1.2, 3},
@@ -109,7 +115,8 @@ TEST_F(DirectionsOverlayTest, ButtonsShareTheRowByWidthAndSelection) {
             c.landscape ? UIInterfaceOrientation::LandscapeLeft : UIInterfaceOrientation::Portrait, false));
         json routes = json::array();
         for (int i = 0; i < c.routes; ++i) {
-            routes.push_back(route(i == 0 && c.selectedSteps >= 0 ? c.selectedSteps : 2, fmt::format("Route {}", i)));
+            routes.push_back(
+                route(i == 0 && c.selectedSteps >= 0 ? c.selectedSteps : 2, fmt::format("Route {}", i)));
         }
         show(routes, c.selectedSteps >= 0 ? 0 : -1);
         EXPECT_DOUBLE_EQ(strip().scroller()->frame().size.width, c.row);
@@ -186,8 +193,8 @@ TEST_F(DirectionsOverlayTest, SideButtonsOpenDirectionsClearThemAndGoBackToAllRo
     strip().leftViewTapped();
     loop().advance(1);
     settle();
-    auto* navigation =
-        dynamic_cast<UINavigationController*>(LXAppDelegate::shared()->navigationController()->presentedViewController());
+    auto* navigation = dynamic_cast<UINavigationController*>(
+        LXAppDelegate::shared()->navigationController()->presentedViewController());
     ASSERT_NE(navigation, nullptr);
     EXPECT_NE(dynamic_cast<LXDirectionsViewController*>(navigation->topViewController()), nullptr);
     navigation->dismissViewControllerAnimated(false);
@@ -231,7 +238,8 @@ TEST_F(DirectionsOverlayTest, TheMapPausesWhileTheRowMovesAndOnlyItsOwnPausesAre
     show(json::array({route(8), route(2)}), 0);
     UIScrollView& row = *strip().scroller();
     bool mapWorkRan = false;
-    loop().postAfter(0.005, [&] { mapWorkRan = true; }, &map(), "renderInfoWindow");
+    loop().postAfter(
+        0.005, [&] { mapWorkRan = true; }, &map(), "renderInfoWindow");
 
     row.simulateScroll({300, 0}, {1, 0});  // let go moving: the row decelerates
     EXPECT_FALSE(map().isRendering()) << "no drawing while the row moves";
@@ -248,14 +256,18 @@ TEST_F(DirectionsOverlayTest, TheHandOffURLNamesTheRouteItsModeAndTheWayBack) {
         const char* mode;
         const char* word;
     };
-    const Case cases[] = {{"TRANSIT", "transit"}, {"WALKING", "walking"}, {"BICYCLING", "bicycling"},
-                          {"DRIVING", "driving"}, {"", "driving"}};
+    const Case cases[] = {{"TRANSIT", "transit"},
+                          {"WALKING", "walking"},
+                          {"BICYCLING", "bicycling"},
+                          {"DRIVING", "driving"},
+                          {"", "driving"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        EXPECT_EQ(LXDirectionsOverlay::voiceDirectionsURL({{"steps", steps}}, c.mode),
-                  std::string("comgooglemaps-x-callback://?saddr=51.503300%2C-0.119500&daddr=51.511300%2C-0.117100"
-                              "&directionsmode=") +
-                      c.word + "&x-success=WayfelZava%3A%2F%2F&x-source=Wayfel%2B");
+        EXPECT_EQ(
+            LXDirectionsOverlay::voiceDirectionsURL({{"steps", steps}}, c.mode),
+            std::string("comgooglemaps-x-callback://?saddr=51.503300%2C-0.119500&daddr=51.511300%2C-0.117100"
+                        "&directionsmode=") +
+                c.word + "&x-success=WayfelZava%3A%2F%2F&x-source=Wayfel%2B");
     }
     EXPECT_FALSE(LXDirectionsOverlay::voiceDirectionsURL({{"steps", json::array()}}, "DRIVING"));
     EXPECT_FALSE(LXDirectionsOverlay::voiceDirectionsURL(json::object(), "DRIVING"));
@@ -323,6 +335,53 @@ TEST_F(DirectionsOverlayTest, SpokenGuidanceOffersTheStoreThenAsksOnceBeforeHand
     for (const char* event : {"Google Maps Install Prompt Shown", "Google Maps Shown On Store",
                               "Google Maps Scheme Prompt Shown", "Voice Directions Opened"}) {
         EXPECT_NE(std::find(events.begin(), events.end(), event), events.end()) << event;
+    }
+}
+
+// A step's text shows in at most three lines, as many as its button holds, inside the button: one
+// that goes on ends its last line in "...".
+TEST_F(DirectionsOverlayTest, StepButtonsShowTheLinesTheyHoldEndingInTheTruncationText) {
+    launch();
+    json walk = route(3);
+    walk["steps"][0]["instructions"] = "Continue";
+    walk["steps"][1]["instructions"] = "Turn <b>left</b> onto <b>Sable Mews</b>";
+    walk["steps"][1]["distance"] = "1.4 km";
+    walk["steps"][1]["duration"] = "18 mins";
+    walk["steps"][2]["instructions"] =
+        "Head <b>east</b> on <b>Wren Walk</b> toward <b>Dovecote Walk</b> past the old market hall";
+    show(json::array({walk}), 0);
+    const std::vector<bool> truncated = {false, true, true};
+    ASSERT_EQ(strip().directionsButtons().size(), truncated.size());
+    for (size_t i = 0; i < truncated.size(); ++i) {
+        UIButton& button = *strip().directionsButtons()[i];
+        StyledTextLabel* label = nullptr;
+        for (const auto& subview : button.subviews()) {
+            label = label ? label : dynamic_cast<StyledTextLabel*>(subview.get());
+        }
+        ASSERT_NE(label, nullptr);
+        const StyledTextLayout& layout = label->currentLayout();
+        const std::vector<std::string> lines = layout.lineTexts();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_LE(lines.size(), 3u) << i;
+        EXPECT_EQ(layout.truncated(), truncated[i]) << i;
+        if (truncated[i]) {
+            EXPECT_EQ(lines.back().substr(lines.back().size() - 3), "...") << i;
+        }
+        const CGRect frame = label->frame();
+        EXPECT_LE(CGRectGetMaxY(frame), CGRectGetMaxY(button.bounds())) << i;
+        EXPECT_LE(CGRectGetMaxY(layout.lines().back().frame), frame.size.height) << i;
+
+        // The white text on nothing: ink in every line, none below the last.
+        auto picture = Picture::ofView(*label, 2);
+        constexpr RGBA kNothing{0, 0, 0, 0};
+        for (const StyledTextLine& line : layout.lines()) {
+            EXPECT_GT(picture->countUnlike(line.frame, kNothing), 0) << i;
+        }
+        const double bottom = CGRectGetMaxY(layout.lines().back().frame);
+        EXPECT_EQ(picture->countUnlike(CGRectMake(0, bottom, frame.size.width, frame.size.height - bottom),
+                                       kNothing),
+                  0)
+            << i;
     }
 }
 

@@ -1,9 +1,11 @@
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/ui/LXBarButtonItem.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "tests/support/TextInk.h"
 #include "tests/tools/HelpScreensTestSupport.h"
 #include "tools/LXAlarmViewController.h"
 #include "tools/LXHelpViewController.h"
@@ -63,6 +65,27 @@ TEST_F(MoreToolsTest, TheToolsSheetMatchesItsGolden) {
         EXPECT_EQ(tools.title(), "More");
         EXPECT_TRUE(tools.navigationItem().hidesBackButton());
         expectLayoutMatches(*tools.view(), c.golden);
+    }
+}
+
+// Each caption shows whole, on phone and tablet: the label fitted to it cuts none of its ink off.
+TEST_F(MoreToolsTest, EachCaptionIsDrawnWholeInsideItsLabel) {
+    for (const char* device : {"iphone", "ipad"}) {
+        SCOPED_TRACE(device);
+        endProcess();
+        useDevice(device);
+        LXMoreToolsViewController& tools = openMoreTools();
+        std::vector<std::string> captions;
+        for (const auto& box : tools.buttons()) {
+            UILabel& label = *LXToolButton::buttonInBox(*box)->label();
+            captions.push_back(label.text());
+            EXPECT_EQ(label.displayedLines().lines, std::vector<std::string>{label.text()});
+            for (double scale : {2.0, 3.0}) {
+                EXPECT_EQ(inkCutOffByBounds(label, 8, scale), 0) << label.text() << " at scale " << scale;
+            }
+        }
+        EXPECT_EQ(captions,
+                  (std::vector<std::string>{"Route Recorder", "Location Alarms", "Help & Settings"}));
     }
 }
 

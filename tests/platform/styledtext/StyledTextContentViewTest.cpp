@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/styledtext/StyledTextLinkButton.h"
 #include "platform/uikit/UIViewTreeDump.h"
 #include "platform/uikit/ViewPainter.h"
+#include "tests/support/Picture.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -137,6 +139,49 @@ TEST_F(StyledTextContentViewTest, LabelLimitsLinesAndTruncatesWithItsText) {
 
     label->setLineBreakMode(NSLineBreakMode::Clip);
     EXPECT_EQ(label->currentLayout().lines()[1].fragments.back().run.text, "aaaa bbbb");
+}
+
+// A label too short for its line limit shows the lines its height holds, the last one truncated,
+// and draws them all inside itself; its size for the whole text is still the line limit's.
+TEST_F(StyledTextContentViewTest, LabelShowsTheLinesItsHeightHolds) {
+    StyledText text = html("aaaa bbbb aaaa bbbb aaaa bbbb aaaa bbbb");
+    text.setLineHeightMultiplier(1.35);
+    const double line = lineHeight() * 1.35;
+    struct Case {
+        double height;
+        size_t lines;
+    };
+    const Case cases[] = {{3 * line, 3}, {3 * line - 1, 2}, {2 * line, 2}, {line + 1, 1}, {line / 2, 1}};
+    for (const Case& c : cases) {
+        auto label = std::make_shared<StyledTextLabel>(CGRect{{0, 0}, {width("aaaa bbbb") + 0.5, 100}});
+        label->setBackgroundColor(UIColor::whiteColor());
+        label->setNumberOfLines(3);
+        label->setTruncationString(html("<span>...</span>"));
+        label->setAttributedString(text);
+        label->setFrame({{0, 0}, {label->bounds().size.width, c.height}});
+        const StyledTextLayout& layout = label->currentLayout();
+        ASSERT_EQ(layout.lines().size(), c.lines) << "height " << c.height;
+        EXPECT_TRUE(layout.truncated());
+        EXPECT_EQ(layout.lineTexts().back().substr(layout.lineTexts().back().size() - 3), "...");
+        if (c.lines > 1) {
+            EXPECT_LE(CGRectGetMaxY(layout.lines().back().frame), c.height + 1e-9);
+        }
+        EXPECT_EQ(label->heightNeededForWidth(label->bounds().size.width), TextMetrics::ceilPoints(3 * line));
+
+        // Ink in each shown line's band, none below the last one.
+        auto picture = Picture::ofView(*label, 2);
+        const double lastBottom = std::min(c.height, CGRectGetMaxY(layout.lines().back().frame));
+        for (const StyledTextLine& shown : layout.lines()) {
+            EXPECT_GT(
+                picture->countUnlike(CGRectIntersection(shown.frame, label->bounds()), {255, 255, 255, 255}),
+                0);
+        }
+        EXPECT_EQ(
+            picture->countUnlike(CGRectMake(0, lastBottom, label->bounds().size.width, c.height - lastBottom),
+                                 {255, 255, 255, 255}),
+            0)
+            << "height " << c.height;
+    }
 }
 
 TEST_F(StyledTextContentViewTest, PaintsEachFragmentInItsColour) {

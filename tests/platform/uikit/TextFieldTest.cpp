@@ -15,6 +15,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UTF16.h"
+#include "tests/support/Picture.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -541,6 +542,143 @@ TEST_F(TextFieldTest, OverlayViewsShapeTheTextRectangles) {
     search->setFrame(CGRectMake(0, 0, 300, 32));
     search->layoutIfNeeded();
     EXPECT_EQ(search->leftView()->frame(), CGRectMake(10, 10, 14, 14));
+}
+
+// The text area leaves out every overlay that shows in the field's state: the clear button while
+// its mode shows it (and there is text), the right view in its place, the left view.
+TEST_F(TextFieldTest, TheTextAreaLeavesOutTheOverlaysThatShow) {
+    constexpr auto never = UITextFieldViewModeNever;
+    constexpr auto whileEditing = UITextFieldViewModeWhileEditing;
+    constexpr auto unlessEditing = UITextFieldViewModeUnlessEditing;
+    constexpr auto always = UITextFieldViewModeAlways;
+    struct Case {
+        UITextFieldViewMode clear;
+        UITextFieldViewMode left;
+        UITextFieldViewMode right;
+        bool editing;
+        double minX, maxX;  // of the text area in a 200-point field
+    };
+    // The rounded border keeps 7 points each side, the clear button starts at 175, the right view
+    // (24 wide) at 176, the left view (20 wide) ends at 20.
+    const Case cases[] = {
+        {never, never, never, false, 7, 193},
+        {always, never, never, false, 7, 175},
+        {always, never, never, true, 7, 175},
+        {whileEditing, never, never, false, 7, 193},
+        {whileEditing, never, never, true, 7, 175},
+        {unlessEditing, never, never, false, 7, 175},
+        {unlessEditing, never, never, true, 7, 193},
+        {always, never, always, false, 7, 176},
+        {always, never, whileEditing, false, 7, 175},
+        {always, never, whileEditing, true, 7, 176},
+        {always, always, never, false, 20, 175},
+        {always, unlessEditing, never, true, 7, 175},
+        {never, whileEditing, unlessEditing, true, 20, 193},
+    };
+    for (const Case& c : cases) {
+        FieldDelegate delegate;
+        auto field = makeField(&delegate);
+        field->setBorderStyle(UITextBorderStyleRoundedRect);
+        field->setText("Tallow Bank General Hospital A and E");
+        field->setClearButtonMode(c.clear);
+        field->setLeftView(std::make_shared<UIView>(CGRectMake(0, 0, 20, 20)));
+        field->setLeftViewMode(c.left);
+        field->setRightView(std::make_shared<UIView>(CGRectMake(0, 0, 24, 24)));
+        field->setRightViewMode(c.right);
+        if (c.editing) {
+            ASSERT_TRUE(field->becomeFirstResponder());
+        }
+        const CGRect b = field->bounds();
+        const CGRect area = c.editing ? field->editingRectForBounds(b) : field->textRectForBounds(b);
+        const std::string which = "case " + std::to_string(&c - cases);
+        EXPECT_EQ(area, CGRectMake(c.minX, 0, c.maxX - c.minX, 32)) << which;
+        EXPECT_EQ(field->displayedText().rect, area) << which;
+        if (field->isClearButtonVisible()) {
+            EXPECT_LE(CGRectGetMaxX(area), CGRectGetMinX(field->clearButtonRectForBounds(b))) << which;
+        }
+        for (const auto& overlay : {field->leftView(), field->rightView()}) {
+            if (overlay->superview() == field.get()) {
+                EXPECT_TRUE(CGRectIsEmpty(CGRectIntersection(area, overlay->frame()))) << which;
+            }
+        }
+        field->resignFirstResponder();
+    }
+}
+
+// Too long for its field, a text keeps to its text area, off the clear button: not editing it ends
+// in "…", while editing its end shows with the caret after it. Around the text area the field draws
+// just what it draws around a short text.
+TEST_F(TextFieldTest, LongTextStaysInItsAreaOffTheClearButton) {
+    const char* texts[] = {"Tallow Bank General Hospital A and E",
+                           "\u2615 Caf\u00E9 \uFF1E \U0001F6A9 \u2605 Tallow Bank General Hospital A and E"};
+    constexpr double kScale = 2;
+    auto isText = [](RGBA p) { return p.a > 0 && p.r < 110 && p.g < 110 && p.b < 110; };
+    for (const char* text : texts) {
+        for (bool editing : {false, true}) {
+            for (bool leftView : {false, true}) {
+                const std::string which =
+                    std::string(text) + (editing ? ", editing" : "") + (leftView ? ", with a left view" : "");
+                auto root = std::make_shared<UIView>(CGRectMake(0, 0, 240, 50));
+                root->setBackgroundColor(UIColor::whiteColor());
+                FieldDelegate delegate;
+                auto field = std::make_shared<UITextField>(CGRectMake(10, 10, 220, 30));
+                field->setDelegate(&delegate);
+                field->setBorderStyle(UITextBorderStyleRoundedRect);
+                field->setFont(UIFont::fontWithName("Avenir", 15));
+                field->setTintColor(UIColor::redColor());
+                field->setClearButtonMode(UITextFieldViewModeAlways);
+                if (leftView) {
+                    auto magnifier = std::make_shared<UIView>(CGRectMake(0, 0, 24, 14));
+                    magnifier->setBackgroundColor(UIColor::blueColor());
+                    field->setLeftView(magnifier);
+                    field->setLeftViewMode(UITextFieldViewModeAlways);
+                }
+                root->addSubview(field);
+                field->setText(text);
+                if (editing) {
+                    ASSERT_TRUE(field->becomeFirstResponder());
+                }
+
+                const UITextField::DisplayedText shown = field->displayedText();
+                const CGRect area = shown.rect;
+                if (editing) {
+                    ASSERT_TRUE(shown.caret);
+                    EXPECT_EQ(shown.text, text);
+                    EXPECT_LE(shown.x + shown.width, shown.caret->origin.x + 1e-9) << which;
+                    EXPECT_LE(CGRectGetMaxX(*shown.caret), CGRectGetMaxX(area) + 1e-9) << which;
+                } else {
+                    EXPECT_EQ(shown.text.substr(shown.text.size() - 3), "\u2026") << which;
+                    EXPECT_LE(shown.width, area.size.width) << which;
+                }
+
+                auto picture = Picture::ofView(*root, kScale);
+                field->setText("T");
+                auto shortText = Picture::ofView(*root, kScale);
+                field->setText(text);
+                // Pixels in the field, in its own coordinates: outside the text area, as with a short text.
+                const CGRect inField = CGRectOffset(area, 10, 10);
+                int differing = 0, textInk = 0, textByTheEdge = 0;
+                const double edge = shown.caret ? shown.caret->origin.x + 10 : CGRectGetMaxX(inField) - 1;
+                for (int y = 10 * kScale; y < 40 * kScale; ++y) {
+                    for (int x = 10 * kScale; x < 230 * kScale; ++x) {
+                        const CGRect pixel{{x / kScale, y / kScale}, {1 / kScale, 1 / kScale}};
+                        if (!CGRectIntersectsRect(pixel, inField)) {
+                            const RGBA a = picture->pixel(x, y), b = shortText->pixel(x, y);
+                            differing += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a ? 1 : 0;
+                        } else if (isText(picture->pixel(x, y))) {
+                            ++textInk;
+                            textByTheEdge += pixel.origin.x + pixel.size.width > edge ? 1 : 0;
+                        }
+                    }
+                }
+                EXPECT_EQ(differing, 0) << which << ": drawn outside the text area";
+                EXPECT_GT(textInk, 100) << which;
+                EXPECT_EQ(textByTheEdge, 0)
+                    << which << (editing ? ": text past the caret" : ": a letter cut at the edge");
+                field->resignFirstResponder();
+            }
+        }
+    }
 }
 
 }  // namespace

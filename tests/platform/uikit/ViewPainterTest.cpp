@@ -27,91 +27,19 @@
 #include "platform/uikit/UIVisualEffectView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewPainter.h"
+#include "tests/support/Picture.h"
+#include "tests/support/TextInk.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
 
 class ViewPainterTest : public WayfelTest {};
 
-struct RGBA {
-    int r, g, b, a;
-};
-
-std::ostream& operator<<(std::ostream& out, const RGBA& c) {
-    return out << "(" << c.r << "," << c.g << "," << c.b << "," << c.a << ")";
-}
-
-// A decoded PNG; pixels read in points at the scale it was painted with.
-class Picture {
-public:
-    explicit Picture(cairo_surface_t* surface, double scale = 1) : m_surface(surface), m_scale(scale) {}
-    ~Picture() { cairo_surface_destroy(m_surface); }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-
-    bool ok() const { return cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS; }
-    int width() const { return cairo_image_surface_get_width(m_surface); }
-    int height() const { return cairo_image_surface_get_height(m_surface); }
-
-    RGBA pixel(int x, int y) const {
-        cairo_surface_flush(m_surface);
-        const unsigned char* row =
-            cairo_image_surface_get_data(m_surface) + y * cairo_image_surface_get_stride(m_surface);
-        uint32_t word = reinterpret_cast<const uint32_t*>(row)[x];
-        int a = static_cast<int>(word >> 24);
-        auto un = [a](uint32_t v) {
-            return a == 0 ? 0 : static_cast<int>(std::lround((v & 0xff) * 255.0 / a));
-        };
-        return {un(word >> 16), un(word >> 8), un(word), a};
-    }
-    // The pixel under a point (its centre pixel at this scale).
-    RGBA at(double x, double y) const {
-        return pixel(static_cast<int>(x * m_scale), static_cast<int>(y * m_scale));
-    }
-    // Pixels in the rectangle (points) whose colour is not near `background`.
-    int countUnlike(const CGRect& rect, RGBA background) const {
-        int count = 0;
-        for (int y = static_cast<int>(rect.origin.y * m_scale);
-             y < static_cast<int>(CGRectGetMaxY(rect) * m_scale); ++y) {
-            for (int x = static_cast<int>(rect.origin.x * m_scale);
-                 x < static_cast<int>(CGRectGetMaxX(rect) * m_scale); ++x) {
-                RGBA p = pixel(x, y);
-                if (std::abs(p.r - background.r) + std::abs(p.g - background.g) +
-                        std::abs(p.b - background.b) + std::abs(p.a - background.a) >
-                    60) {
-                    ++count;
-                }
-            }
-        }
-        return count;
-    }
-
-private:
-    cairo_surface_t* m_surface;
-    double m_scale;
-};
-
-struct ByteReader {
-    const std::vector<uint8_t>* bytes;
-    size_t offset = 0;
-};
-
-cairo_status_t readBytes(void* closure, unsigned char* data, unsigned int length) {
-    auto* reader = static_cast<ByteReader*>(closure);
-    if (reader->offset + length > reader->bytes->size()) {
-        return CAIRO_STATUS_READ_ERROR;
-    }
-    std::copy_n(reader->bytes->data() + reader->offset, length, data);
-    reader->offset += length;
-    return CAIRO_STATUS_SUCCESS;
-}
-
 std::unique_ptr<Picture> paint(const UIView& view, double scale) {
     std::string error;
     std::vector<uint8_t> png = paintViewToPNGData(view, scale, &error);
     EXPECT_FALSE(png.empty()) << error;
-    ByteReader reader{&png};
-    return std::make_unique<Picture>(cairo_image_surface_create_from_png_stream(readBytes, &reader), scale);
+    return Picture::fromPNG(png, scale);
 }
 
 bool near(RGBA a, RGBA b, int tolerance = 4) {
@@ -462,10 +390,8 @@ TEST_F(ViewPainterTest, PortraitWindowsGetAStatusBarUnlessAskedNot) {
     EXPECT_GT(picture->countUnlike(CGRectMake(140, 0, 40, 20), picture->at(5, 10)), 5) << "the time";
     EXPECT_TRUE(near(picture->at(5, window->statusBarHeight() + 2), kWhite));
 
-    std::vector<uint8_t> bare = paintViewToPNGData(*window, 1, nullptr, {.statusBar = false});
-    ByteReader reader{&bare};
-    Picture withoutBar(cairo_image_surface_create_from_png_stream(readBytes, &reader));
-    EXPECT_TRUE(near(withoutBar.at(5, 10), kWhite));
+    auto withoutBar = Picture::fromPNG(paintViewToPNGData(*window, 1, nullptr, {.statusBar = false}), 1);
+    EXPECT_TRUE(near(withoutBar->at(5, 10), kWhite));
 
     window->setFrame(CGRectMake(0, 0, 480, 320));
     EXPECT_TRUE(near(paint(*window, 1)->at(5, 10), kWhite)) << "landscape";
@@ -505,14 +431,69 @@ TEST_F(ViewPainterTest, ABarsSubviewsReachAboveItOnlyAtTheTopOfTheScreen) {
         EXPECT_EQ(bar->barPosition(), c.attached ? UIBarPosition::TopAttached : UIBarPosition::Top);
 
         std::vector<uint8_t> png = paintViewToPNGData(*window, 2, nullptr, {.statusBar = false});
-        ByteReader reader{&png};
-        Picture picture(cairo_image_surface_create_from_png_stream(readBytes, &reader), 2);
-        EXPECT_TRUE(near(picture.at(50, barTop + 10), kRed)) << "within the bar";
+        std::unique_ptr<Picture> picture = Picture::fromPNG(png, 2);
+        EXPECT_TRUE(near(picture->at(50, barTop + 10), kRed)) << "within the bar";
         const CGRect above = CGRectMake(barLeft, 0, 300, barTop);
         if (c.attached) {
-            EXPECT_EQ(picture.countUnlike(above, kRed), 0) << "behind the status bar";
+            EXPECT_EQ(picture->countUnlike(above, kRed), 0) << "behind the status bar";
         } else {
-            EXPECT_EQ(picture.countUnlike(above, kWhite), 0) << "nothing above the bar";
+            EXPECT_EQ(picture->countUnlike(above, kWhite), 0) << "nothing above the bar";
+        }
+    }
+}
+
+// The faces draw wider and taller than our metrics measure, and hinting rounds
+// their advances at each scale: every line's ink still lands inside its box.
+TEST_F(ViewPainterTest, TextLinesKeepTheirInkInTheBoxMeasurementGaveThem) {
+    struct Case {
+        const char* text;
+        UIFont font;
+        double width;  // negative: as measured
+    };
+    const Case cases[] = {
+        {"Route Recorder", UIFont::fontWithName("Avenir", 14), -1},
+        {"Tallow Bank General Hospital A and E", UIFont::fontWithName("Avenir", 15), -1},
+        {"(1.4 km, 18 mins)", UIFont::fontWithName("Avenir-Medium", 12), -1},
+        {"jaffa jiff", UIFont::fontWithName("HelveticaNeue", 17), -1},
+        {"\u00C5ngstr\u00F6m \u01FA \u00C9\u00CE\u1EA4", UIFont::fontWithName("Avenir-Heavy", 18), -1},
+        {"\u2615 \u2605 \uFF1E \U0001F6A9 \u1405 \u00D7", UIFont::fontWithName("Avenir", 15), -1},
+        {"\u00D7", UIFont::fontWithName("Avenir-Light", 35), -1},
+        {"Kestrel Wharf", UIFont::fontWithName("BodoniSvtyTwoITCTT-Bold", 28), -1},
+        {"Squeezed into a third", UIFont::fontWithName("Avenir", 15), 50},
+    };
+    for (const Case& c : cases) {
+        for (double scale : {1.0, 2.0, 3.0}) {
+            LineInk ink = paintedLineInk(c.text, c.font, scale, c.width);
+            EXPECT_EQ(ink.outside, 0) << c.text << " in " << c.font.description() << " at scale " << scale;
+            EXPECT_GT(ink.inside, 0) << c.text;
+        }
+    }
+}
+
+// A label sized to fit its text shows all of it: growing the label uncovers no more ink.
+TEST_F(ViewPainterTest, LabelsSizedToFitDrawAllTheirText) {
+    struct Case {
+        const char* text;
+        UIFont font;
+        int lines;
+    };
+    const Case cases[] = {
+        {"Route Recorder", UIFont::fontWithName("Avenir", 14), 2},
+        {"Location Alarms", UIFont::fontWithName("Avenir", 14), 2},
+        {"Help & Settings", UIFont::fontWithName("Avenir", 14), 2},
+        {"Caf\u00E9 \u00C5ngstr\u00F6m \u2605 \U0001F6A9", UIFont::fontWithName("Avenir-Heavy", 18), 1},
+        {"\u00D7", UIFont::fontWithName("Avenir-Light", 35), 1},
+    };
+    for (const Case& c : cases) {
+        auto label = std::make_shared<UILabel>(CGRectMake(10, 10, 120, 40));
+        label->setText(c.text);
+        label->setFont(c.font);
+        label->setNumberOfLines(c.lines);
+        label->setTextAlignment(NSTextAlignment::Center);
+        label->sizeToFit();
+        ASSERT_FALSE(label->displayedLines().truncated) << c.text;
+        for (double scale : {1.0, 2.0, 3.0}) {
+            EXPECT_EQ(inkCutOffByBounds(*label, 8, scale), 0) << c.text << " at scale " << scale;
         }
     }
 }
