@@ -11,7 +11,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/log/Log.h"
-#include "tests/platform/foundation/BinaryPlistBytes.h"
+#include "tests/support/BinaryPlistBytes.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WayfelTest.h"
 

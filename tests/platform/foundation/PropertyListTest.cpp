@@ -12,7 +12,7 @@
 
 #include "platform/foundation/PropertyList.h"
 #include "platform/json/JSONNesting.h"
-#include "tests/platform/foundation/BinaryPlistBytes.h"
+#include "tests/support/BinaryPlistBytes.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WayfelTest.h"
 
