@@ -13,6 +13,7 @@
 #include <plist/plist.h>
 
 #include "platform/files/FileSystem.h"
+#include "platform/foundation/DistinctNames.h"
 #include "platform/foundation/PropertyListShape.h"
 #include "platform/intl/NSDate.h"
 #include "platform/json/JSONNesting.h"
@@ -366,13 +367,10 @@ json dictionaryToJSON(plist_t node, int depth, Walk* walk) {
             object[entry.key] = toJSON(entry.value, depth + 1, walk);
         }
     }
+    DistinctNames names([&](const std::string& name) { return object.contains(name); });
     for (const Entry* entry : renamed) {
         walk->altered = true;
-        std::string key = entry->key;
-        for (int n = 2; object.contains(key); ++n) {
-            key = entry->key + " " + std::to_string(n);
-        }
-        object[key] = toJSON(entry->value, depth + 1, walk);
+        object[names.distinct(entry->key)] = toJSON(entry->value, depth + 1, walk);
     }
     // A dictionary of one "$date" number reads as a date, and is written back as one.
     if (PropertyList::isDate(object)) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <plist/plist.h>
@@ -181,6 +182,31 @@ TEST_F(PropertyListTest, AReadThatChangesWhatTheBytesHoldSaysSo) {
         ASSERT_TRUE(value) << error;
         EXPECT_EQ(*value, c.value);
         EXPECT_EQ(altered, c.altered);
+    }
+}
+
+// One key 16,000 times (a binary dictionary whose references all name the
+// same key): every entry is kept, each under the next free number, and
+// numbering them costs no more than reading them.
+TEST_F(PropertyListTest, ManyEntriesUnderOneKeyAreNumberedInTurn) {
+    constexpr uint32_t kCount = 16000;
+    const std::vector<uint32_t> keys(kCount, 1);
+    std::vector<uint32_t> values;
+    std::vector<std::string> objects = {"", asciiObject("k")};
+    for (uint32_t i = 0; i < kCount; ++i) {
+        values.push_back(static_cast<uint32_t>(objects.size()));
+        objects.push_back("\x11"s + static_cast<char>(i >> 8) + static_cast<char>(i & 0xFF));
+    }
+    objects[0] = dictionaryObject(keys, values);
+    std::string error;
+    bool altered = false;
+    std::optional<json> read = PropertyList::parse(binaryPlistOf(objects), &error, &altered);
+    ASSERT_TRUE(read) << error;
+    EXPECT_TRUE(altered);
+    ASSERT_EQ(read->size(), kCount);
+    EXPECT_EQ((*read)["k"], 0);
+    for (uint32_t n = 2; n <= kCount; ++n) {
+        ASSERT_EQ(read->value(fmt::format("k {}", n), json()), n - 1) << n;
     }
 }
 
