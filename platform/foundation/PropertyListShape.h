@@ -3,9 +3,15 @@
 // recursion before libplist builds anything. libplist builds a binary list,
 // and frees every list it built, one call per level of nesting; it copies a
 // binary list's shared objects once for every reference to them. A list
-// nested past kMaxNesting, or whose references loop or expand into more
-// objects than its bytes spell out (a few hundred bytes can name billions),
-// would end the process, so it is refused before libplist sees it.
+// nested past kMaxNesting, or whose references loop or expand past what
+// its bytes spell out would end the process, so it is refused before
+// libplist sees it. The expansion is bounded twice: in objects, at most one
+// per byte of the file (or 65,536); and in bytes, counting for every
+// reference the bytes of all it reaches (a text's, a number's, a container's
+// own and its members'), at most eight times the file's size and 1 MiB
+// beyond. A list without shared objects spells out no more than its own
+// size either way; a few hundred bytes of references can name billions of
+// objects, and 1,500 references to a 1 MB text 1.5 GB.
 // Pure functions, any thread.
 
 #include <cstddef>

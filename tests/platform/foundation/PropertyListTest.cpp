@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/PropertyListShape.h"
 #include "platform/json/JSONNesting.h"
 #include "tests/support/BinaryPlistBytes.h"
 #include "tests/support/TestFiles.h"
@@ -467,6 +468,32 @@ TEST(PropertyListDepthTest, NestingPastTheBoundIsRefusedHoweverItIsSpelt) {
             EXPECT_TRUE(value) << error;
         }
     }
+}
+
+// libplist copies a shared text for every reference to it: 1,500
+// references to one 1 MB text would take 1.5 GB. The bytes every reference
+// reaches are counted before libplist sees the list; sharing within a few
+// times the file's size reads.
+TEST(PropertyListDepthTest, SharedObjectsThatExpandPastTheFilesSizeAreRefusedBeforeTheyAreCopied) {
+    const std::string text = asciiObject(std::string(1 << 20, 'x'));
+    const std::string refused = binaryPlistOf({arrayObject(std::vector<uint32_t>(1500, 1)), text});
+    std::optional<std::string> refusal = propertyListRefusal(refused);
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("its shared objects expand to more than"), std::string::npos) << *refusal;
+    EXPECT_NE(refusal->find("bytes"), std::string::npos) << *refusal;
+    std::string error;
+    EXPECT_FALSE(PropertyList::parse(refused, &error));
+    EXPECT_EQ(error, *refusal);
+
+    // A container shared the same way counts its members' bytes each time.
+    const std::string nested = binaryPlistOf(
+        {arrayObject(std::vector<uint32_t>(1500, 1)), arrayObject(std::vector<uint32_t>(4, 2)), text});
+    EXPECT_TRUE(propertyListRefusal(nested));
+
+    const std::string shared = binaryPlistOf({arrayObject(std::vector<uint32_t>(8, 1)), text});
+    std::optional<json> read = PropertyList::parse(shared, &error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->size(), 8u);
 }
 
 // libplist hands dates out as 32-bit seconds; a list keeps only what the
