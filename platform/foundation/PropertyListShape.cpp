@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/foundation/PropertyListScalars.h"
 #include "platform/json/JSONNesting.h"
 
 namespace {
@@ -15,11 +16,14 @@ constexpr const char* kTooDeep = "nested too deeply";
 
 struct Shape {
     size_t depth = 0;
-    std::optional<std::string> refusal;
+    PropertyListScan scan;
 };
 
 Shape refused(size_t depth, std::string why) {
-    return {depth, std::move(why)};
+    Shape shape;
+    shape.depth = depth;
+    shape.scan.refusal = std::move(why);
+    return shape;
 }
 
 // --- XML ---
@@ -30,7 +34,9 @@ Shape refused(size_t depth, std::string why) {
 // CDATA end at their first terminator. Wherever libplist would stop with an
 // error the scan may go on or stop too: what follows is never built. So it
 // counts at least the nesting libplist builds, whatever the spelling
-// (<array >, <array\n>, <dict a="b">, <dict/>).
+// (<array >, <array\n>, <dict a="b">, <dict/>). The text of each number and
+// date is judged as it stands; one with markup inside it (a comment, CDATA,
+// an entity) is taken as one libplist may read as another value.
 
 // Just past the first `terminator` at or after `at`, skipping texts in
 // double quotes; npos when there is none.
@@ -75,10 +81,36 @@ size_t pastPlain(std::string_view s, size_t at, std::string_view terminator) {
     return found == std::string_view::npos ? found : found + terminator.size();
 }
 
+// The text of the element whose start tag ends at `close`, when its end tag
+// follows it with nothing but text between.
+std::optional<std::string_view> plainText(std::string_view s, size_t close, std::string_view name) {
+    size_t end = s.find('<', close + 1);
+    if (end == std::string_view::npos || s.substr(end, 2) != "</" || s.substr(end + 2, name.size()) != name) {
+        return std::nullopt;
+    }
+    size_t after = s.find_first_not_of(" \r\n\t", end + 2 + name.size());
+    if (after == std::string_view::npos || s[after] != '>') {
+        return std::nullopt;
+    }
+    return s.substr(close + 1, end - close - 1);
+}
+
+// Notes what libplist makes of a number's or a date's text.
+void judgeScalar(std::string_view name, std::optional<std::string_view> text, PropertyListScan* scan) {
+    if (name == "integer") {
+        scan->inexact = scan->inexact || !text || !integerTextReadsExactly(*text);
+    } else if (name == "real") {
+        scan->inexact = scan->inexact || !text || !realTextReadsExactly(*text);
+    } else if (name == "date") {
+        scan->dates.push_back(text ? propertyListDateSeconds(*text) : std::nullopt);
+    }
+}
+
 Shape xmlShape(std::string_view s) {
     constexpr size_t npos = std::string_view::npos;
     size_t depth = 0;
     size_t deepest = 0;
+    PropertyListScan scan;
     for (size_t at = s.find('<'); at != npos; at = s.find('<', at)) {
         std::string_view rest = s.substr(at + 1);
         if (rest.starts_with('?')) {
@@ -115,6 +147,8 @@ Shape xmlShape(std::string_view s) {
                 }
             } else if ((name == "/dict" || name == "/array") && depth > 0) {
                 --depth;
+            } else if (name == "integer" || name == "real" || name == "date") {
+                judgeScalar(name, empty ? std::nullopt : plainText(s, close, name), &scan);
             }
             at = close + 1;
         }
@@ -122,7 +156,10 @@ Shape xmlShape(std::string_view s) {
             break;  // an unterminated comment, instruction or section: libplist stops there too
         }
     }
-    return {deepest, deepest > kMaxNesting ? std::optional<std::string>(kTooDeep) : std::nullopt};
+    if (deepest > kMaxNesting) {
+        return refused(deepest, kTooDeep);
+    }
+    return {deepest, std::move(scan)};
 }
 
 // --- Binary ---
@@ -160,7 +197,9 @@ public:
         m_height.assign(m_objects, 0);
         m_built.assign(m_objects, 0);
         m_bytes.assign(m_objects, 0);
-        return walk();
+        Shape shape = walk();
+        shape.scan.inexact = m_inexact;
+        return shape;
     }
 
 private:
@@ -207,7 +246,7 @@ private:
     // that run past the objects count the bytes there are (libplist refuses
     // such an object, and builds nothing of it). Fails only for a container's
     // count whose width libplist reads in its own way.
-    bool inspect(uint64_t index, Object* object) const {
+    bool inspect(uint64_t index, Object* object) {
         *object = Object{};
         uint64_t at = bigEndian(m_data + m_table + index * m_offsetWidth, m_offsetWidth);
         if (at < 8 || at >= m_table) {
@@ -220,6 +259,11 @@ private:
             case 0x1:  // an integer or a real of 2^low bytes (libplist reads up to 16)
             case 0x2: {
                 uint64_t width = low <= 4 ? uint64_t{1} << low : 0;
+                // libplist keeps a 16-byte integer's low half only.
+                if (kind == 0x1 && width == 16 && width <= tail &&
+                    std::any_of(m_data + at + 1, m_data + at + 9, [](unsigned char b) { return b != 0; })) {
+                    m_inexact = true;
+                }
                 object->bytes = 1 + std::min(width, tail);
                 return true;
             }
@@ -363,6 +407,7 @@ private:
     uint64_t m_table = 0;
     uint64_t m_builtLimit = 0;
     uint64_t m_bytesLimit = 0;
+    bool m_inexact = false;
     std::vector<State> m_state;
     std::vector<size_t> m_height;  // containers inside one another below each object, itself included
     std::vector<uint64_t> m_built;
@@ -375,8 +420,12 @@ Shape shapeOf(std::string_view bytes) {
 
 }  // namespace
 
+PropertyListScan scanPropertyList(std::string_view bytes) {
+    return shapeOf(bytes).scan;
+}
+
 std::optional<std::string> propertyListRefusal(std::string_view bytes) {
-    return shapeOf(bytes).refusal;
+    return shapeOf(bytes).scan.refusal;
 }
 
 size_t propertyListNesting(std::string_view bytes) {

@@ -18,9 +18,26 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// Why libplist must not be given `bytes` ("nested too deeply", ...), or
-// nullopt. Bytes that are no property list at all are left to libplist.
+// What the scan finds before libplist reads the bytes.
+struct PropertyListScan {
+    // Why libplist must not be given the bytes ("nested too deeply", ...),
+    // or nullopt. Bytes that are no property list at all are left to libplist.
+    std::optional<std::string> refusal;
+    // A number that libplist reads as another value: an XML <integer> or
+    // <real> whose text it does not read as it stands (see
+    // PropertyListScalars), or a binary integer past 64 bits.
+    bool inexact = false;
+    // XML: what each <date> spells, in the order of the document, fraction
+    // and all (libplist keeps whole seconds); nullopt for a text libplist may
+    // read as another date.
+    std::vector<std::optional<double>> dates;
+};
+
+PropertyListScan scanPropertyList(std::string_view bytes);
+
+// Why libplist must not be given `bytes`, or nullopt (the scan's refusal).
 std::optional<std::string> propertyListRefusal(std::string_view bytes);
 
 // For tests and the fuzz targets: how deeply arrays and dictionaries nest
