@@ -2,7 +2,8 @@
 // text of an XML <date>, as the 8 bytes of a binary date, and as the seconds
 // of a date value written to XML. Checks what must hold for any input:
 // nothing crashes or converts out of range, a date read lies in the years 1
-// to 9999, and a date within them written to XML reads back as its whole
+// to 9999, one read as the bytes spell it writes back the same, and a date
+// within them written to XML reads back as itself, to a ten-billionth of a
 // second.
 
 #include <cmath>
@@ -32,10 +33,15 @@ std::string binaryDate(std::string_view bits) {
 }
 
 void checkRead(std::string_view bytes) {
-    std::optional<json> value = PropertyList::parse(bytes, nullptr);
+    bool altered = false;
+    std::optional<json> value = PropertyList::parse(bytes, nullptr, &altered);
     if (value && PropertyList::isDate(*value)) {
         check(PropertyList::isDateInRange((*value)["$date"].get<double>()),
               "a date read is in the years 1 to 9999");
+        if (!altered) {
+            check(PropertyList::parse(PropertyList::toXML(*value), nullptr) == value,
+                  "a date read as it stands writes back the same");
+        }
     }
 }
 
@@ -43,8 +49,9 @@ void checkWritten(double seconds) {
     std::optional<json> back = PropertyList::parse(PropertyList::toXML(PropertyList::date(seconds)), nullptr);
     check(back.has_value(), "a date value written reads again");
     if (PropertyList::isDateInRange(seconds)) {
-        check(PropertyList::isDate(*back) && (*back)["$date"] == std::floor(seconds),
-              "a date written reads back as its whole second");
+        // To the ten digits of a second a date's text holds.
+        check(PropertyList::isDate(*back) && std::abs((*back)["$date"].get<double>() - seconds) <= 1e-10,
+              "a date written reads back as itself");
     }
 }
 

@@ -40,7 +40,8 @@ size_t nestingRead(const nlohmann::json& value) {
 }
 
 // A value that came through the XML writer once reads back to itself: the
-// first trip may drop what XML cannot keep (fractions of a second), not more.
+// first trip may change what XML cannot keep as read (texts it can't carry,
+// keys told apart), not more.
 void checkPropertyList(std::string_view bytes) {
     std::optional<nlohmann::json> value = PropertyList::parse(bytes, nullptr);
     if (!value) {

@@ -7,6 +7,7 @@
 #include "core/companion/Ratewick.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/files/FileSystem.h"
+#include "platform/foundation/DistinctNames.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/log/Log.h"
 
@@ -209,13 +210,12 @@ std::optional<LXBookmarkManager::Contents> LXBookmarkManager::contentsFromProper
     }
     // Titles the file holds as they stand keep them; cleaned ones that meet
     // one of them (or each other) are told apart.
+    DistinctNames names([&](const std::string& name) {
+        return contents.bookmarks.count(name) || contents.otherEntries.contains(name);
+    });
     for (auto& [title, place] : renamed) {
         contents.changed = true;
-        std::string name = title;
-        for (int n = 2; contents.bookmarks.count(name) || contents.otherEntries.contains(name); ++n) {
-            name = title + " " + std::to_string(n);
-        }
-        contents.bookmarks[name] = std::move(place);
+        contents.bookmarks[names.distinct(title)] = std::move(place);
     }
     return contents;
 }

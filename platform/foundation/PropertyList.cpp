@@ -13,16 +13,15 @@
 #include <plist/plist.h>
 
 #include "platform/files/FileSystem.h"
+#include "platform/foundation/DistinctNames.h"
+#include "platform/foundation/PropertyListScalars.h"
 #include "platform/foundation/PropertyListShape.h"
-#include "platform/intl/NSDate.h"
 #include "platform/json/JSONNesting.h"
 #include "platform/log/Log.h"
 
 namespace {
 
 using json = nlohmann::json;
-
-// 2001-01-01T00:00:00Z in seconds since 1970.
 
 // libplist reads reals with strtod, which follows the thread's LC_NUMERIC; a
 // host that set a decimal-comma locale would read 0.5 as 0.
@@ -241,7 +240,26 @@ std::optional<double> dateSeconds(plist_t node) {
 struct Walk {
     const char* failure = nullptr;
     bool altered = false;
+    // An XML list's dates as their texts spell them, in the order of the
+    // document, which is the order the walk meets them in.
+    const std::vector<std::optional<double>>* dates = nullptr;
+    size_t nextDate = 0;
 };
+
+// libplist reads an XML date to the whole second: the next date the scan
+// read from the texts gives the fraction, when it spells that second. Any
+// other text leaves libplist's second, and the read altered.
+double spelt(double second, Walk* walk) {
+    size_t index = walk->nextDate++;
+    if (index < walk->dates->size()) {
+        const std::optional<double>& text = (*walk->dates)[index];
+        if (text && std::floor(*text) == second) {
+            return *text;
+        }
+    }
+    walk->altered = true;
+    return second;
+}
 
 // A dictionary's entries under texts JSON can hold. Keys that are not UTF-8
 // have U+FFFD for their broken bytes; when two keys come out the same, the
@@ -310,6 +328,11 @@ json toJSON(plist_t node, int depth, Walk* walk) {
                 walk->failure = "a date is outside the years 1 to 9999";
                 return nullptr;
             }
+            if (walk->dates) {
+                *seconds = spelt(*seconds, walk);
+            } else if (propertyListDateSeconds(propertyListDateText(*seconds)) != *seconds) {
+                walk->altered = true;  // a fraction finer than a date's text holds
+            }
             return PropertyList::date(*seconds);
         }
         case PLIST_UID: {
@@ -335,10 +358,11 @@ json toJSON(plist_t node, int depth, Walk* walk) {
 }
 
 json dictionaryToJSON(plist_t node, int depth, Walk* walk) {
+    // Values are read in the order of the file, as the dates' texts are.
     struct Entry {
         std::string key;
         bool changed;
-        plist_t value;
+        json value;
     };
     std::vector<Entry> entries;
     plist_dict_iter it = nullptr;
@@ -354,25 +378,22 @@ json dictionaryToJSON(plist_t node, int depth, Walk* walk) {
         bool changed = false;
         std::string key = raw ? readText(raw, &changed) : std::string();
         std::free(raw);
-        entries.push_back({std::move(key), changed, value});
+        entries.push_back({std::move(key), changed, toJSON(value, depth + 1, walk)});
     }
     std::free(it);
     json object = json::object();
-    std::vector<const Entry*> renamed;
-    for (const Entry& entry : entries) {
+    std::vector<Entry*> renamed;
+    for (Entry& entry : entries) {
         if (entry.changed || object.contains(entry.key)) {
             renamed.push_back(&entry);
         } else {
-            object[entry.key] = toJSON(entry.value, depth + 1, walk);
+            object[entry.key] = std::move(entry.value);
         }
     }
-    for (const Entry* entry : renamed) {
+    DistinctNames names([&](const std::string& name) { return object.contains(name); });
+    for (Entry* entry : renamed) {
         walk->altered = true;
-        std::string key = entry->key;
-        for (int n = 2; object.contains(key); ++n) {
-            key = entry->key + " " + std::to_string(n);
-        }
-        object[key] = toJSON(entry->value, depth + 1, walk);
+        object[names.distinct(entry->key)] = std::move(entry->value);
     }
     // A dictionary of one "$date" number reads as a date, and is written back as one.
     if (PropertyList::isDate(object)) {
@@ -441,19 +462,6 @@ std::string realText(double value) {
     return std::string(buffer, result.ptr);
 }
 
-// Whole seconds, as the XML form has no fractions.
-std::string dateText(double secondsSince2001) {
-    using namespace std::chrono;
-    auto unix = static_cast<int64_t>(std::floor(secondsSince2001)) +
-                static_cast<int64_t>(NSDate::kTimeIntervalSince1970);
-    auto day = floor<days>(sys_seconds(seconds(unix)));
-    year_month_day ymd(day);
-    hh_mm_ss time(seconds(unix) - day.time_since_epoch());
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", static_cast<int>(ymd.year()),
-                       static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                       time.hours().count(), time.minutes().count(), time.seconds().count());
-}
-
 bool writable(const json& value) {
     return !value.is_null() && !value.is_discarded();
 }
@@ -470,7 +478,7 @@ void writeValue(std::string& out, const json& value, int depth) {
     if (PropertyList::isDate(value)) {
         double seconds = value["$date"].get<double>();
         if (PropertyList::isDateInRange(seconds)) {
-            out += "<date>" + dateText(seconds) + "</date>\n";
+            out += "<date>" + propertyListDateText(seconds) + "</date>\n";
             return;
         }
     }
@@ -570,8 +578,9 @@ std::optional<nlohmann::json> PropertyList::parse(std::string_view bytes, std::s
     if (bytes.size() > std::numeric_limits<uint32_t>::max()) {
         return fail("too large for a property list");
     }
-    if (std::optional<std::string> refusal = propertyListRefusal(bytes)) {
-        return fail(std::move(*refusal));
+    PropertyListScan scan = scanPropertyList(bytes);
+    if (scan.refusal) {
+        return fail(std::move(*scan.refusal));
     }
     // The way libplist tells the two forms apart.
     bool binary = bytes.substr(0, 8) == "bplist00";
@@ -596,10 +605,15 @@ std::optional<nlohmann::json> PropertyList::parse(std::string_view bytes, std::s
         return fail(binary ? "not a valid binary property list" : "not a valid property list");
     }
     Walk walk;
+    walk.altered = scan.inexact;
+    walk.dates = binary ? nullptr : &scan.dates;
     json value = toJSON(root, 0, &walk);
     plist_free(root);
     if (walk.failure) {
         return fail(walk.failure);
+    }
+    if (walk.dates && walk.nextDate != walk.dates->size()) {
+        walk.altered = true;  // dates the scan and libplist don't agree on
     }
     if (altered) {
         *altered = walk.altered;

@@ -19,8 +19,13 @@ public:
     // key had bytes that are not UTF-8 (each became U+FFFD) or holds a
     // character the XML form can't carry (see toXML), two keys came
     // out the same (the later ones get " 2", " 3"...; no entry is lost), a
-    // dictionary reads as a date (its only key is "$date", with a number), or
-    // a UID became a dictionary.
+    // dictionary reads as a date (its only key is "$date", with a number),
+    // a UID became a dictionary, or a number or a date reads as another
+    // value: an XML integer outside 64 bits or whose text is no whole
+    // number ("12abc", "0x10", "010"), a real whose text is no real or
+    // overflows or vanishes ("1e400"), a date whose text libplist reads as
+    // another date ("2015-02-30"), a binary integer past 64 bits (see
+    // PropertyListScalars). A date keeps its fraction of a second.
     static std::optional<nlohmann::json> parse(std::string_view bytes, std::string* error,
                                                bool* altered = nullptr);
     // nullopt when missing (error "missing") or unreadable/corrupt (error says why).
@@ -29,10 +34,11 @@ public:
 
     // XML form. Values JSON can hold but a property list cannot (null) are
     // left out of dictionaries and arrays; a null root gives an empty
-    // dictionary. Dates keep whole seconds; a byte that is not UTF-8 in a
-    // text becomes U+FFFD, and so does a character XML 1.0 can't carry (a
-    // control character other than tab, line feed and carriage return;
-    // U+FFFE, U+FFFF), so that the file is always read back.
+    // dictionary. Dates keep their fraction of a second, in as many digits
+    // as read back the same. A byte that is not UTF-8 in a text becomes
+    // U+FFFD, and so does a character XML 1.0 can't carry (a control
+    // character other than tab, line feed and carriage return; U+FFFE,
+    // U+FFFF), so that the file is always read back.
     static std::string toXML(const nlohmann::json& value);
     // Writes to a temporary file in the same folder, flushes it and renames it
     // over `path`, so a reader sees the old file or the new one, never half.

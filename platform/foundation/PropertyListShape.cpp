@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/foundation/PropertyListScalars.h"
 #include "platform/json/JSONNesting.h"
 
 namespace {
@@ -15,8 +16,15 @@ constexpr const char* kTooDeep = "nested too deeply";
 
 struct Shape {
     size_t depth = 0;
-    std::optional<std::string> refusal;
+    PropertyListScan scan;
 };
+
+Shape refused(size_t depth, std::string why) {
+    Shape shape;
+    shape.depth = depth;
+    shape.scan.refusal = std::move(why);
+    return shape;
+}
 
 // --- XML ---
 //
@@ -26,7 +34,9 @@ struct Shape {
 // CDATA end at their first terminator. Wherever libplist would stop with an
 // error the scan may go on or stop too: what follows is never built. So it
 // counts at least the nesting libplist builds, whatever the spelling
-// (<array >, <array\n>, <dict a="b">, <dict/>).
+// (<array >, <array\n>, <dict a="b">, <dict/>). The text of each number and
+// date is judged as it stands; one with markup inside it (a comment, CDATA,
+// an entity) is taken as one libplist may read as another value.
 
 // Just past the first `terminator` at or after `at`, skipping texts in
 // double quotes; npos when there is none.
@@ -71,10 +81,36 @@ size_t pastPlain(std::string_view s, size_t at, std::string_view terminator) {
     return found == std::string_view::npos ? found : found + terminator.size();
 }
 
+// The text of the element whose start tag ends at `close`, when its end tag
+// follows it with nothing but text between.
+std::optional<std::string_view> plainText(std::string_view s, size_t close, std::string_view name) {
+    size_t end = s.find('<', close + 1);
+    if (end == std::string_view::npos || s.substr(end, 2) != "</" || s.substr(end + 2, name.size()) != name) {
+        return std::nullopt;
+    }
+    size_t after = s.find_first_not_of(" \r\n\t", end + 2 + name.size());
+    if (after == std::string_view::npos || s[after] != '>') {
+        return std::nullopt;
+    }
+    return s.substr(close + 1, end - close - 1);
+}
+
+// Notes what libplist makes of a number's or a date's text.
+void judgeScalar(std::string_view name, std::optional<std::string_view> text, PropertyListScan* scan) {
+    if (name == "integer") {
+        scan->inexact = scan->inexact || !text || !integerTextReadsExactly(*text);
+    } else if (name == "real") {
+        scan->inexact = scan->inexact || !text || !realTextReadsExactly(*text);
+    } else if (name == "date") {
+        scan->dates.push_back(text ? propertyListDateSeconds(*text) : std::nullopt);
+    }
+}
+
 Shape xmlShape(std::string_view s) {
     constexpr size_t npos = std::string_view::npos;
     size_t depth = 0;
     size_t deepest = 0;
+    PropertyListScan scan;
     for (size_t at = s.find('<'); at != npos; at = s.find('<', at)) {
         std::string_view rest = s.substr(at + 1);
         if (rest.starts_with('?')) {
@@ -111,6 +147,8 @@ Shape xmlShape(std::string_view s) {
                 }
             } else if ((name == "/dict" || name == "/array") && depth > 0) {
                 --depth;
+            } else if (name == "integer" || name == "real" || name == "date") {
+                judgeScalar(name, empty ? std::nullopt : plainText(s, close, name), &scan);
             }
             at = close + 1;
         }
@@ -118,7 +156,10 @@ Shape xmlShape(std::string_view s) {
             break;  // an unterminated comment, instruction or section: libplist stops there too
         }
     }
-    return {deepest, deepest > kMaxNesting ? std::optional<std::string>(kTooDeep) : std::nullopt};
+    if (deepest > kMaxNesting) {
+        return refused(deepest, kTooDeep);
+    }
+    return {deepest, std::move(scan)};
 }
 
 // --- Binary ---
@@ -129,7 +170,7 @@ Shape xmlShape(std::string_view s) {
 // then its values'). libplist follows each reference depth first, building
 // a copy of the object for each; the walk below follows them with a stack of
 // its own, and reaches each object once, keeping how deep it nests and how
-// many objects libplist would build for it.
+// many objects and bytes libplist would build for it.
 
 uint64_t bigEndian(const unsigned char* p, size_t width) {
     uint64_t value = 0;
@@ -146,15 +187,19 @@ public:
 
     Shape shape() {
         if (!readTrailer()) {
-            return {0, "not a valid binary property list"};
+            return refused(0, "not a valid binary property list");
         }
-        // Without shared objects a list builds at most one object per byte;
-        // sharing is allowed some room beyond that.
+        // Without shared objects a list builds at most one object per byte,
+        // and no more bytes than it has; sharing is allowed some room beyond.
         m_builtLimit = std::max<uint64_t>(m_size, kSharingAllowance);
+        m_bytesLimit = kBytesFactor * m_size + kBytesAllowance;
         m_state.assign(m_objects, State::New);
         m_height.assign(m_objects, 0);
         m_built.assign(m_objects, 0);
-        return walk();
+        m_bytes.assign(m_objects, 0);
+        Shape shape = walk();
+        shape.scan.inexact = m_inexact;
+        return shape;
     }
 
 private:
@@ -167,8 +212,17 @@ private:
         uint64_t next = 0;
         size_t height = 1;
         uint64_t built = 1;
+        uint64_t bytes = 0;  // its own, then with its members'
+    };
+    // One object as the walk needs it: a container's references, and the
+    // bytes it takes in the file (a container's marker, count and references).
+    struct Object {
+        std::optional<Frame> frame;
+        uint64_t bytes = 0;
     };
     static constexpr uint64_t kSharingAllowance = uint64_t{1} << 16;
+    static constexpr uint64_t kBytesFactor = 8;
+    static constexpr uint64_t kBytesAllowance = uint64_t{1} << 20;
 
     bool readTrailer() {
         constexpr size_t kHeader = 8;
@@ -188,52 +242,89 @@ private:
                m_objects <= (m_size - kTrailer - m_table) / m_offsetWidth && m_root < m_objects;
     }
 
-    // The container at `index` as a frame, or nullopt for any other object
-    // (or one libplist would refuse to read: it builds nothing below it).
-    // Fails only for a count whose width libplist reads in its own way.
-    bool container(uint64_t index, std::optional<Frame>* frame) const {
-        *frame = std::nullopt;
+    // The object at `index`: a container as a frame, and its bytes. Counts
+    // that run past the objects count the bytes there are (libplist refuses
+    // such an object, and builds nothing of it). Fails only for a container's
+    // count whose width libplist reads in its own way.
+    bool inspect(uint64_t index, Object* object) {
+        *object = Object{};
         uint64_t at = bigEndian(m_data + m_table + index * m_offsetWidth, m_offsetWidth);
         if (at < 8 || at >= m_table) {
             return true;
         }
-        unsigned kind = m_data[at] >> 4;
-        if (kind != 0xA && kind != 0xC && kind != 0xD) {
-            return true;
+        const unsigned kind = m_data[at] >> 4;
+        const unsigned low = m_data[at] & 0x0F;
+        const uint64_t tail = m_table - at - 1;
+        switch (kind) {
+            case 0x1:  // an integer or a real of 2^low bytes (libplist reads up to 16)
+            case 0x2: {
+                uint64_t width = low <= 4 ? uint64_t{1} << low : 0;
+                // libplist keeps a 16-byte integer's low half only.
+                if (kind == 0x1 && width == 16 && width <= tail &&
+                    std::any_of(m_data + at + 1, m_data + at + 9, [](unsigned char b) { return b != 0; })) {
+                    m_inexact = true;
+                }
+                object->bytes = 1 + std::min(width, tail);
+                return true;
+            }
+            case 0x3:  // a date, 8 bytes
+                object->bytes = 1 + std::min<uint64_t>(8, tail);
+                return true;
+            case 0x4:  // data, ASCII, UTF-16 and UTF-8 texts: a count, then that many units
+            case 0x5:
+            case 0x6:
+            case 0x7:
+            case 0xA:  // arrays, sets and dictionaries: references
+            case 0xC:
+            case 0xD:
+                break;
+            default:
+                object->bytes = 1;
+                return true;
         }
-        uint64_t count = m_data[at] & 0x0F;
-        uint64_t refs = at + 1;
+        uint64_t count = low;
+        uint64_t start = at + 1;
         if (count == 0x0F) {
             // The count follows as an integer object: 0x1n, then 2^n bytes.
-            if (refs >= m_table || (m_data[refs] >> 4) != 0x1) {
+            if (start >= m_table || (m_data[start] >> 4) != 0x1) {
+                object->bytes = 1;
                 return true;
             }
-            size_t width = size_t{1} << (m_data[refs] & 0x0F);
-            if (width > 8) {
+            size_t width = size_t{1} << (m_data[start] & 0x0F);
+            if (width > 8 && kind >= 0xA) {
                 return false;
             }
-            if (refs + 1 + width > m_table) {
+            if (start + 1 + width > m_table) {
+                object->bytes = 1;
                 return true;
             }
-            count = bigEndian(m_data + refs + 1, width);
-            refs += 1 + width;
+            count = width > 8 ? std::numeric_limits<uint64_t>::max() : bigEndian(m_data + start + 1, width);
+            start += 1 + width;
         }
-        uint64_t room = (m_table - refs) / m_refWidth;
+        const uint64_t left = m_table - start;
+        if (kind < 0xA) {
+            uint64_t unit = kind == 0x6 ? 2 : 1;
+            object->bytes = (start - at) + (count > left / unit ? left : count * unit);
+            return true;
+        }
+        uint64_t room = left / m_refWidth;
         uint64_t slots = kind == 0xD ? (count > room / 2 ? room : 2 * count) : std::min(count, room);
-        *frame = Frame{index, refs, slots};
+        object->bytes = (start - at) + slots * m_refWidth;
+        object->frame = Frame{index, start, slots};
+        object->frame->bytes = object->bytes;
         return true;
     }
 
     Shape walk() {
         std::vector<Frame> stack;
-        std::optional<Frame> root;
-        if (!container(m_root, &root)) {
-            return {0, "not a valid binary property list"};
+        Object root;
+        if (!inspect(m_root, &root)) {
+            return refused(0, "not a valid binary property list");
         }
-        if (!root) {
+        if (!root.frame) {
             return {};
         }
-        stack.push_back(*root);
+        stack.push_back(*root.frame);
         m_state[m_root] = State::Open;
         size_t deepest = 1;
         while (!stack.empty()) {
@@ -244,8 +335,9 @@ private:
                 m_state[done.index] = State::Done;
                 m_height[done.index] = done.height;
                 m_built[done.index] = done.built;
-                if (!stack.empty() && !account(stack.back(), done.height, done.built)) {
-                    return tooMany();
+                m_bytes[done.index] = done.bytes;
+                if (!stack.empty() && !account(stack.back(), done.height, done.built, done.bytes)) {
+                    return tooMuch(stack.back());
                 }
                 continue;
             }
@@ -256,50 +348,54 @@ private:
             }
             switch (m_state[child]) {
                 case State::Open:
-                    return {deepest, "its references form a loop"};
+                    return refused(deepest, "its references form a loop");
                 case State::Done:
                     if (stack.size() + m_height[child] > kMaxNesting) {
-                        return {stack.size() + m_height[child], kTooDeep};
+                        return refused(stack.size() + m_height[child], kTooDeep);
                     }
-                    if (!account(top, m_height[child], m_built[child])) {
-                        return tooMany();
+                    if (!account(top, m_height[child], m_built[child], m_bytes[child])) {
+                        return tooMuch(top);
                     }
                     break;
                 case State::New: {
-                    std::optional<Frame> frame;
-                    if (!container(child, &frame)) {
-                        return {deepest, "not a valid binary property list"};
+                    Object object;
+                    if (!inspect(child, &object)) {
+                        return refused(deepest, "not a valid binary property list");
                     }
-                    if (!frame) {
+                    if (!object.frame) {
                         m_state[child] = State::Done;
                         m_built[child] = 1;
-                        if (!account(top, 0, 1)) {
-                            return tooMany();
+                        m_bytes[child] = object.bytes;
+                        if (!account(top, 0, 1, object.bytes)) {
+                            return tooMuch(top);
                         }
                         break;
                     }
                     if (stack.size() + 1 > kMaxNesting) {
-                        return {stack.size() + 1, kTooDeep};
+                        return refused(stack.size() + 1, kTooDeep);
                     }
                     m_state[child] = State::Open;
-                    stack.push_back(*frame);
+                    stack.push_back(*object.frame);
                     deepest = std::max(deepest, stack.size());
                     break;
                 }
             }
         }
-        return {std::max(deepest, m_height[m_root]), std::nullopt};
+        return {std::max(deepest, m_height[m_root]), {}};
     }
 
-    // Adds a child's nesting and objects to its container's; false past the limit.
-    bool account(Frame& parent, size_t height, uint64_t built) const {
+    // Adds a child's nesting, objects and bytes to its container's; false past a limit.
+    bool account(Frame& parent, size_t height, uint64_t built, uint64_t bytes) const {
         parent.height = std::max(parent.height, height + 1);
         parent.built = built > m_builtLimit - parent.built ? m_builtLimit + 1 : parent.built + built;
-        return parent.built <= m_builtLimit;
+        parent.bytes = bytes > m_bytesLimit - parent.bytes ? m_bytesLimit + 1 : parent.bytes + bytes;
+        return parent.built <= m_builtLimit && parent.bytes <= m_bytesLimit;
     }
 
-    Shape tooMany() const {
-        return {0, fmt::format("its shared objects expand to more than {} objects", m_builtLimit)};
+    Shape tooMuch(const Frame& container) const {
+        return refused(0, container.built > m_builtLimit
+                              ? fmt::format("its shared objects expand to more than {} objects", m_builtLimit)
+                              : fmt::format("its shared objects expand to more than {} bytes", m_bytesLimit));
     }
 
     const unsigned char* m_data;
@@ -310,9 +406,12 @@ private:
     uint64_t m_root = 0;
     uint64_t m_table = 0;
     uint64_t m_builtLimit = 0;
+    uint64_t m_bytesLimit = 0;
+    bool m_inexact = false;
     std::vector<State> m_state;
     std::vector<size_t> m_height;  // containers inside one another below each object, itself included
     std::vector<uint64_t> m_built;
+    std::vector<uint64_t> m_bytes;  // what libplist copies for each reference to the object
 };
 
 Shape shapeOf(std::string_view bytes) {
@@ -321,8 +420,12 @@ Shape shapeOf(std::string_view bytes) {
 
 }  // namespace
 
+PropertyListScan scanPropertyList(std::string_view bytes) {
+    return shapeOf(bytes).scan;
+}
+
 std::optional<std::string> propertyListRefusal(std::string_view bytes) {
-    return shapeOf(bytes).refusal;
+    return shapeOf(bytes).scan.refusal;
 }
 
 size_t propertyListNesting(std::string_view bytes) {

@@ -3,18 +3,41 @@
 // recursion before libplist builds anything. libplist builds a binary list,
 // and frees every list it built, one call per level of nesting; it copies a
 // binary list's shared objects once for every reference to them. A list
-// nested past kMaxNesting, or whose references loop or expand into more
-// objects than its bytes spell out (a few hundred bytes can name billions),
-// would end the process, so it is refused before libplist sees it.
+// nested past kMaxNesting, or whose references loop or expand past what
+// its bytes spell out would end the process, so it is refused before
+// libplist sees it. The expansion is bounded twice: in objects, at most one
+// per byte of the file (or 65,536); and in bytes, counting for every
+// reference the bytes of all it reaches (a text's, a number's, a container's
+// own and its members'), at most eight times the file's size and 1 MiB
+// beyond. A list without shared objects spells out no more than its own
+// size either way; a few hundred bytes of references can name billions of
+// objects, and 1,500 references to a 1 MB text 1.5 GB.
 // Pure functions, any thread.
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// Why libplist must not be given `bytes` ("nested too deeply", ...), or
-// nullopt. Bytes that are no property list at all are left to libplist.
+// What the scan finds before libplist reads the bytes.
+struct PropertyListScan {
+    // Why libplist must not be given the bytes ("nested too deeply", ...),
+    // or nullopt. Bytes that are no property list at all are left to libplist.
+    std::optional<std::string> refusal;
+    // A number that libplist reads as another value: an XML <integer> or
+    // <real> whose text it does not read as it stands (see
+    // PropertyListScalars), or a binary integer past 64 bits.
+    bool inexact = false;
+    // XML: what each <date> spells, in the order of the document, fraction
+    // and all (libplist keeps whole seconds); nullopt for a text libplist may
+    // read as another date.
+    std::vector<std::optional<double>> dates;
+};
+
+PropertyListScan scanPropertyList(std::string_view bytes);
+
+// Why libplist must not be given `bytes`, or nullopt (the scan's refusal).
 std::optional<std::string> propertyListRefusal(std::string_view bytes);
 
 // For tests and the fuzz targets: how deeply arrays and dictionaries nest

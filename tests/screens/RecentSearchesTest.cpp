@@ -6,6 +6,7 @@
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/PropertyList.h"
 #include "screens/LXRecentSearches.h"
+#include "tests/support/BinaryPlistBytes.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WayfelTest.h"
 
@@ -92,6 +93,10 @@ TEST_F(RecentSearchesTest, AMissingOrGarbageFileGivesNoneAndIsKeptUntilTheNextSa
     for (int i = 0; i < 200000; ++i) {
         nested += "<array >";
     }
+    // 1,500 references to one record whose title is 64 KB: 96 MB once copied out.
+    const std::string shared =
+        binaryPlistOf({arrayObject(std::vector<uint32_t>(1500, 1)), dictionaryObject({2}, {3}),
+                       asciiObject("title"), asciiObject(std::string(1 << 16, 'x'))});
     struct Case {
         const char* name;
         std::optional<std::string> bytes;  // none: no file
@@ -101,6 +106,7 @@ TEST_F(RecentSearchesTest, AMissingOrGarbageFileGivesNoneAndIsKeptUntilTheNextSa
         {"not a property list", "\x01\x02 garbage"},
         {"a dictionary", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>"},
         {"nested too deeply", nested},
+        {"shared past its size", shared},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -230,6 +230,36 @@ TEST_F(BookmarkManagerTest, AFileReadInPartIsKeptBeforeTheNextSave) {
     }
 }
 
+// Titles that come out the same once cleaned are numbered in turn, each
+// name's numbering going on where it stopped: 8,000 of them took a quarter
+// of a minute when each searched from 2.
+TEST_F(BookmarkManagerTest, ManyTitlesThatComeOutTheSameAreNumberedInTurn) {
+    std::string controls;  // the 28 control characters a title can't hold that take one byte
+    for (char c = 1; c < 0x20; ++c) {
+        if (c != '\t' && c != '\n' && c != '\r') {
+            controls += c;
+        }
+    }
+    const size_t base = controls.size();
+    constexpr size_t kCount = 8000;
+    std::string body;
+    for (size_t i = 0; i < kCount; ++i) {
+        body += "<key>Title";
+        body += controls[i / base / base];
+        body += controls[i / base % base];
+        body += controls[i % base];
+        body += "</key><string>1,1</string>";
+    }
+    writeBytes(file(), plist("<dict>" + body + "</dict>"));
+    relaunch();
+    const Bookmarks& read = manager().bookmarks();
+    ASSERT_EQ(read.size(), kCount);
+    EXPECT_EQ(read.count("Title"), 1u);
+    for (size_t n = 2; n <= kCount; ++n) {
+        ASSERT_EQ(read.count("Title " + std::to_string(n)), 1u) << n;
+    }
+}
+
 TEST_F(BookmarkManagerTest, AFileNestedTooDeeplyToReadIsMovedAsideWhole) {
     std::string deep;
     for (int i = 0; i < 5000; ++i) {

@@ -11,7 +11,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/log/Log.h"
-#include "tests/platform/foundation/BinaryPlistBytes.h"
+#include "tests/support/BinaryPlistBytes.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WayfelTest.h"
 
@@ -221,6 +221,20 @@ TEST_F(NSUserDefaultsTest, FileReadInPartIsKeptBeforeTheNextWrite) {
         // Read as it stands; the file keeps U+FFFD in its place.
         {"a control character XML can't carry", xml("<key>a</key><string>x\x01</string>"),
          json{{"a", "x\x01"}}, true, json{{"a", "x\xEF\xBF\xBD"}}},
+        // Numbers libplist reads as other values.
+        {"an integer past 64 bits", xml("<key>a</key><integer>-99999999999999999999</integer>"),
+         json{{"a", 1}}, true},
+        {"an integer spelt with more than digits", xml("<key>a</key><integer>12abc</integer>"),
+         json{{"a", 12}}, true},
+        {"a real past the largest", xml("<key>a</key><real>1e400</real>"),
+         json{{"a", std::numeric_limits<double>::infinity()}}, true},
+        {"a binary integer past 64 bits",
+         binaryPlistWithOneEntry(asciiObject("a"),
+                                 "\x14"s + std::string(7, '\0') + "\x01" + std::string(8, '\0')),
+         json{{"a", 0}}, true},
+        // A date's fraction is kept, in the file too.
+        {"a binary date with a fraction", binaryPlistWithOneEntry(asciiObject("a"), dateObject(454852800.75)),
+         json{{"a", PropertyList::date(454852800.75)}}, false},
     };
     const std::filesystem::path aside = prefsFile().string() + ".corrupt-1433160000";
     for (const auto& c : cases) {

@@ -1,9 +1,11 @@
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <plist/plist.h>
@@ -11,8 +13,9 @@
 #include <sys/resource.h>
 
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/PropertyListShape.h"
 #include "platform/json/JSONNesting.h"
-#include "tests/platform/foundation/BinaryPlistBytes.h"
+#include "tests/support/BinaryPlistBytes.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WayfelTest.h"
 
@@ -181,6 +184,162 @@ TEST_F(PropertyListTest, AReadThatChangesWhatTheBytesHoldSaysSo) {
         ASSERT_TRUE(value) << error;
         EXPECT_EQ(*value, c.value);
         EXPECT_EQ(altered, c.altered);
+    }
+}
+
+// Reads `bytes`, an array of one value: altered when `value` is nullopt, else
+// that value, which writes back as it was read.
+void expectOneValueRead(const std::string& bytes, const std::optional<json>& value) {
+    std::string error;
+    bool altered = value.has_value();
+    std::optional<json> read = PropertyList::parse(bytes, &error, &altered);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(altered, !value);
+    if (value) {
+        EXPECT_EQ(*read, json::array({*value}));
+        std::optional<json> back = PropertyList::parse(PropertyList::toXML(*read), &error, &altered);
+        EXPECT_EQ(back, read);
+        EXPECT_FALSE(altered);
+    }
+}
+
+// A number or a date that libplist reads as another value is read as
+// libplist has it, and the read says it was altered, so that whoever saves
+// keeps the file first. One it reads as the text spells it is not, and writes
+// back as it was read: a date keeps its fraction of a second.
+TEST_F(PropertyListTest, NumbersAndDatesReadAsAnotherValueMarkTheReadAltered) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* element;  // written as <element>text</element>, or <element/> without a text
+        const char* text;
+        std::optional<json> value;  // nullopt: an altered value, as libplist reads it
+    } cases[] = {
+        {"integer", "5", 5},
+        {"integer", "\n\t 5 \n", 5},
+        {"integer", "+5", 5},
+        {"integer", "-0", 0},
+        {"integer", "-9223372036854775808", std::numeric_limits<int64_t>::min()},
+        {"integer", "18446744073709551615", std::numeric_limits<uint64_t>::max()},
+        {"integer", "-9223372036854775809", std::nullopt},
+        {"integer", "18446744073709551616", std::nullopt},
+        {"integer", "-99999999999999999999", std::nullopt},
+        {"integer", "99999999999999999999999", std::nullopt},
+        {"integer", "12abc", std::nullopt},
+        {"integer", "0x10", std::nullopt},
+        {"integer", "010", std::nullopt},
+        {"integer", "1.5", std::nullopt},
+        {"integer", "", std::nullopt},
+        {"integer", nullptr, std::nullopt},
+        {"integer", "1<!-- -->2", std::nullopt},
+        {"real", "2.5", 2.5},
+        {"real", " +2.5E1 ", 25.0},
+        {"real", "1e-310", 1e-310},
+        {"real", "inf", inf},
+        {"real", "-Infinity", -inf},
+        {"real", "1e400", std::nullopt},
+        {"real", "-1e400", std::nullopt},
+        {"real", "1e-400", std::nullopt},
+        {"real", "1.5abc", std::nullopt},
+        {"real", "0x10", std::nullopt},
+        {"real", "nan(1)", std::nullopt},
+        {"real", "", std::nullopt},
+        {"date", "2015-06-01T12:00:00Z", PropertyList::date(454852800)},
+        {"date", "2015-06-01T12:00:00.75Z", PropertyList::date(454852800.75)},
+        {"date", " 2015-06-01T12:00:00.500Z ", PropertyList::date(454852800.5)},
+        {"date", "2000-12-31T23:59:58.75Z", PropertyList::date(-1.25)},
+        {"date", "2001-01-01T00:00:00.1Z", PropertyList::date(0.1)},
+        {"date", "2015-06-01T12:00:00.1234567891Z", PropertyList::date(454852800.1234567891)},
+        {"date", "2015-06-01T12:00:00.12345678912Z", std::nullopt},  // libplist reads 31 characters at most
+        {"date", "2015-02-30T12:00:00Z", std::nullopt},
+        {"date", "2015-06-01T12:00:60Z", std::nullopt},
+        {"date", "2015-06-01T12:00:00", std::nullopt},
+        {"date", "2015-06-01T12:00:00+01:00", std::nullopt},
+        {"date", "2015-6-1T12:00:00Z", std::nullopt},
+        {"date", "garbage", std::nullopt},
+        {"date", nullptr, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::string element =
+            c.text ? fmt::format("<{0}>{1}</{0}>", c.element, c.text) : fmt::format("<{}/>", c.element);
+        SCOPED_TRACE(element);
+        expectOneValueRead("<plist><array>" + element + "</array></plist>", c.value);
+    }
+
+    // "nan" is a value of its own, written back as "nan".
+    bool altered = true;
+    std::optional<json> nan = PropertyList::parse("<plist><real>nan</real></plist>", nullptr, &altered);
+    ASSERT_TRUE(nan && nan->is_number_float());
+    EXPECT_TRUE(std::isnan(nan->get<double>()));
+    EXPECT_FALSE(altered);
+
+    // Each date's fraction is its own, whatever order the dictionary's keys are taken in.
+    const std::string dates =
+        "<plist><dict><key>k\x01</key><date>2015-06-01T12:00:00.5Z</date>"
+        "<key>k</key><array><date>2015-06-01T12:00:00.25Z</date></array>"
+        "<key>j</key><date>2015-06-01T12:00:00Z</date></dict></plist>";
+    EXPECT_EQ(PropertyList::parse(dates, nullptr),
+              (json{{"k\x01", PropertyList::date(454852800.5)},
+                    {"k", json::array({PropertyList::date(454852800.25)})},
+                    {"j", PropertyList::date(454852800)}}));
+}
+
+// A binary list's integers of 16 bytes are read to 64 bits: one wider than
+// that is altered. Its dates' fractions are kept and written exactly, to the
+// ten digits a date's text holds.
+TEST_F(PropertyListTest, BinaryValuesPast64BitsMarkTheReadAlteredAndDatesKeepTheirFraction) {
+    const auto integer16 = [](const std::string& high, const std::string& low) {
+        return "\x14"s + high + low;
+    };
+    const std::string zeros(8, '\0');
+    const struct {
+        const char* name;
+        std::string object;
+        std::optional<json> value;  // nullopt: altered
+    } cases[] = {
+        {"16 bytes holding 5", integer16(zeros, zeros.substr(1) + "\x05"), 5},
+        {"16 bytes holding 2^64 - 1", integer16(zeros, std::string(8, '\xFF')),
+         std::numeric_limits<uint64_t>::max()},
+        {"2^64 + 5", integer16(zeros.substr(1) + "\x01", zeros.substr(1) + "\x05"), std::nullopt},
+        {"-1 in 16 bytes", integer16(std::string(8, '\xFF'), std::string(8, '\xFF')), std::nullopt},
+        {"8 bytes holding -1", "\x13"s + std::string(8, '\xFF'), -1},
+        {"a date with a fraction", dateObject(454852800.75), PropertyList::date(454852800.75)},
+        {"a date before 2001 with a fraction", dateObject(-0.1), PropertyList::date(-0.1)},
+        {"a date a millionth of a second in", dateObject(1e-6), PropertyList::date(1e-6)},
+        {"a fraction finer than ten digits", dateObject(1.0000000000000002), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectOneValueRead(binaryPlistOf({arrayObject({1}), c.object}), c.value);
+    }
+    EXPECT_NE(
+        PropertyList::toXML(PropertyList::date(454852800.75)).find("<date>2015-06-01T12:00:00.75Z</date>"),
+        std::string::npos);
+    EXPECT_NE(PropertyList::toXML(PropertyList::date(-0.1)).find("<date>2000-12-31T23:59:59.9Z</date>"),
+              std::string::npos);
+}
+
+// One key 16,000 times (a binary dictionary whose references all name the
+// same key): every entry is kept, each under the next free number, and
+// numbering them costs no more than reading them.
+TEST_F(PropertyListTest, ManyEntriesUnderOneKeyAreNumberedInTurn) {
+    constexpr uint32_t kCount = 16000;
+    const std::vector<uint32_t> keys(kCount, 1);
+    std::vector<uint32_t> values;
+    std::vector<std::string> objects = {"", asciiObject("k")};
+    for (uint32_t i = 0; i < kCount; ++i) {
+        values.push_back(static_cast<uint32_t>(objects.size()));
+        objects.push_back("\x11"s + static_cast<char>(i >> 8) + static_cast<char>(i & 0xFF));
+    }
+    objects[0] = dictionaryObject(keys, values);
+    std::string error;
+    bool altered = false;
+    std::optional<json> read = PropertyList::parse(binaryPlistOf(objects), &error, &altered);
+    ASSERT_TRUE(read) << error;
+    EXPECT_TRUE(altered);
+    ASSERT_EQ(read->size(), kCount);
+    EXPECT_EQ((*read)["k"], 0);
+    for (uint32_t n = 2; n <= kCount; ++n) {
+        ASSERT_EQ(read->value(fmt::format("k {}", n), json()), n - 1) << n;
     }
 }
 
@@ -441,6 +600,32 @@ TEST(PropertyListDepthTest, NestingPastTheBoundIsRefusedHoweverItIsSpelt) {
             EXPECT_TRUE(value) << error;
         }
     }
+}
+
+// libplist copies a shared text for every reference to it: 1,500
+// references to one 1 MB text would take 1.5 GB. The bytes every reference
+// reaches are counted before libplist sees the list; sharing within a few
+// times the file's size reads.
+TEST(PropertyListDepthTest, SharedObjectsThatExpandPastTheFilesSizeAreRefusedBeforeTheyAreCopied) {
+    const std::string text = asciiObject(std::string(1 << 20, 'x'));
+    const std::string refused = binaryPlistOf({arrayObject(std::vector<uint32_t>(1500, 1)), text});
+    std::optional<std::string> refusal = propertyListRefusal(refused);
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("its shared objects expand to more than"), std::string::npos) << *refusal;
+    EXPECT_NE(refusal->find("bytes"), std::string::npos) << *refusal;
+    std::string error;
+    EXPECT_FALSE(PropertyList::parse(refused, &error));
+    EXPECT_EQ(error, *refusal);
+
+    // A container shared the same way counts its members' bytes each time.
+    const std::string nested = binaryPlistOf(
+        {arrayObject(std::vector<uint32_t>(1500, 1)), arrayObject(std::vector<uint32_t>(4, 2)), text});
+    EXPECT_TRUE(propertyListRefusal(nested));
+
+    const std::string shared = binaryPlistOf({arrayObject(std::vector<uint32_t>(8, 1)), text});
+    std::optional<json> read = PropertyList::parse(shared, &error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->size(), 8u);
 }
 
 // libplist hands dates out as 32-bit seconds; a list keeps only what the

@@ -8,8 +8,21 @@
 #include <string>
 #include <vector>
 
+// The count of an object holding `count` items: in its marker below 15,
+// else after it as a 4-byte integer.
+inline std::string markerWithCount(uint8_t kind, size_t count) {
+    if (count < 15) {
+        return std::string(1, static_cast<char>(kind | count));
+    }
+    std::string out{static_cast<char>(kind | 0x0F), '\x12'};
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out += static_cast<char>(count >> shift);
+    }
+    return out;
+}
+
 inline std::string asciiObject(const std::string& text) {
-    return std::string(1, static_cast<char>(0x50 | text.size())) + text;  // shorter than 15
+    return markerWithCount(0x50, text.size()) + text;
 }
 
 inline std::string utf16Object(const std::u16string& text) {
@@ -51,22 +64,26 @@ inline std::string dateObject(double secondsSince2001) {
     return out;
 }
 
-// An array object whose references (4 bytes each) name the objects at those indexes.
-inline std::string arrayObject(const std::vector<uint32_t>& items) {
-    std::string out;
-    if (items.size() < 15) {
-        out += static_cast<char>(0xA0 | items.size());
-    } else {
-        out += "\xAF\x12";  // the count follows as a 4-byte integer
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            out += static_cast<char>(items.size() >> shift);
-        }
-    }
+inline void appendReferences(std::string& out, const std::vector<uint32_t>& items) {
     for (uint32_t item : items) {
         for (int shift = 24; shift >= 0; shift -= 8) {
             out += static_cast<char>(item >> shift);
         }
     }
+}
+
+// An array object whose references (4 bytes each) name the objects at those indexes.
+inline std::string arrayObject(const std::vector<uint32_t>& items) {
+    std::string out = markerWithCount(0xA0, items.size());
+    appendReferences(out, items);
+    return out;
+}
+
+// A dictionary object: its keys' references, then as many values'.
+inline std::string dictionaryObject(const std::vector<uint32_t>& keys, const std::vector<uint32_t>& values) {
+    std::string out = markerWithCount(0xD0, keys.size());
+    appendReferences(out, keys);
+    appendReferences(out, values);
     return out;
 }
 
