@@ -50,15 +50,29 @@ ScopedFileSystem::~ScopedFileSystem() {
     g_current.store(m_previous, std::memory_order_release);
 }
 
-bool FileSystem::isTemporaryName(std::string_view name) {
-    // mkstemp fills the X's with letters and digits.
-    constexpr size_t kRandom = 6;
-    if (name.size() < 1 + 1 + 1 + kRandom || name[0] != '.' || name[name.size() - kRandom - 1] != '.') {
+namespace {
+
+// mkstemp fills the X's with letters and digits.
+constexpr size_t kRandom = 6;
+
+// What a temporary's name holds after ".<target's name>".
+bool isTemporaryTail(std::string_view tail) {
+    const std::string_view marker = FileSystem::kTemporaryMarker;
+    if (tail.size() != 1 + marker.size() + 1 + kRandom || tail[0] != '.' ||
+        tail.substr(1, marker.size()) != marker || tail[1 + marker.size()] != '.') {
         return false;
     }
-    return std::all_of(name.end() - kRandom, name.end(), [](char c) {
+    return std::all_of(tail.end() - kRandom, tail.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     });
+}
+
+}  // namespace
+
+bool FileSystem::isTemporaryName(std::string_view name) {
+    const size_t tail = 1 + kTemporaryMarker.size() + 1 + kRandom;
+    // A dot, a target's name of at least one character, then the tail.
+    return name.size() >= 1 + 1 + tail && name[0] == '.' && isTemporaryTail(name.substr(name.size() - tail));
 }
 
 bool FileSystem::isTemporaryFor(const std::filesystem::path& candidate, const std::filesystem::path& target) {
@@ -66,8 +80,9 @@ bool FileSystem::isTemporaryFor(const std::filesystem::path& candidate, const st
         return false;
     }
     std::string name = candidate.filename().string();
-    std::string prefix = "." + target.filename().string() + ".";
-    return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
+    std::string prefix = "." + target.filename().string();
+    return name.compare(0, prefix.size(), prefix) == 0 &&
+           isTemporaryTail(std::string_view(name).substr(std::min(prefix.size(), name.size())));
 }
 
 FileStatus FileSystem::readFile(const std::filesystem::path& file, std::string* bytes) {

@@ -12,7 +12,9 @@
 //   for a moment), fsync of it, rename over the target, fsync of the folder.
 //   A reader, or the next launch after a crash or power cut, finds the old
 //   file or the new one, never a mix. When any step before the rename fails,
-//   the old file is untouched and the temporary is removed.
+//   the old file is untouched and the temporary is removed. Temporaries are
+//   named ".<target's name>.wayfel-tmp.XXXXXX": no other file has that
+//   shape, so the launch's sweep (removeTemporariesUnder) removes only them.
 // - moveAside: a file that can't be read is renamed beside itself under a
 //   name no earlier file holds (<name>.<suffix>, then <name>.<suffix>-2,
 //   -3...). An earlier file kept aside is never overwritten, even by another
@@ -124,17 +126,20 @@ public:
     // Removes what atomic writes (and copies kept aside) left in `folder` and
     // the folders below it when the process was killed between making a
     // temporary file and renaming it: regular files named as createTemporary
-    // names them (see isTemporaryName); nothing else, and no symbolic link is
-    // followed. Only at launch, before anything writes there: a write in
-    // progress would lose its temporary. Counts what went in `removed`; a
-    // missing folder has nothing to remove.
+    // names them (see isTemporaryName); nothing else, whatever its name looks
+    // like (".bashrc.backup" stays), and no symbolic link is followed. Only at
+    // launch, before anything writes there: a write in progress would lose
+    // its temporary. Counts what went in `removed`; a missing folder has
+    // nothing to remove.
     FileStatus removeTemporariesUnder(const std::filesystem::path& folder, size_t* removed = nullptr);
 
+    // The word in every temporary file's name that marks it as ours.
+    static constexpr std::string_view kTemporaryMarker = "wayfel-tmp";
     // Whether `candidate` is a temporary file made for `target`
-    // (".<target's name>.XXXXXX" in the same folder).
+    // (".<target's name>.wayfel-tmp.XXXXXX" in the same folder).
     static bool isTemporaryFor(const std::filesystem::path& candidate, const std::filesystem::path& target);
-    // Whether a file's name is one createTemporary gives: ".<name>.XXXXXX",
-    // the last six letters or digits.
+    // Whether a file's name is one createTemporary gives:
+    // ".<name>.wayfel-tmp.XXXXXX", the last six letters or digits.
     static bool isTemporaryName(std::string_view name);
 
 private:

@@ -126,7 +126,9 @@ FileStatus PosixFileSystem::read(const std::filesystem::path& file, uint64_t max
 FileStatus PosixFileSystem::createTemporary(const std::filesystem::path& target, mode_t mode,
                                             std::unique_ptr<WritableFile>* file) {
     std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
-    std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string name =
+        (folder / ("." + target.filename().string() + "." + std::string(kTemporaryMarker) + ".XXXXXX"))
+            .string();
     // mkstemp makes the file 0600; a wider mode is set before anything is written.
     int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {

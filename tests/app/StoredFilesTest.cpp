@@ -21,6 +21,7 @@
 #include "platform/net/NSURLCache.h"
 #include "platform/net/NSURLCredentialStorage.h"
 #include "platform/uikit/UIDevice.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -292,8 +293,9 @@ TEST_P(StoredFilesTest, TemporariesOfAWriteCutShortGoAtTheNextLaunch) {
     stored.change(1);
     fs::path file = stored.path();
     ASSERT_FALSE(file.empty());
-    const fs::path temporary = file.parent_path() / ("." + file.filename().string() + ".a1B2c3");
-    const fs::path notOurs = file.parent_path() / ("." + file.filename().string() + ".short");
+    const fs::path temporary = file.parent_path() / ("." + file.filename().string() + ".wayfel-tmp.a1B2c3");
+    const fs::path notOurs = file.parent_path() / ("." + file.filename().string() + ".a1B2c3");
+
     ASSERT_TRUE(FileSystem::posix().writeAtomically(temporary, "half of a write"));
     ASSERT_TRUE(FileSystem::posix().writeAtomically(notOurs, "someone else's"));
 
@@ -312,5 +314,31 @@ INSTANTIATE_TEST_SUITE_P(EveryStoredFile, StoredFilesTest, ::testing::ValuesIn(s
                              }
                              return name;
                          });
+
+// The launch's sweep removes only what the app's own writes left: a user's
+// files of any name, at any depth of the data folder, survive it.
+class LaunchSweepTest : public WayfelTest {
+protected:
+    void TearDown() override {
+        LXResetProcessState();
+        WayfelTest::TearDown();
+    }
+};
+
+TEST_F(LaunchSweepTest, AUsersFilesOfAnyNameSurviveALaunch) {
+    const char* const theirs[] = {".bashrc.backup", ".vimrc.before", "projects/site/.env.backup",
+                                  "Documents/.thesis.draft2"};
+    for (const char* name : theirs) {
+        fs::create_directories((dataDir() / name).parent_path());
+        writeBytes(dataDir() / name, name);
+    }
+    const fs::path ours = dataDir() / "Documents" / ".Bookmarks.wayfel-tmp.x1Y2z3";
+    writeBytes(ours, "half of a write");
+    ASSERT_EQ(LXApplicationMain({}), 0);
+    for (const char* name : theirs) {
+        EXPECT_EQ(readBytes(dataDir() / name), name) << name;
+    }
+    EXPECT_FALSE(fs::exists(ours));
+}
 
 }  // namespace

@@ -225,28 +225,40 @@ TEST_F(FileSystemTest, FaultsCountCallsFromNowAndCanBeLimitedToOneFile) {
 }
 
 // Only files named as createTemporary names them go, in the folder and the
-// folders below it; a link is never followed.
+// folders below it; a link is never followed. A user's own files named like
+// a temporary of another program stay, whatever their name.
 TEST_F(FileSystemTest, TemporariesOfInterruptedWritesAreRemovedAndNothingElse) {
     const struct {
         const char* path;
         bool removed;
     } cases[] = {
-        {".stored.json.a1B2c3", true},   {"sub/.Bookmarks.Zz9999", true},
-        {"sub/deeper/.x.000000", true},  {".stored.json.short", false},
-        {".stored.json.a1B2c3d", false}, {".stored.json.ab-cd!", false},
-        {"stored.json.a1B2c3", false},   {"..a1B2c3", false},
+        {".stored.json.wayfel-tmp.a1B2c3", true},
+        {"sub/.Bookmarks.wayfel-tmp.Zz9999", true},
+        {"sub/deeper/.x.wayfel-tmp.000000", true},
+        {".bashrc.backup", false},
+        {".vimrc.before", false},
+        {"projects/site/.env.backup", false},
+        {"Documents/.thesis.draft2", false},
+        {".stored.json.a1B2c3", false},
+        {".stored.json.wayfel-tmp.short", false},
+        {".stored.json.wayfel-tmp.a1B2c3d", false},
+        {".stored.json.wayfel-tmp.ab-cd!", false},
+        {".stored.json.wayfel-tmpXa1B2c3", false},
+        {"stored.json.wayfel-tmp.a1B2c3", false},
+        {"..wayfel-tmp.a1B2c3", false},
+        {".wayfel-tmp.a1B2c3", false},
         {"stored.json", false},
     };
     for (const auto& c : cases) {
         fs::create_directories((folder() / c.path).parent_path());
         ASSERT_TRUE(FileSystem::posix().writeAtomically(folder() / c.path, c.path));
     }
-    fs::create_directory(folder() / ".folder.abcdef");
+    fs::create_directory(folder() / ".folder.wayfel-tmp.abcdef");
     fs::path outside = dataDir() / "outside";
     fs::create_directory(outside);
-    ASSERT_TRUE(FileSystem::posix().writeAtomically(outside / ".other.abcdef", "not below"));
+    ASSERT_TRUE(FileSystem::posix().writeAtomically(outside / ".other.wayfel-tmp.abcdef", "not below"));
     fs::create_directory_symlink(outside, folder() / "link");
-    fs::create_symlink(outside / ".other.abcdef", folder() / ".link.abcdef");
+    fs::create_symlink(outside / ".other.wayfel-tmp.abcdef", folder() / ".link.wayfel-tmp.abcdef");
 
     size_t removed = 0;
     ASSERT_TRUE(files.removeTemporariesUnder(folder(), &removed));
@@ -254,12 +266,30 @@ TEST_F(FileSystemTest, TemporariesOfInterruptedWritesAreRemovedAndNothingElse) {
     for (const auto& c : cases) {
         EXPECT_EQ(fs::exists(folder() / c.path), !c.removed) << c.path;
     }
-    EXPECT_TRUE(fs::is_directory(folder() / ".folder.abcdef"));
-    EXPECT_TRUE(fs::is_symlink(folder() / ".link.abcdef"));
-    EXPECT_TRUE(fs::exists(outside / ".other.abcdef"));
+    EXPECT_TRUE(fs::is_directory(folder() / ".folder.wayfel-tmp.abcdef"));
+    EXPECT_TRUE(fs::is_symlink(folder() / ".link.wayfel-tmp.abcdef"));
+    EXPECT_TRUE(fs::exists(outside / ".other.wayfel-tmp.abcdef"));
 
     // A folder that isn't there holds nothing to remove.
     EXPECT_TRUE(files.removeTemporariesUnder(dataDir() / "missing"));
+}
+
+// What an atomic write or a copy kept aside leaves when cut short is a name
+// the sweep knows, and only it.
+TEST_F(FileSystemTest, TemporariesAreNamedForTheirTargetWithOurMarker) {
+    ASSERT_TRUE(files.createFolders(folder()));
+    std::unique_ptr<WritableFile> temporary;
+    ASSERT_TRUE(files.createTemporary(file(), 0600, &temporary));
+    const std::string name = temporary->path().filename().string();
+    EXPECT_TRUE(name.starts_with(".stored.json.wayfel-tmp.")) << name;
+    EXPECT_TRUE(FileSystem::isTemporaryName(name)) << name;
+    EXPECT_TRUE(FileSystem::isTemporaryFor(temporary->path(), file()));
+    EXPECT_FALSE(FileSystem::isTemporaryFor(temporary->path(), folder() / "stored"));
+    EXPECT_FALSE(FileSystem::isTemporaryFor(folder() / ".stored.json.a1B2c3", file()));
+    temporary->close();
+    size_t removed = 0;
+    ASSERT_TRUE(files.removeTemporariesUnder(dataDir(), &removed));
+    EXPECT_EQ(removed, 1u);
 }
 
 }  // namespace
