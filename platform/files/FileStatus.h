@@ -24,6 +24,8 @@ public:
     // Nothing is there: the file, or a folder on its path, does not exist.
     bool isMissing() const { return m_code == ENOENT || m_code == ENOTDIR; }
     bool isDiskFull() const { return m_code == ENOSPC || m_code == EDQUOT; }
+    // The file is larger than its reader takes: refused by its size, unread.
+    bool isTooLarge() const { return m_code == EFBIG; }
 
     int code() const { return m_code; }
     const std::string& message() const { return m_message; }

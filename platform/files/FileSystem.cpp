@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <limits>
 
 #include "platform/files/PosixFileSystem.h"
 
@@ -85,8 +84,8 @@ bool FileSystem::isTemporaryFor(const std::filesystem::path& candidate, const st
            isTemporaryTail(std::string_view(name).substr(std::min(prefix.size(), name.size())));
 }
 
-FileStatus FileSystem::readFile(const std::filesystem::path& file, std::string* bytes) {
-    return read(file, std::numeric_limits<uint64_t>::max(), bytes);
+FileStatus FileSystem::readFile(const std::filesystem::path& file, std::string* bytes, uint64_t maxBytes) {
+    return read(file, maxBytes, ReadLimit::Refuse, bytes);
 }
 
 bool FileSystem::exists(const std::filesystem::path& path) {

@@ -20,7 +20,9 @@
 //   -3...). An earlier file kept aside is never overwritten, even by another
 //   process racing for the same name.
 // - read and readFile take regular files only: a folder, a device or a pipe
-//   at the path is an error, never a hang or an exception.
+//   at the path is an error, never a hang or an exception. What they hold is
+//   bounded before a byte is read: readFile refuses a file larger than its
+//   reader's bound by the size of the file it opened (EFBIG, isTooLarge()).
 //
 // Failures come back as a FileStatus; nothing here throws or logs. A caller
 // logs one line that says what it keeps doing (usually: carry on with what it
@@ -56,6 +58,12 @@ struct FileInfo {
     mode_t mode = 0;  // the permission bits (0600)
 };
 
+// What read does with a file longer than the bytes it may hold.
+enum class ReadLimit {
+    Cut,     // holds the file's first maxBytes bytes
+    Refuse,  // refuses the file (EFBIG) by its size, before a byte of it is read
+};
+
 struct WriteOptions {
     // Every stored file is private to the user unless a caller asks otherwise.
     mode_t mode = 0600;
@@ -77,9 +85,11 @@ public:
 
     // --- Primitives ---
 
-    // The file's first `maxBytes` bytes (all of it when shorter). A missing
-    // file answers isMissing().
-    virtual FileStatus read(const std::filesystem::path& file, uint64_t maxBytes, std::string* bytes) = 0;
+    // The file's bytes, never more than `maxBytes` of them held (`limit` says
+    // what a longer file gives; a file that grows while it is read is cut or
+    // refused the same way). A missing file answers isMissing().
+    virtual FileStatus read(const std::filesystem::path& file, uint64_t maxBytes, ReadLimit limit,
+                            std::string* bytes) = 0;
     // A new, empty file in `target`'s folder, named for it (see isTemporaryFor).
     virtual FileStatus createTemporary(const std::filesystem::path& target, mode_t mode,
                                        std::unique_ptr<WritableFile>* file) = 0;
@@ -104,8 +114,14 @@ public:
 
     // --- Stored files, made of the primitives ---
 
-    // The whole file.
-    FileStatus readFile(const std::filesystem::path& file, std::string* bytes);
+    // The bound of readFile for a reader that sets none: no file the app
+    // keeps or ships comes near it.
+    static constexpr uint64_t kMaxFileSize = 16 * 1024 * 1024;
+
+    // The whole file; one larger than `maxBytes` is refused by its size
+    // (isTooLarge()) before any of it is read.
+    FileStatus readFile(const std::filesystem::path& file, std::string* bytes,
+                        uint64_t maxBytes = kMaxFileSize);
 
     // Replaces `file` whole, as described above.
     // When only the folder's fsync fails, the new file is in place but might

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
@@ -81,7 +82,8 @@ private:
 
 }  // namespace
 
-FileStatus PosixFileSystem::read(const std::filesystem::path& file, uint64_t maxBytes, std::string* bytes) {
+FileStatus PosixFileSystem::read(const std::filesystem::path& file, uint64_t maxBytes, ReadLimit limit,
+                                 std::string* bytes) {
     bytes->clear();
     // Non-blocking, so that a pipe at the path is refused below instead of
     // waiting for a writer; it changes nothing for a regular file.
@@ -100,11 +102,26 @@ FileStatus PosixFileSystem::read(const std::filesystem::path& file, uint64_t max
         int code = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
         return FileStatus::failure(code, "read " + file.string() + ": not a regular file");
     }
-    bytes->reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(status.st_size), maxBytes)));
+    const auto tooLarge = [&](uint64_t size) {
+        ::close(fd);
+        bytes->clear();
+        return FileStatus::failure(EFBIG, "read " + file.string() + ": " + std::to_string(size) +
+                                              " bytes, more than the " + std::to_string(maxBytes) +
+                                              " it may hold");
+    };
+    // The size of the file opened, so that no other file can stand in
+    // between this look and the read.
+    const auto size = static_cast<uint64_t>(status.st_size);
+    if (limit == ReadLimit::Refuse && size > maxBytes) {
+        return tooLarge(size);
+    }
+    bytes->reserve(static_cast<size_t>(std::min(size, maxBytes)));
+    // One byte past the bound tells a file that grew since it was opened.
+    const uint64_t wanted = limit == ReadLimit::Refuse && maxBytes < UINT64_MAX ? maxBytes + 1 : maxBytes;
     char buffer[65536];
-    while (bytes->size() < maxBytes) {
-        size_t wanted = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, maxBytes - bytes->size()));
-        ssize_t n = ::read(fd, buffer, wanted);
+    while (bytes->size() < wanted) {
+        size_t chunk = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, wanted - bytes->size()));
+        ssize_t n = ::read(fd, buffer, chunk);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -118,6 +135,9 @@ FileStatus PosixFileSystem::read(const std::filesystem::path& file, uint64_t max
             break;
         }
         bytes->append(buffer, static_cast<size_t>(n));
+    }
+    if (bytes->size() > maxBytes) {
+        return tooLarge(bytes->size());
     }
     ::close(fd);
     return FileStatus::success();

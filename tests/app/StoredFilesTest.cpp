@@ -306,6 +306,38 @@ TEST_P(StoredFilesTest, TemporariesOfAWriteCutShortGoAtTheNextLaunch) {
     EXPECT_TRUE(fs::exists(file));
 }
 
+// A file far larger than its reader takes (two gigabytes of nothing, as a
+// damaged disk may hold) is refused by its size before any of it is read,
+// and then treated as any file that can't be read.
+TEST_P(StoredFilesTest, AFileTooLargeIsRefusedBeforeItIsRead) {
+    const StoredFile& stored = GetParam();
+    stored.change(1);
+    const fs::path file = stored.path();
+    ASSERT_FALSE(file.empty());
+    const uint64_t size = FileSystem::kMaxFileSize + 1;
+    fs::resize_file(file, size);
+
+    relaunchApp();
+    stored.read();
+    stored.change(7);
+    EXPECT_LT(files.largestRead(), uint64_t{1} << 20) << "read before it was refused";
+    EXPECT_TRUE(stored.holds(7));
+    if (stored.keptAside) {
+        std::vector<FolderEntry> entries;
+        FileSystem::posix().listFolder(file.parent_path(), &entries);
+        std::vector<uint64_t> asideSizes;
+        for (const auto& entry : entries) {
+            if (entry.name.starts_with(file.filename().string() + ".")) {
+                asideSizes.push_back(fs::file_size(file.parent_path() / entry.name));
+            }
+        }
+        EXPECT_EQ(asideSizes, std::vector<uint64_t>{size}) << "kept aside whole";
+    }
+    relaunchApp();
+    stored.read();
+    EXPECT_TRUE(stored.holds(7));
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryStoredFile, StoredFilesTest, ::testing::ValuesIn(storedFiles()),
                          [](const auto& info) {
                              std::string name;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/device/DeviceProfile.h"
+#include "platform/files/FaultInjectingFileSystem.h"
 #include "platform/foundation/PropertyList.h"
 #include "screens/LXRecentSearches.h"
 #include "tests/support/TestFiles.h"
@@ -174,6 +175,23 @@ TEST_F(RecentSearchesTest, AFileReadInPartIsKeptBeforeTheNextSave) {
     EXPECT_EQ(titles(recents), std::vector<std::string>{"Caf\xEF\xBF\xBD"});
     recents.addSearch("new");
     EXPECT_EQ(readBytes(file().string() + ".unreadable-2"), bytes);
+}
+
+// Two gigabytes of nothing where the list should be: refused by its size
+// before any of it is read, and kept aside at the next save like any file
+// that can't be read.
+TEST_F(RecentSearchesTest, AFileFarTooLargeIsRefusedBeforeItIsRead) {
+    FaultInjectingFileSystem files;
+    ScopedFileSystem installed(files);
+    const uint64_t size = uint64_t{2} << 30;
+    writeBytes(file(), "");
+    std::filesystem::resize_file(file(), size);
+    LXRecentSearches recents;
+    EXPECT_TRUE(recents.list().empty());
+    EXPECT_EQ(files.largestRead(), 0u);
+    recents.addSearch("Tallow Bank Row");
+    EXPECT_EQ(titlesOnDisk(), std::vector<std::string>{"Tallow Bank Row"});
+    EXPECT_EQ(std::filesystem::file_size(file().string() + ".unreadable"), size);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "platform/files/FaultInjectingFileSystem.h"
 #include "platform/files/FileSystem.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -169,7 +170,7 @@ TEST_F(FileSystemTest, OnlyRegularFilesAreRead) {
     fs::remove(file());
 
     ASSERT_TRUE(files.writeAtomically(file(), "0123456789"));
-    ASSERT_TRUE(files.read(file(), 4, &bytes));
+    ASSERT_TRUE(files.read(file(), 4, ReadLimit::Cut, &bytes));
     EXPECT_EQ(bytes, "0123");
     files.failNth(FileOperation::Read, 1, EIO);
     EXPECT_EQ(files.readFile(file(), &bytes).code(), EIO);
@@ -290,6 +291,35 @@ TEST_F(FileSystemTest, TemporariesAreNamedForTheirTargetWithOurMarker) {
     size_t removed = 0;
     ASSERT_TRUE(files.removeTemporariesUnder(dataDir(), &removed));
     EXPECT_EQ(removed, 1u);
+}
+
+// What read holds is bounded before a byte is read: a file larger than its
+// reader takes is refused by its size, however sparse and large it is.
+TEST_F(FileSystemTest, AFileLargerThanItsBoundIsRefusedBeforeItIsRead) {
+    ASSERT_TRUE(files.writeAtomically(file(), "0123456789"));
+    std::string bytes = "stale";
+    ASSERT_TRUE(files.readFile(file(), &bytes, 10));
+    EXPECT_EQ(bytes, "0123456789");
+    FileStatus status = files.readFile(file(), &bytes, 9);
+    EXPECT_TRUE(status.isTooLarge()) << status.message();
+    EXPECT_TRUE(bytes.empty());
+    ASSERT_TRUE(files.read(file(), 9, ReadLimit::Cut, &bytes));
+    EXPECT_EQ(bytes, "012345678");
+
+    // Two gigabytes of nothing on disk: refused at once, nothing of it held.
+    const fs::path sparse = folder() / "sparse";
+    for (uint64_t size : {FileSystem::kMaxFileSize + 1, uint64_t{2} << 30}) {
+        SCOPED_TRACE(size);
+        writeBytes(sparse, "");
+        fs::resize_file(sparse, size);
+        const uint64_t largestBefore = files.largestRead();
+        EXPECT_TRUE(files.readFile(sparse, &bytes).isTooLarge());
+        EXPECT_TRUE(bytes.empty());
+        EXPECT_EQ(files.largestRead(), largestBefore) << "no byte of it was handed back";
+    }
+    fs::resize_file(sparse, FileSystem::kMaxFileSize);
+    EXPECT_TRUE(files.readFile(sparse, &bytes));
+    EXPECT_EQ(bytes.size(), FileSystem::kMaxFileSize);
 }
 
 }  // namespace
