@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 #include "platform/files/PosixFileSystem.h"
 
 namespace {
 
 std::atomic<FileSystem*> g_current{nullptr};
+
+std::mutex g_dataFolderMutex;
+std::filesystem::path g_dataFolder;
 
 // Enough for any real pile of broken files, and a bound for a folder where
 // every name is somehow taken.
@@ -30,6 +34,10 @@ FileStatus withContext(const FileStatus& status, const std::string& what) {
     return FileStatus::failure(status.code(), what + ": " + status.message());
 }
 
+FileStatus linkRefused(const std::filesystem::path& path) {
+    return FileStatus::failure(ELOOP, path.string() + " is a symbolic link, left as it is");
+}
+
 }  // namespace
 
 FileSystem& FileSystem::current() {
@@ -47,6 +55,30 @@ ScopedFileSystem::ScopedFileSystem(FileSystem& fileSystem)
 
 ScopedFileSystem::~ScopedFileSystem() {
     g_current.store(m_previous, std::memory_order_release);
+}
+
+void FileSystem::setDataFolder(const std::filesystem::path& folder) {
+    std::lock_guard lock(g_dataFolderMutex);
+    g_dataFolder = folder;
+}
+
+std::filesystem::path FileSystem::dataFolder() {
+    std::lock_guard lock(g_dataFolderMutex);
+    return g_dataFolder;
+}
+
+std::filesystem::path FileSystem::withDataFolderResolved(const std::filesystem::path& path) {
+    const std::filesystem::path folder = dataFolder();
+    if (folder.empty()) {
+        return path;
+    }
+    const std::filesystem::path below = path.lexically_relative(folder);
+    if (below.empty() || *below.begin() == "..") {
+        return path;
+    }
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::canonical(folder, ec);
+    return ec ? path : resolved / below;
 }
 
 namespace {
@@ -93,8 +125,18 @@ bool FileSystem::exists(const std::filesystem::path& path) {
     return info(path, &ignored).ok();
 }
 
+bool FileSystem::isLink(const std::filesystem::path& path) {
+    FileInfo found;
+    FileStatus status = info(path, &found);
+    return status.isLink() || (status && found.isLink);
+}
+
 FileStatus FileSystem::writeAtomically(const std::filesystem::path& file, std::string_view bytes,
                                        const WriteOptions& options) {
+    // The rename would put the new file in the link's place.
+    if (isLink(file)) {
+        return withContext(linkRefused(file), "cannot write " + file.string());
+    }
     std::filesystem::path folder = folderOf(file);
     if (options.createFolder) {
         // A real problem shows in the next step.
@@ -152,7 +194,7 @@ FileStatus FileSystem::renameToUniqueName(const std::filesystem::path& from,
 
 FileStatus FileSystem::moveAside(const std::filesystem::path& file, std::string_view suffix,
                                  std::filesystem::path* aside) {
-    FileStatus status = renameToUniqueName(file, file, suffix, aside);
+    FileStatus status = isLink(file) ? linkRefused(file) : renameToUniqueName(file, file, suffix, aside);
     return status ? status : withContext(status, "cannot move " + file.string() + " aside");
 }
 

@@ -23,6 +23,14 @@
 //   at the path is an error, never a hang or an exception. What they hold is
 //   bounded before a byte is read: readFile refuses a file larger than its
 //   reader's bound by the size of the file it opened (EFBIG, isTooLarge()).
+// - No symbolic link is followed. A primitive given a link acts on the link
+//   itself or fails with ELOOP (isLink()): reads and opens, listings, folder
+//   syncs and mode changes fail; info describes the link. Below the data
+//   folder (setDataFolder) a link on the way to a path fails every primitive
+//   the same way; the data folder itself is taken as given, links and all
+//   (the user chose it). A link is none of the app's files: writeAtomically,
+//   moveAside, copyAside and remove refuse one (ELOOP), so it is never
+//   replaced, moved or deleted, and nothing is written through it.
 //
 // Failures come back as a FileStatus; nothing here throws or logs. A caller
 // logs one line that says what it keeps doing (usually: carry on with what it
@@ -30,8 +38,9 @@
 //
 // Threads: every member may be called from any thread. The real file system
 // holds no state; FaultInjectingFileSystem guards its own. The file system in
-// use is swapped only by ScopedFileSystem, while no other thread is touching
-// files (at the start and end of a test).
+// use is swapped only by ScopedFileSystem, and the data folder set only, while
+// no other thread is touching files (at launch, and at the start and end of a
+// test).
 
 #include <cstdint>
 #include <filesystem>
@@ -55,7 +64,8 @@ struct FolderEntry {
 struct FileInfo {
     FileType type = FileType::Other;
     uint64_t size = 0;
-    mode_t mode = 0;  // the permission bits (0600)
+    mode_t mode = 0;      // the permission bits (0600)
+    bool isLink = false;  // a symbolic link (type Other), described, not followed
 };
 
 // What read does with a file longer than the bytes it may hold.
@@ -87,7 +97,7 @@ public:
 
     // The file's bytes, never more than `maxBytes` of them held (`limit` says
     // what a longer file gives; a file that grows while it is read is cut or
-    // refused the same way). A missing file answers isMissing().
+    // refused the same way). A missing file answers isMissing(), a link isLink().
     virtual FileStatus read(const std::filesystem::path& file, uint64_t maxBytes, ReadLimit limit,
                             std::string* bytes) = 0;
     // A new, empty file in `target`'s folder, named for it (see isTemporaryFor).
@@ -98,17 +108,21 @@ public:
                                      std::unique_ptr<WritableFile>* opened) = 0;
     // Replaces `to` when it exists.
     virtual FileStatus rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
-    // Fails with EEXIST when `to` exists; never replaces it.
+    // Fails with EEXIST when `to` exists (a link too); never replaces it.
     virtual FileStatus renameNoReplace(const std::filesystem::path& from,
                                        const std::filesystem::path& to) = 0;
     virtual FileStatus syncFolder(const std::filesystem::path& folder) = 0;
-    // A file or an empty folder; a path that is already gone counts as removed.
+    // A file or an empty folder; a path that is already gone counts as
+    // removed. A link is refused (ELOOP), not removed.
     virtual FileStatus remove(const std::filesystem::path& path) = 0;
-    // The folder and any missing parents, each made 0700.
+    // The folder and any missing parents, each made 0700. A link standing as
+    // the folder is refused (ELOOP), but for the data folder and the folders
+    // above it, which are taken as they are.
     virtual FileStatus createFolders(const std::filesystem::path& folder) = 0;
-    // Sorted by name, without "." and "..".
+    // Sorted by name, without "." and ".."; a link is typed Other.
     virtual FileStatus listFolder(const std::filesystem::path& folder, std::vector<FolderEntry>* entries) = 0;
-    // What is at `path`, without following a final symbolic link.
+    // What is at `path`, without following a final symbolic link (a link on
+    // the way below the data folder: isLink()).
     virtual FileStatus info(const std::filesystem::path& path, FileInfo* info) = 0;
     virtual FileStatus setMode(const std::filesystem::path& path, mode_t mode) = 0;
 
@@ -138,6 +152,8 @@ public:
     FileStatus appendToFile(const std::filesystem::path& file, std::string_view bytes, mode_t mode = 0600);
     // Something (of any type) is at `path`; false also when it can't be told.
     bool exists(const std::filesystem::path& path);
+    // A symbolic link stands at `path`, or on the way to it below the data folder.
+    bool isLink(const std::filesystem::path& path);
 
     // Removes what atomic writes (and copies kept aside) left in `folder` and
     // the folders below it when the process was killed between making a
@@ -157,6 +173,14 @@ public:
     // Whether a file's name is one createTemporary gives:
     // ".<name>.wayfel-tmp.XXXXXX", the last six letters or digits.
     static bool isTemporaryName(std::string_view name);
+
+    // The folder the app keeps its files in (the device's data folder), below
+    // which no link is followed on the way to a path; empty (the start): none.
+    static void setDataFolder(const std::filesystem::path& folder);
+    static std::filesystem::path dataFolder();
+    // `path` with the data folder's own links resolved (below it, it is left
+    // as it is): for a library's open that refuses a link anywhere on a path.
+    static std::filesystem::path withDataFolderResolved(const std::filesystem::path& path);
 
 private:
     FileStatus renameToUniqueName(const std::filesystem::path& from, const std::filesystem::path& file,

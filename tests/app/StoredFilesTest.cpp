@@ -18,6 +18,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/location/LocationKeptState.h"
 #include "platform/location/LocationSimulator.h"
+#include "platform/log/Log.h"
 #include "platform/net/NSURLCache.h"
 #include "platform/net/NSURLCredentialStorage.h"
 #include "platform/uikit/UIDevice.h"
@@ -295,7 +296,6 @@ TEST_P(StoredFilesTest, TemporariesOfAWriteCutShortGoAtTheNextLaunch) {
     ASSERT_FALSE(file.empty());
     const fs::path temporary = file.parent_path() / ("." + file.filename().string() + ".wayfel-tmp.a1B2c3");
     const fs::path notOurs = file.parent_path() / ("." + file.filename().string() + ".a1B2c3");
-
     ASSERT_TRUE(FileSystem::posix().writeAtomically(temporary, "half of a write"));
     ASSERT_TRUE(FileSystem::posix().writeAtomically(notOurs, "someone else's"));
 
@@ -304,6 +304,35 @@ TEST_P(StoredFilesTest, TemporariesOfAWriteCutShortGoAtTheNextLaunch) {
     EXPECT_FALSE(fs::exists(temporary));
     EXPECT_EQ(bytesOf(notOurs), "someone else's");
     EXPECT_TRUE(fs::exists(file));
+}
+
+// A link where the file should be is none of the app's: it is not read
+// through, the app goes on with what it holds and says so, and no save
+// writes through it, replaces it or moves it.
+TEST_P(StoredFilesTest, ALinkWhereTheFileShouldBeIsLeftAsItIs) {
+    const StoredFile& stored = GetParam();
+    stored.change(5);
+    const fs::path file = stored.path();
+    ASSERT_FALSE(file.empty());
+    const fs::path elsewhere = dataDir() / "elsewhere" / file.filename();
+    fs::create_directories(elsewhere.parent_path());
+    fs::rename(file, elsewhere);
+    fs::create_symlink(elsewhere, file);
+    const std::optional<std::string> outside = bytesOf(elsewhere);
+    ASSERT_TRUE(outside);
+
+    relaunchApp();
+    Log::clear();
+    stored.read();
+    EXPECT_FALSE(stored.holds(5)) << "read through the link";
+    stored.change(6);
+    EXPECT_TRUE(stored.holds(6)) << "the app goes on with what it holds";
+    stored.change(7);
+    EXPECT_TRUE(Log::contains("symbolic link"));
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(fs::read_symlink(file), elsewhere);
+    EXPECT_EQ(bytesOf(elsewhere), outside);
+    EXPECT_TRUE(besides(file).empty()) << "nothing kept aside or left half-written";
 }
 
 // A file far larger than its reader takes (two gigabytes of nothing, as a

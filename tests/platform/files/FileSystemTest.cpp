@@ -293,6 +293,77 @@ TEST_F(FileSystemTest, TemporariesAreNamedForTheirTargetWithOurMarker) {
     EXPECT_EQ(removed, 1u);
 }
 
+// No link is followed: what stands at a path as a link is neither read nor
+// written through, replaced, moved, removed nor changed, and below the data
+// folder a link on the way is not followed either. The data folder itself
+// may be reached through one.
+TEST_F(FileSystemTest, LinksAreNeverFollowedNorReplaced) {
+    const fs::path outside = dataDir() / "outside";
+    fs::create_directories(outside);
+    ASSERT_TRUE(FileSystem::posix().writeAtomically(outside / "target", "outside"));
+    ASSERT_TRUE(FileSystem::posix().setMode(outside / "target", 0644));
+    ASSERT_TRUE(files.createFolders(folder()));
+    fs::create_symlink(outside / "target", file());
+    const auto untouched = [&] {
+        EXPECT_TRUE(fs::is_symlink(file()));
+        EXPECT_EQ(fs::read_symlink(file()), outside / "target");
+        EXPECT_EQ(bytesOf(outside / "target"), "outside");
+        EXPECT_EQ(fs::status(outside / "target").permissions(), fs::perms(0644));
+        EXPECT_EQ(names(), std::vector<std::string>{"stored.json"}) << "nothing left beside it";
+    };
+
+    std::string bytes;
+    EXPECT_TRUE(files.readFile(file(), &bytes).isLink());
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_TRUE(files.read(file(), 4, ReadLimit::Cut, &bytes).isLink());
+    EXPECT_TRUE(files.writeAtomically(file(), "written through").isLink());
+    EXPECT_TRUE(files.appendToFile(file(), "appended").isLink());
+    EXPECT_TRUE(files.moveAside(file(), "corrupt").isLink());
+    EXPECT_TRUE(files.copyAside(file(), "corrupt").isLink());
+    EXPECT_TRUE(files.remove(file()).isLink());
+    EXPECT_TRUE(files.setMode(file(), 0600).isLink());
+    FileInfo info;
+    ASSERT_TRUE(files.info(file(), &info));
+    EXPECT_TRUE(info.isLink);
+    EXPECT_EQ(info.type, FileType::Other);
+    EXPECT_TRUE(files.isLink(file()));
+    untouched();
+
+    // A folder of ours that is a link, below the data folder.
+    fs::create_directory_symlink(outside, folder() / "linked");
+    std::vector<FolderEntry> entries;
+    EXPECT_TRUE(files.listFolder(folder() / "linked", &entries).isLink());
+    EXPECT_TRUE(files.createFolders(folder() / "linked").isLink());
+    EXPECT_TRUE(files.createFolders(folder() / "linked" / "below").isLink());
+    EXPECT_TRUE(files.readFile(folder() / "linked" / "target", &bytes).isLink());
+    EXPECT_TRUE(files.writeAtomically(folder() / "linked" / "target", "written through").isLink());
+    EXPECT_TRUE(files.writeAtomically(folder() / "linked" / "new", "written through").isLink());
+    EXPECT_TRUE(files.info(folder() / "linked" / "target", &info).isLink());
+    EXPECT_TRUE(files.isLink(folder() / "linked" / "target"));
+    EXPECT_TRUE(files.remove(folder() / "linked" / "target").isLink());
+    EXPECT_TRUE(files.moveAside(folder() / "linked" / "target", "corrupt").isLink());
+    EXPECT_EQ(bytesOf(outside / "target"), "outside");
+    EXPECT_FALSE(fs::exists(outside / "new"));
+    EXPECT_TRUE(fs::is_symlink(folder() / "linked"));
+
+    // The data folder reached through a link works as any other.
+    const fs::path linkedData = outside / "data";
+    fs::create_directory_symlink(dataDir(), linkedData);
+    FileSystem::setDataFolder(linkedData);
+    EXPECT_TRUE(files.writeAtomically(linkedData / "files" / "plain", "ours"));
+    EXPECT_TRUE(files.readFile(linkedData / "files" / "plain", &bytes));
+    EXPECT_EQ(bytes, "ours");
+    EXPECT_TRUE(files.createFolders(linkedData / "made"));
+    EXPECT_TRUE(files.createFolders(linkedData));
+    EXPECT_TRUE(files.listFolder(linkedData, &entries));
+    EXPECT_TRUE(files.syncFolder(linkedData));
+    EXPECT_TRUE(files.removeTemporariesUnder(linkedData));
+    EXPECT_TRUE(files.readFile(linkedData / "files" / "linked" / "target", &bytes).isLink());
+    EXPECT_EQ(FileSystem::withDataFolderResolved(linkedData / "files" / "plain"),
+              fs::canonical(dataDir()) / "files" / "plain");
+    FileSystem::setDataFolder(dataDir());
+}
+
 // What read holds is bounded before a byte is read: a file larger than its
 // reader takes is refused by its size, however sparse and large it is.
 TEST_F(FileSystemTest, AFileLargerThanItsBoundIsRefusedBeforeItIsRead) {
