@@ -31,6 +31,11 @@ LXRecentSearches::LXRecentSearches(std::filesystem::path path)
 
 void LXRecentSearches::read() {
     m_list = nlohmann::json::array();
+    if (m_original.noteLink()) {
+        LXLog("{} is a symbolic link, left as it is; no recent searches are read from it or saved to it",
+              m_path.string());
+        return;
+    }
     std::string error;
     bool altered = false;
     std::optional<nlohmann::json> root = PropertyList::readFile(m_path, &error, &altered);
@@ -93,8 +98,10 @@ void LXRecentSearches::removeAtIndex(size_t index) {
 void LXRecentSearches::write() {
     std::filesystem::path aside;
     if (FileStatus kept = m_original.keepBeforeWrite(&aside); !kept) {
-        LXLog("not writing {}: it holds a file not read whole that could not be kept aside ({})",
-              m_path.string(), kept.message());
+        if (!m_original.isLink()) {  // a link was told of when it was found
+            LXLog("not writing {}: it holds a file not read whole that could not be kept aside ({})",
+                  m_path.string(), kept.message());
+        }
         return;
     }
     if (!aside.empty()) {

@@ -11,8 +11,10 @@
 // keep only their title); a longer list is cut to the newest ten. A file that cannot be
 // read, or was read only in part, stays where it is until the next save,
 // which first keeps it aside ("Recents.unreadable", then "-2"...): nothing
-// the user had is written over. A failed write is logged and the list in
-// memory is kept. Main thread only.
+// the user had is written over. A symbolic link at the path (or as
+// Documents) is none of ours: told of once, the list starts empty and no
+// save goes through or replaces the link. A failed write is logged and the
+// list in memory is kept. Main thread only.
 
 #include <cstddef>
 #include <filesystem>

@@ -115,6 +115,11 @@ void LXBookmarkManager::readBookmarksFromFile() {
     m_otherEntries = nlohmann::json::object();
     std::filesystem::path path = bookmarksPath();
     m_original = KeptOriginal(path, std::string(kAsideSuffix));
+    if (m_original.noteLink()) {
+        LXLog("{} is a symbolic link, left as it is; no bookmarks are read from it or saved to it",
+              path.string());
+        return;
+    }
     std::string error;
     bool altered = false;
     std::optional<nlohmann::json> root = PropertyList::readFile(path, &error, &altered);
@@ -164,8 +169,10 @@ void LXBookmarkManager::syncBookMarks() {
     std::filesystem::path path = bookmarksPath();
     std::filesystem::path aside;
     if (FileStatus kept = m_original.keepBeforeWrite(&aside); !kept) {
-        LXLog("not writing {}: it holds a file not read whole that could not be kept aside ({})",
-              path.string(), kept.message());
+        if (!m_original.isLink()) {  // a link was told of when it was found
+            LXLog("not writing {}: it holds a file not read whole that could not be kept aside ({})",
+                  path.string(), kept.message());
+        }
         return;
     }
     if (!aside.empty()) {

@@ -35,7 +35,9 @@ public:
     // over an earlier one) and gives no bookmarks. A file read in part (a
     // title or place cleaned, titles made distinct, values too deep to write
     // back left out) is copied aside under the same names before the next
-    // write replaces it.
+    // write replaces it. A symbolic link at the path (or as Documents) is
+    // left as it is and told of once: no bookmarks are read through it, and
+    // no write goes through or replaces it while it stands there.
     void readBookmarksFromFile();
     // Writes the bookmarks; a failure is logged and the bookmarks stay in memory.
     void syncBookMarks();

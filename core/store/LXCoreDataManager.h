@@ -4,7 +4,8 @@
 // open until the process ends. Main thread only: a call from another thread
 // is logged.
 //
-// A file that is newer, foreign or can't be opened is left as it is and
+// A file that is newer, foreign or can't be opened, or a symbolic link as the
+// store, its -wal, -shm or journal or as Documents, is left as it is and
 // reported (storeOpenError); the app goes on without a store. A damaged one
 // (SQLite finds no database, or pages that fail its check) can't be helped
 // by waiting: it is moved aside with its -wal and -shm

@@ -81,6 +81,12 @@ bool DeviceProfile::createFolders() const {
     FileSystem& files = FileSystem::current();
     for (const auto& dir : {documentsDir(), libraryDir(), preferencesDir(), cachesDir(), tmpDir()}) {
         FileStatus made = files.createFolders(dir);
+        if (made.isLink()) {
+            // Not the app's folder: what would be kept there is not kept at all.
+            LXLog("the sandbox's {} is a symbolic link, left as it is; nothing is kept there",
+                  dir.filename().string());
+            continue;
+        }
         if (!made) {
             LXLog("could not make the sandbox: {}", made.message());
             return false;
@@ -260,5 +266,7 @@ const DeviceProfile& DeviceProfile::current() {
 
 void DeviceProfile::setCurrent(DeviceProfile profile) {
     std::lock_guard lock(g_mutex);
+    // The sandbox is the app's: no link below it is followed.
+    FileSystem::setDataFolder(profile.dataDir);
     currentSlot() = std::move(profile);
 }

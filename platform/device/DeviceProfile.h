@@ -44,7 +44,8 @@ struct DeviceProfile {
 
     // Creates the sandbox folders (Documents, Library and its Preferences and
     // Caches, tmp), 0700, narrowing ones left open to others; false (with a
-    // log line) when it cannot.
+    // log line) when it cannot. A symbolic link in a folder's place is left
+    // as it is (logged): nothing is kept there, and the app goes on.
     bool createFolders() const;
 
     // Applies the keys present in `json` over this profile. Unknown keys,
@@ -76,5 +77,6 @@ struct DeviceProfile {
     nlohmann::json toJSON() const;
 
     static const DeviceProfile& current();
+    // Also makes its data folder the file seam's (FileSystem::setDataFolder).
     static void setCurrent(DeviceProfile profile);
 };

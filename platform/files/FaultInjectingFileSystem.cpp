@@ -1,5 +1,6 @@
 #include "platform/files/FaultInjectingFileSystem.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace {
@@ -82,6 +83,11 @@ int FaultInjectingFileSystem::failures() const {
     return m_failures;
 }
 
+uint64_t FaultInjectingFileSystem::largestRead() const {
+    std::lock_guard lock(m_mutex);
+    return m_largestRead;
+}
+
 bool FaultInjectingFileSystem::matches(const Fault& fault, const std::filesystem::path& path) {
     return fault.file.empty() || path == fault.file || FileSystem::isTemporaryFor(path, fault.file);
 }
@@ -120,13 +126,16 @@ std::unique_ptr<WritableFile> FaultInjectingFileSystem::wrap(std::unique_ptr<Wri
 }
 
 FileStatus FaultInjectingFileSystem::read(const std::filesystem::path& file, uint64_t maxBytes,
-                                          std::string* bytes) {
+                                          ReadLimit limit, std::string* bytes) {
     FileStatus fault = check(FileOperation::Read, file);
     if (!fault) {
         bytes->clear();
         return fault;
     }
-    return FileSystemWrapper::read(file, maxBytes, bytes);
+    FileStatus read = FileSystemWrapper::read(file, maxBytes, limit, bytes);
+    std::lock_guard lock(m_mutex);
+    m_largestRead = std::max<uint64_t>(m_largestRead, bytes->size());
+    return read;
 }
 
 FileStatus FaultInjectingFileSystem::createTemporary(const std::filesystem::path& target, mode_t mode,

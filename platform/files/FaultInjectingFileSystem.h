@@ -9,6 +9,7 @@
 // Threads: any thread; faults and counts are guarded by one mutex. The files
 // it hands out must not outlive it.
 
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -41,8 +42,11 @@ public:
     int calls(FileOperation operation) const;
     // Calls that were made to fail so far.
     int failures() const;
+    // The most bytes one read has handed back so far.
+    uint64_t largestRead() const;
 
-    FileStatus read(const std::filesystem::path& file, uint64_t maxBytes, std::string* bytes) override;
+    FileStatus read(const std::filesystem::path& file, uint64_t maxBytes, ReadLimit limit,
+                    std::string* bytes) override;
     FileStatus createTemporary(const std::filesystem::path& target, mode_t mode,
                                std::unique_ptr<WritableFile>* file) override;
     FileStatus openForAppend(const std::filesystem::path& file, mode_t mode,
@@ -76,4 +80,5 @@ private:
     static constexpr int kOperations = static_cast<int>(FileOperation::List) + 1;
     int m_calls[kOperations] = {};
     int m_failures = 0;
+    uint64_t m_largestRead = 0;
 };

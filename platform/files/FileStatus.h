@@ -24,6 +24,11 @@ public:
     // Nothing is there: the file, or a folder on its path, does not exist.
     bool isMissing() const { return m_code == ENOENT || m_code == ENOTDIR; }
     bool isDiskFull() const { return m_code == ENOSPC || m_code == EDQUOT; }
+    // A symbolic link stands at the path, or on the way to it below the data
+    // folder: it is not followed (see FileSystem.h).
+    bool isLink() const { return m_code == ELOOP; }
+    // The file is larger than its reader takes: refused by its size, unread.
+    bool isTooLarge() const { return m_code == EFBIG; }
 
     int code() const { return m_code; }
     const std::string& message() const { return m_message; }

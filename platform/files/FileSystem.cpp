@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
-#include <limits>
+#include <mutex>
 
 #include "platform/files/PosixFileSystem.h"
 
 namespace {
 
 std::atomic<FileSystem*> g_current{nullptr};
+
+std::mutex g_dataFolderMutex;
+std::filesystem::path g_dataFolder;
 
 // Enough for any real pile of broken files, and a bound for a folder where
 // every name is somehow taken.
@@ -31,6 +34,10 @@ FileStatus withContext(const FileStatus& status, const std::string& what) {
     return FileStatus::failure(status.code(), what + ": " + status.message());
 }
 
+FileStatus linkRefused(const std::filesystem::path& path) {
+    return FileStatus::failure(ELOOP, path.string() + " is a symbolic link, left as it is");
+}
+
 }  // namespace
 
 FileSystem& FileSystem::current() {
@@ -50,15 +57,53 @@ ScopedFileSystem::~ScopedFileSystem() {
     g_current.store(m_previous, std::memory_order_release);
 }
 
-bool FileSystem::isTemporaryName(std::string_view name) {
-    // mkstemp fills the X's with letters and digits.
-    constexpr size_t kRandom = 6;
-    if (name.size() < 1 + 1 + 1 + kRandom || name[0] != '.' || name[name.size() - kRandom - 1] != '.') {
+void FileSystem::setDataFolder(const std::filesystem::path& folder) {
+    std::lock_guard lock(g_dataFolderMutex);
+    g_dataFolder = folder;
+}
+
+std::filesystem::path FileSystem::dataFolder() {
+    std::lock_guard lock(g_dataFolderMutex);
+    return g_dataFolder;
+}
+
+std::filesystem::path FileSystem::withDataFolderResolved(const std::filesystem::path& path) {
+    const std::filesystem::path folder = dataFolder();
+    if (folder.empty()) {
+        return path;
+    }
+    const std::filesystem::path below = path.lexically_relative(folder);
+    if (below.empty() || *below.begin() == "..") {
+        return path;
+    }
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::canonical(folder, ec);
+    return ec ? path : resolved / below;
+}
+
+namespace {
+
+// mkstemp fills the X's with letters and digits.
+constexpr size_t kRandom = 6;
+
+// What a temporary's name holds after ".<target's name>".
+bool isTemporaryTail(std::string_view tail) {
+    const std::string_view marker = FileSystem::kTemporaryMarker;
+    if (tail.size() != 1 + marker.size() + 1 + kRandom || tail[0] != '.' ||
+        tail.substr(1, marker.size()) != marker || tail[1 + marker.size()] != '.') {
         return false;
     }
-    return std::all_of(name.end() - kRandom, name.end(), [](char c) {
+    return std::all_of(tail.end() - kRandom, tail.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     });
+}
+
+}  // namespace
+
+bool FileSystem::isTemporaryName(std::string_view name) {
+    const size_t tail = 1 + kTemporaryMarker.size() + 1 + kRandom;
+    // A dot, a target's name of at least one character, then the tail.
+    return name.size() >= 1 + 1 + tail && name[0] == '.' && isTemporaryTail(name.substr(name.size() - tail));
 }
 
 bool FileSystem::isTemporaryFor(const std::filesystem::path& candidate, const std::filesystem::path& target) {
@@ -66,12 +111,13 @@ bool FileSystem::isTemporaryFor(const std::filesystem::path& candidate, const st
         return false;
     }
     std::string name = candidate.filename().string();
-    std::string prefix = "." + target.filename().string() + ".";
-    return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
+    std::string prefix = "." + target.filename().string();
+    return name.compare(0, prefix.size(), prefix) == 0 &&
+           isTemporaryTail(std::string_view(name).substr(std::min(prefix.size(), name.size())));
 }
 
-FileStatus FileSystem::readFile(const std::filesystem::path& file, std::string* bytes) {
-    return read(file, std::numeric_limits<uint64_t>::max(), bytes);
+FileStatus FileSystem::readFile(const std::filesystem::path& file, std::string* bytes, uint64_t maxBytes) {
+    return read(file, maxBytes, ReadLimit::Refuse, bytes);
 }
 
 bool FileSystem::exists(const std::filesystem::path& path) {
@@ -79,8 +125,18 @@ bool FileSystem::exists(const std::filesystem::path& path) {
     return info(path, &ignored).ok();
 }
 
+bool FileSystem::isLink(const std::filesystem::path& path) {
+    FileInfo found;
+    FileStatus status = info(path, &found);
+    return status.isLink() || (status && found.isLink);
+}
+
 FileStatus FileSystem::writeAtomically(const std::filesystem::path& file, std::string_view bytes,
                                        const WriteOptions& options) {
+    // The rename would put the new file in the link's place.
+    if (isLink(file)) {
+        return withContext(linkRefused(file), "cannot write " + file.string());
+    }
     std::filesystem::path folder = folderOf(file);
     if (options.createFolder) {
         // A real problem shows in the next step.
@@ -138,7 +194,7 @@ FileStatus FileSystem::renameToUniqueName(const std::filesystem::path& from,
 
 FileStatus FileSystem::moveAside(const std::filesystem::path& file, std::string_view suffix,
                                  std::filesystem::path* aside) {
-    FileStatus status = renameToUniqueName(file, file, suffix, aside);
+    FileStatus status = isLink(file) ? linkRefused(file) : renameToUniqueName(file, file, suffix, aside);
     return status ? status : withContext(status, "cannot move " + file.string() + " aside");
 }
 

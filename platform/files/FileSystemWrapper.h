@@ -12,8 +12,9 @@ public:
 
     FileSystem& target() const { return m_target; }
 
-    FileStatus read(const std::filesystem::path& file, uint64_t maxBytes, std::string* bytes) override {
-        return m_target.read(file, maxBytes, bytes);
+    FileStatus read(const std::filesystem::path& file, uint64_t maxBytes, ReadLimit limit,
+                    std::string* bytes) override {
+        return m_target.read(file, maxBytes, limit, bytes);
     }
     FileStatus createTemporary(const std::filesystem::path& target, mode_t mode,
                                std::unique_ptr<WritableFile>* file) override {

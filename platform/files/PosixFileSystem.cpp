@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,6 +22,97 @@ std::string reason(int code) {
 FileStatus failed(const char* step, const std::filesystem::path& path) {
     int code = errno;
     return FileStatus::failure(code, std::string(step) + " " + path.string() + ": " + reason(code));
+}
+
+FileStatus notFollowed(const char* step, const std::filesystem::path& path) {
+    return FileStatus::failure(ELOOP,
+                               std::string(step) + " " + path.string() + ": a symbolic link, not followed");
+}
+
+// The parts of a path, without the empty one a trailing slash leaves.
+std::vector<std::filesystem::path> partsOf(const std::filesystem::path& path) {
+    std::vector<std::filesystem::path> parts;
+    for (const auto& part : path) {
+        if (!part.empty()) {
+            parts.push_back(part);
+        }
+    }
+    return parts;
+}
+
+// How a path lies against the data folder.
+struct Placed {
+    std::filesystem::path dataFolder;
+    size_t dataFolderParts = 0;
+    std::vector<std::filesystem::path> parts;  // the path's
+    bool below = false;                        // below the data folder
+    bool given = false;                        // the data folder or a folder above it: taken as they are
+};
+
+Placed place(const std::filesystem::path& path) {
+    Placed placed;
+    placed.dataFolder = FileSystem::dataFolder();
+    const std::vector<std::filesystem::path> root = partsOf(placed.dataFolder);
+    placed.dataFolderParts = root.size();
+    placed.parts = partsOf(path);
+    if (root.empty()) {
+        return placed;
+    }
+    const size_t common = std::min(root.size(), placed.parts.size());
+    if (std::equal(placed.parts.begin(), placed.parts.begin() + static_cast<ptrdiff_t>(common),
+                   root.begin())) {
+        placed.below = placed.parts.size() > root.size();
+        placed.given = !placed.below;
+    }
+    return placed;
+}
+
+// Below the data folder no link is followed on the way to a path: each
+// folder between the data folder and the path's last part is looked at
+// without following it (the last part is each call's own to refuse). The
+// first one missing ends the walk: the call itself then fails, or makes it.
+FileStatus linkOnTheWay(const char* step, const std::filesystem::path& path) {
+    const Placed placed = place(path);
+    if (!placed.below) {
+        return FileStatus::success();
+    }
+    std::filesystem::path at = placed.dataFolder;
+    for (size_t i = placed.dataFolderParts; i + 1 < placed.parts.size(); ++i) {
+        at /= placed.parts[i];
+        struct stat status {};
+        if (::lstat(at.c_str(), &status) != 0) {
+            break;
+        }
+        if (S_ISLNK(status.st_mode)) {
+            return FileStatus::failure(ELOOP, std::string(step) + " " + path.string() + ": " + at.string() +
+                                                  " is a symbolic link, not followed");
+        }
+    }
+    return FileStatus::success();
+}
+
+bool isLinkAt(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// open() with O_NOFOLLOW, a link at the path told as such (with O_DIRECTORY
+// Linux answers ENOTDIR for one, not ELOOP). The data folder and the folders
+// above it are opened as they are.
+FileStatus openNoFollow(const char* step, const std::filesystem::path& path, int flags, int* fd,
+                        mode_t mode = 0) {
+    if (FileStatus onTheWay = linkOnTheWay(step, path); !onTheWay) {
+        return onTheWay;
+    }
+    const int noFollow = place(path).given ? 0 : O_NOFOLLOW;
+    *fd = ::open(path.c_str(), flags | O_CLOEXEC | noFollow, mode);
+    if (*fd >= 0) {
+        return FileStatus::success();
+    }
+    if (errno == ELOOP || (errno == ENOTDIR && isLinkAt(path))) {
+        return notFollowed(step, path);
+    }
+    return failed(step, path);
 }
 
 FileType typeOf(mode_t mode) {
@@ -81,13 +174,14 @@ private:
 
 }  // namespace
 
-FileStatus PosixFileSystem::read(const std::filesystem::path& file, uint64_t maxBytes, std::string* bytes) {
+FileStatus PosixFileSystem::read(const std::filesystem::path& file, uint64_t maxBytes, ReadLimit limit,
+                                 std::string* bytes) {
     bytes->clear();
     // Non-blocking, so that a pipe at the path is refused below instead of
     // waiting for a writer; it changes nothing for a regular file.
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return failed("open", file);
+    int fd = -1;
+    if (FileStatus opened = openNoFollow("open", file, O_RDONLY | O_NONBLOCK, &fd); !opened) {
+        return opened;
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
@@ -100,11 +194,26 @@ FileStatus PosixFileSystem::read(const std::filesystem::path& file, uint64_t max
         int code = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
         return FileStatus::failure(code, "read " + file.string() + ": not a regular file");
     }
-    bytes->reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(status.st_size), maxBytes)));
+    const auto tooLarge = [&](uint64_t size) {
+        ::close(fd);
+        bytes->clear();
+        return FileStatus::failure(EFBIG, "read " + file.string() + ": " + std::to_string(size) +
+                                              " bytes, more than the " + std::to_string(maxBytes) +
+                                              " it may hold");
+    };
+    // The size of the file opened, so that no other file can stand in
+    // between this look and the read.
+    const auto size = static_cast<uint64_t>(status.st_size);
+    if (limit == ReadLimit::Refuse && size > maxBytes) {
+        return tooLarge(size);
+    }
+    bytes->reserve(static_cast<size_t>(std::min(size, maxBytes)));
+    // One byte past the bound tells a file that grew since it was opened.
+    const uint64_t wanted = limit == ReadLimit::Refuse && maxBytes < UINT64_MAX ? maxBytes + 1 : maxBytes;
     char buffer[65536];
-    while (bytes->size() < maxBytes) {
-        size_t wanted = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, maxBytes - bytes->size()));
-        ssize_t n = ::read(fd, buffer, wanted);
+    while (bytes->size() < wanted) {
+        size_t chunk = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, wanted - bytes->size()));
+        ssize_t n = ::read(fd, buffer, chunk);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -119,14 +228,22 @@ FileStatus PosixFileSystem::read(const std::filesystem::path& file, uint64_t max
         }
         bytes->append(buffer, static_cast<size_t>(n));
     }
+    if (bytes->size() > maxBytes) {
+        return tooLarge(bytes->size());
+    }
     ::close(fd);
     return FileStatus::success();
 }
 
 FileStatus PosixFileSystem::createTemporary(const std::filesystem::path& target, mode_t mode,
                                             std::unique_ptr<WritableFile>* file) {
+    if (FileStatus onTheWay = linkOnTheWay("create a file for", target); !onTheWay) {
+        return onTheWay;
+    }
     std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
-    std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string name =
+        (folder / ("." + target.filename().string() + "." + std::string(kTemporaryMarker) + ".XXXXXX"))
+            .string();
     // mkstemp makes the file 0600; a wider mode is set before anything is written.
     int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
@@ -144,15 +261,21 @@ FileStatus PosixFileSystem::createTemporary(const std::filesystem::path& target,
 
 FileStatus PosixFileSystem::openForAppend(const std::filesystem::path& file, mode_t mode,
                                           std::unique_ptr<WritableFile>* opened) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode & 07777);
-    if (fd < 0) {
-        return failed("open", file);
+    int fd = -1;
+    if (FileStatus opened = openNoFollow("open", file, O_WRONLY | O_APPEND | O_CREAT, &fd, mode & 07777);
+        !opened) {
+        return opened;
     }
     *opened = std::make_unique<PosixWritableFile>(file, fd);
     return FileStatus::success();
 }
 
 FileStatus PosixFileSystem::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+    for (const auto& end : {from, to}) {
+        if (FileStatus onTheWay = linkOnTheWay("rename", end); !onTheWay) {
+            return onTheWay;
+        }
+    }
     if (::rename(from.c_str(), to.c_str()) != 0) {
         return failed("rename to", to);
     }
@@ -161,6 +284,11 @@ FileStatus PosixFileSystem::rename(const std::filesystem::path& from, const std:
 
 FileStatus PosixFileSystem::renameNoReplace(const std::filesystem::path& from,
                                             const std::filesystem::path& to) {
+    for (const auto& end : {from, to}) {
+        if (FileStatus onTheWay = linkOnTheWay("rename", end); !onTheWay) {
+            return onTheWay;
+        }
+    }
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return FileStatus::success();
     }
@@ -181,9 +309,9 @@ FileStatus PosixFileSystem::renameNoReplace(const std::filesystem::path& from,
 }
 
 FileStatus PosixFileSystem::syncFolder(const std::filesystem::path& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return failed("open", folder);
+    int fd = -1;
+    if (FileStatus opened = openNoFollow("open", folder, O_RDONLY | O_DIRECTORY, &fd); !opened) {
+        return opened;
     }
     while (::fsync(fd) != 0) {
         // Some file systems can't sync a folder; nothing more can be done there.
@@ -201,6 +329,13 @@ FileStatus PosixFileSystem::syncFolder(const std::filesystem::path& folder) {
 }
 
 FileStatus PosixFileSystem::remove(const std::filesystem::path& path) {
+    if (FileStatus onTheWay = linkOnTheWay("remove", path); !onTheWay) {
+        return onTheWay;
+    }
+    // A link is none of ours: it stays, whatever it points to.
+    if (isLinkAt(path)) {
+        return notFollowed("remove", path);
+    }
     if (::remove(path.c_str()) != 0 && errno != ENOENT) {
         return failed("remove", path);
     }
@@ -210,6 +345,9 @@ FileStatus PosixFileSystem::remove(const std::filesystem::path& path) {
 FileStatus PosixFileSystem::createFolders(const std::filesystem::path& folder) {
     // Each folder made here is the user's alone, like the files in it;
     // folders that already exist keep their mode.
+    if (FileStatus onTheWay = linkOnTheWay("create", folder); !onTheWay) {
+        return onTheWay;
+    }
     std::filesystem::path made;
     for (const auto& part : folder) {
         made /= part;
@@ -217,9 +355,14 @@ FileStatus PosixFileSystem::createFolders(const std::filesystem::path& folder) {
             return failed("create", made);
         }
     }
+    // The data folder and those above it are taken as they are; elsewhere a
+    // link in the folder's place is not followed.
     struct stat status {};
-    if (::stat(folder.c_str(), &status) != 0) {
+    if ((place(folder).given ? ::stat(folder.c_str(), &status) : ::lstat(folder.c_str(), &status)) != 0) {
         return failed("create", folder);
+    }
+    if (S_ISLNK(status.st_mode)) {
+        return notFollowed("create", folder);
     }
     if (!S_ISDIR(status.st_mode)) {
         return FileStatus::failure(ENOTDIR, "create " + folder.string() + ": " + reason(ENOTDIR));
@@ -230,9 +373,15 @@ FileStatus PosixFileSystem::createFolders(const std::filesystem::path& folder) {
 FileStatus PosixFileSystem::listFolder(const std::filesystem::path& folder,
                                        std::vector<FolderEntry>* entries) {
     entries->clear();
-    DIR* dir = ::opendir(folder.c_str());
+    int fd = -1;
+    if (FileStatus opened = openNoFollow("list", folder, O_RDONLY | O_DIRECTORY, &fd); !opened) {
+        return opened;
+    }
+    DIR* dir = ::fdopendir(fd);
     if (!dir) {
-        return failed("list", folder);
+        FileStatus result = failed("list", folder);
+        ::close(fd);
+        return result;
     }
     for (;;) {
         errno = 0;
@@ -270,17 +419,28 @@ FileStatus PosixFileSystem::listFolder(const std::filesystem::path& folder,
 }
 
 FileStatus PosixFileSystem::info(const std::filesystem::path& path, FileInfo* info) {
+    if (FileStatus onTheWay = linkOnTheWay("stat", path); !onTheWay) {
+        return onTheWay;
+    }
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) {
         return failed("stat", path);
     }
     info->type = typeOf(status.st_mode);
+    info->isLink = S_ISLNK(status.st_mode);
     info->size = static_cast<uint64_t>(status.st_size);
     info->mode = status.st_mode & 07777;
     return FileStatus::success();
 }
 
 FileStatus PosixFileSystem::setMode(const std::filesystem::path& path, mode_t mode) {
+    if (FileStatus onTheWay = linkOnTheWay("set the mode of", path); !onTheWay) {
+        return onTheWay;
+    }
+    // chmod would change the mode of what a link points to.
+    if (isLinkAt(path)) {
+        return notFollowed("set the mode of", path);
+    }
     if (::chmod(path.c_str(), mode & 07777) != 0) {
         return failed("set the mode of", path);
     }

@@ -6,7 +6,8 @@
 
 class PosixFileSystem : public FileSystem {
 public:
-    FileStatus read(const std::filesystem::path& file, uint64_t maxBytes, std::string* bytes) override;
+    FileStatus read(const std::filesystem::path& file, uint64_t maxBytes, ReadLimit limit,
+                    std::string* bytes) override;
     FileStatus createTemporary(const std::filesystem::path& target, mode_t mode,
                                std::unique_ptr<WritableFile>* file) override;
     FileStatus openForAppend(const std::filesystem::path& file, mode_t mode,

@@ -147,6 +147,11 @@ void NSUserDefaults::loadLocked() const {
     m_values = json::object();
     auto seconds = static_cast<int64_t>(std::floor(RunLoop::main().now()));
     m_original = KeptOriginal(m_path, "corrupt-" + std::to_string(seconds));
+    if (m_original.noteLink()) {
+        LXLog("preferences {} are a symbolic link, left as it is; changes are kept in memory",
+              m_path.string());
+        return;
+    }
     std::string error;
     bool altered = false;
     std::optional<json> stored = PropertyList::readFile(m_path, &error, &altered);
@@ -410,10 +415,12 @@ bool NSUserDefaults::synchronize() {
         }
         std::filesystem::path aside;
         if (FileStatus kept = m_original.keepBeforeWrite(&aside); !kept) {
-            LXLog(
-                "not writing preferences {}: the file was not read whole and could not be kept aside "
-                "({}); the values are kept in memory",
-                m_path.string(), kept.message());
+            if (!m_original.isLink()) {  // a link was told of when it was found
+                LXLog(
+                    "not writing preferences {}: the file was not read whole and could not be kept aside "
+                    "({}); the values are kept in memory",
+                    m_path.string(), kept.message());
+            }
             return false;
         }
         if (!aside.empty()) {

@@ -11,7 +11,9 @@
 // an earlier one is ever overwritten. A file read in part (something in it
 // could not be taken as it stands: see PropertyList::parse) gives what was
 // read, and a copy of it is kept under the same kind of name before the
-// first write replaces it.
+// first write replaces it. A symbolic link at the path is left as it is
+// (logged once): the defaults start empty, and the values stay in memory
+// while it stands there.
 //
 // Getters answer stored values first, then registered ones; registered
 // values are never written. After a change the store posts

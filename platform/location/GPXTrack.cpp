@@ -123,8 +123,8 @@ bool PointReader::startPoint(xmlTextReader* reader, List& list) {
         return fail(list, fmt::format("the file has more than {} points", GPXTrack::kMaximumPoints));
     }
     const std::string what = fmt::format("{} {}", list.kind, list.points.size() + 1);
-    for (const auto& [name, range, target] : {std::tuple{"lat", 90.0, &m_point.latitude},
-                                              std::tuple{"lon", 180.0, &m_point.longitude}}) {
+    for (const auto& [name, range, target] :
+         {std::tuple{"lat", 90.0, &m_point.latitude}, std::tuple{"lon", 180.0, &m_point.longitude}}) {
         XmlText value(xmlTextReaderGetAttribute(reader, reinterpret_cast<const xmlChar*>(name)));
         const std::string_view text = value ? reinterpret_cast<const char*>(value.get()) : "";
         std::optional<double> parsed = number(text);
@@ -312,15 +312,14 @@ std::optional<GPXTrack> GPXTrack::parse(std::string_view xml, std::string* error
 std::optional<GPXTrack> GPXTrack::load(const std::filesystem::path& file, std::string* error) {
     std::string ignored;
     std::string& why = error ? *error : ignored;
-    // One byte past the limit is enough to tell a file that is too large.
     std::string text;
-    FileStatus read = FileSystem::current().read(file, kMaximumFileSize + 1, &text);
-    if (!read) {
-        why = fmt::format("can't read {}", read.message());
+    FileStatus read = FileSystem::current().readFile(file, &text, kMaximumFileSize);
+    if (read.isTooLarge()) {
+        why = fmt::format("{} is larger than {} bytes", file.string(), kMaximumFileSize);
         return std::nullopt;
     }
-    if (text.size() > kMaximumFileSize) {
-        why = fmt::format("{} is larger than {} bytes", file.string(), kMaximumFileSize);
+    if (!read) {
+        why = fmt::format("can't read {}", read.message());
         return std::nullopt;
     }
     std::optional<GPXTrack> track = parse(text, &why);

@@ -105,13 +105,15 @@ using CacheFile = NSURLCache::FileContents;
 // Enough for the description of any response we store; a longer one is read whole.
 constexpr uint64_t kDescriptionReadSize = 64 * 1024;
 
-std::optional<CacheFile> readCacheFile(const std::filesystem::path& file, bool withBody, std::string* why) {
+// No file larger than `largest` is one the cache wrote: it is refused by its size, unread.
+std::optional<CacheFile> readCacheFile(const std::filesystem::path& file, bool withBody, uint64_t largest,
+                                       std::string* why) {
     FileSystem& files = FileSystem::current();
     std::string bytes;
-    FileStatus read =
-        withBody ? files.readFile(file, &bytes) : files.read(file, kDescriptionReadSize, &bytes);
+    FileStatus read = withBody ? files.readFile(file, &bytes, largest)
+                               : files.read(file, kDescriptionReadSize, ReadLimit::Cut, &bytes);
     if (read && !withBody && bytes.find('\n') == std::string::npos) {
-        read = files.readFile(file, &bytes);
+        read = files.readFile(file, &bytes, largest);
     }
     if (!read) {
         *why = read.message();
@@ -349,7 +351,8 @@ void NSURLCache::indexDisk() {
         FileInfo info;
         std::string why;
         std::optional<CacheFile> read =
-            files.info(file, &info) ? readCacheFile(file, false, &why) : std::nullopt;
+            files.info(file, &info) ? readCacheFile(file, false, m_diskCapacity / kCapacityPerEntry, &why)
+                                    : std::nullopt;
         if (!read || file.filename() != fileNameFor(read->key)) {
             // A cache file is only a copy of what the server sends: dropped, not kept aside.
             LXLog("dropping unreadable URL cache file {}: {}", file.string(), why.empty() ? "misnamed" : why);
@@ -405,7 +408,8 @@ std::optional<NSCachedURLResponse> NSURLCache::readFromDisk(const std::string& u
         return std::nullopt;
     }
     std::string why;
-    std::optional<CacheFile> read = readCacheFile(it->second.file, true, &why);
+    std::optional<CacheFile> read =
+        readCacheFile(it->second.file, true, m_diskCapacity / kCapacityPerEntry, &why);
     if (!read || read->key != url) {
         LXLog("dropping unreadable URL cache file {}: {}", it->second.file.string(),
               why.empty() ? "it belongs to another URL" : why);

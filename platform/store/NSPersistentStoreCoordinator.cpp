@@ -59,6 +59,17 @@ std::optional<StoreError> NSPersistentStoreCoordinator::addPersistentStore(
     if (!m_model) {
         return failure(StoreErrorCode::CannotOpen, file, "no model");
     }
+    // A link where the store or one of SQLite's files beside it should be is
+    // none of ours: left as it is, never opened, written through or moved.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const std::filesystem::path path = file.string() + suffix;
+        if (FileSystem::current().isLink(path)) {
+            StoreError error = failure(StoreErrorCode::CannotOpen, file,
+                                       path.filename().string() + " is a symbolic link, left as it is");
+            LXLog("store not opened: {}", error.message);
+            return error;
+        }
+    }
     std::error_code ec;
     const bool exists = std::filesystem::exists(file, ec) || ec;
     const bool hadLog = std::filesystem::exists(file.string() + "-wal", ec);
@@ -75,9 +86,11 @@ std::optional<StoreError> NSPersistentStoreCoordinator::addPersistentStore(
             return error;
         }
     }
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    // SQLite follows no link either: it refuses one anywhere on the path, so
+    // it is given the path with the data folder's own links resolved.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
     sqlite3* db = nullptr;
-    const int opened = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    const int opened = sqlite3_open_v2(FileSystem::withDataFolderResolved(file).c_str(), &db, flags, nullptr);
     // Until the file is accepted, closing must not checkpoint a log into it.
     if (db) {
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);

@@ -31,7 +31,9 @@ public:
     NSPersistentStoreCoordinator& operator=(const NSPersistentStoreCoordinator&) = delete;
 
     // Creates the file when it does not exist. None on success. One store per
-    // coordinator: a second call fails.
+    // coordinator: a second call fails. No link is followed: a symbolic link
+    // as the file, its -wal, -shm or -journal, or on the way below the data
+    // folder, is refused (CannotOpen) and left as it is.
     std::optional<StoreError> addPersistentStore(const std::filesystem::path& file);
     bool hasStore() const { return m_db != nullptr; }
 

@@ -18,9 +18,11 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/location/LocationKeptState.h"
 #include "platform/location/LocationSimulator.h"
+#include "platform/log/Log.h"
 #include "platform/net/NSURLCache.h"
 #include "platform/net/NSURLCredentialStorage.h"
 #include "platform/uikit/UIDevice.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -292,8 +294,8 @@ TEST_P(StoredFilesTest, TemporariesOfAWriteCutShortGoAtTheNextLaunch) {
     stored.change(1);
     fs::path file = stored.path();
     ASSERT_FALSE(file.empty());
-    const fs::path temporary = file.parent_path() / ("." + file.filename().string() + ".a1B2c3");
-    const fs::path notOurs = file.parent_path() / ("." + file.filename().string() + ".short");
+    const fs::path temporary = file.parent_path() / ("." + file.filename().string() + ".wayfel-tmp.a1B2c3");
+    const fs::path notOurs = file.parent_path() / ("." + file.filename().string() + ".a1B2c3");
     ASSERT_TRUE(FileSystem::posix().writeAtomically(temporary, "half of a write"));
     ASSERT_TRUE(FileSystem::posix().writeAtomically(notOurs, "someone else's"));
 
@@ -304,6 +306,67 @@ TEST_P(StoredFilesTest, TemporariesOfAWriteCutShortGoAtTheNextLaunch) {
     EXPECT_TRUE(fs::exists(file));
 }
 
+// A link where the file should be is none of the app's: it is not read
+// through, the app goes on with what it holds and says so, and no save
+// writes through it, replaces it or moves it.
+TEST_P(StoredFilesTest, ALinkWhereTheFileShouldBeIsLeftAsItIs) {
+    const StoredFile& stored = GetParam();
+    stored.change(5);
+    const fs::path file = stored.path();
+    ASSERT_FALSE(file.empty());
+    const fs::path elsewhere = dataDir() / "elsewhere" / file.filename();
+    fs::create_directories(elsewhere.parent_path());
+    fs::rename(file, elsewhere);
+    fs::create_symlink(elsewhere, file);
+    const std::optional<std::string> outside = bytesOf(elsewhere);
+    ASSERT_TRUE(outside);
+
+    relaunchApp();
+    Log::clear();
+    stored.read();
+    EXPECT_FALSE(stored.holds(5)) << "read through the link";
+    stored.change(6);
+    EXPECT_TRUE(stored.holds(6)) << "the app goes on with what it holds";
+    stored.change(7);
+    EXPECT_TRUE(Log::contains("symbolic link"));
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(fs::read_symlink(file), elsewhere);
+    EXPECT_EQ(bytesOf(elsewhere), outside);
+    EXPECT_TRUE(besides(file).empty()) << "nothing kept aside or left half-written";
+}
+
+// A file far larger than its reader takes (two gigabytes of nothing, as a
+// damaged disk may hold) is refused by its size before any of it is read,
+// and then treated as any file that can't be read.
+TEST_P(StoredFilesTest, AFileTooLargeIsRefusedBeforeItIsRead) {
+    const StoredFile& stored = GetParam();
+    stored.change(1);
+    const fs::path file = stored.path();
+    ASSERT_FALSE(file.empty());
+    const uint64_t size = FileSystem::kMaxFileSize + 1;
+    fs::resize_file(file, size);
+
+    relaunchApp();
+    stored.read();
+    stored.change(7);
+    EXPECT_LT(files.largestRead(), uint64_t{1} << 20) << "read before it was refused";
+    EXPECT_TRUE(stored.holds(7));
+    if (stored.keptAside) {
+        std::vector<FolderEntry> entries;
+        FileSystem::posix().listFolder(file.parent_path(), &entries);
+        std::vector<uint64_t> asideSizes;
+        for (const auto& entry : entries) {
+            if (entry.name.starts_with(file.filename().string() + ".")) {
+                asideSizes.push_back(fs::file_size(file.parent_path() / entry.name));
+            }
+        }
+        EXPECT_EQ(asideSizes, std::vector<uint64_t>{size}) << "kept aside whole";
+    }
+    relaunchApp();
+    stored.read();
+    EXPECT_TRUE(stored.holds(7));
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryStoredFile, StoredFilesTest, ::testing::ValuesIn(storedFiles()),
                          [](const auto& info) {
                              std::string name;
@@ -312,5 +375,31 @@ INSTANTIATE_TEST_SUITE_P(EveryStoredFile, StoredFilesTest, ::testing::ValuesIn(s
                              }
                              return name;
                          });
+
+// The launch's sweep removes only what the app's own writes left: a user's
+// files of any name, at any depth of the data folder, survive it.
+class LaunchSweepTest : public WayfelTest {
+protected:
+    void TearDown() override {
+        LXResetProcessState();
+        WayfelTest::TearDown();
+    }
+};
+
+TEST_F(LaunchSweepTest, AUsersFilesOfAnyNameSurviveALaunch) {
+    const char* const theirs[] = {".bashrc.backup", ".vimrc.before", "projects/site/.env.backup",
+                                  "Documents/.thesis.draft2"};
+    for (const char* name : theirs) {
+        fs::create_directories((dataDir() / name).parent_path());
+        writeBytes(dataDir() / name, name);
+    }
+    const fs::path ours = dataDir() / "Documents" / ".Bookmarks.wayfel-tmp.x1Y2z3";
+    writeBytes(ours, "half of a write");
+    ASSERT_EQ(LXApplicationMain({}), 0);
+    for (const char* name : theirs) {
+        EXPECT_EQ(readBytes(dataDir() / name), name) << name;
+    }
+    EXPECT_FALSE(fs::exists(ours));
+}
 
 }  // namespace

@@ -1,10 +1,13 @@
+#include <algorithm>
 #include <optional>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "platform/device/DeviceProfile.h"
+#include "platform/files/FaultInjectingFileSystem.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/log/Log.h"
 #include "screens/LXRecentSearches.h"
 #include "tests/support/BinaryPlistBytes.h"
 #include "tests/support/TestFiles.h"
@@ -180,6 +183,71 @@ TEST_F(RecentSearchesTest, AFileReadInPartIsKeptBeforeTheNextSave) {
     EXPECT_EQ(titles(recents), std::vector<std::string>{"Caf\xEF\xBF\xBD"});
     recents.addSearch("new");
     EXPECT_EQ(readBytes(file().string() + ".unreadable-2"), bytes);
+}
+
+// A Recents that is a link, or in a Documents folder that is one, is none of
+// the app's: the list starts empty, the link is told of once, and no save
+// writes through it, replaces it or keeps it aside.
+TEST_F(RecentSearchesTest, ALinkIsNeitherReadThroughNorWrittenOver) {
+    const std::filesystem::path elsewhere = dataDir() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::string error;
+    ASSERT_TRUE(PropertyList::writeFileAtomically(elsewhere / "Recents",
+                                                  nlohmann::json::array({{{"title", "outside"}}}), &error));
+    const std::string outside = readBytes(elsewhere / "Recents");
+    const std::filesystem::path documents = file().parent_path();
+    struct Case {
+        const char* name;
+        std::filesystem::path link;
+        std::filesystem::path target;
+    };
+    const Case cases[] = {
+        {"the file", file(), elsewhere / "Recents"},
+        {"its folder", documents, elsewhere},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(documents);
+        std::filesystem::create_directories(c.link.parent_path());
+        std::filesystem::create_symlink(c.target, c.link);
+        Log::clear();
+        LXRecentSearches recents;
+        EXPECT_TRUE(recents.list().empty());
+        recents.addSearch("Tallow Bank Row");
+        recents.addSearch("Quill Yard");
+        EXPECT_EQ(titles(recents), (std::vector<std::string>{"Quill Yard", "Tallow Bank Row"}));
+        const auto lines = Log::lines();
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.find("symbolic link") != line.npos; }),
+            1)
+            << "told once";
+        EXPECT_TRUE(std::filesystem::is_symlink(c.link));
+        EXPECT_EQ(readBytes(elsewhere / "Recents"), outside);
+        std::vector<std::string> inElsewhere;
+        for (const auto& entry : std::filesystem::directory_iterator(elsewhere)) {
+            inElsewhere.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(inElsewhere, std::vector<std::string>{"Recents"});
+        std::filesystem::remove(c.link);
+    }
+}
+
+// Two gigabytes of nothing where the list should be: refused by its size
+// before any of it is read, and kept aside at the next save like any file
+// that can't be read.
+TEST_F(RecentSearchesTest, AFileFarTooLargeIsRefusedBeforeItIsRead) {
+    FaultInjectingFileSystem files;
+    ScopedFileSystem installed(files);
+    const uint64_t size = uint64_t{2} << 30;
+    writeBytes(file(), "");
+    std::filesystem::resize_file(file(), size);
+    LXRecentSearches recents;
+    EXPECT_TRUE(recents.list().empty());
+    EXPECT_EQ(files.largestRead(), 0u);
+    recents.addSearch("Tallow Bank Row");
+    EXPECT_EQ(titlesOnDisk(), std::vector<std::string>{"Tallow Bank Row"});
+    EXPECT_EQ(std::filesystem::file_size(file().string() + ".unreadable"), size);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 #include <sqlite3.h>
@@ -423,6 +424,85 @@ TEST_F(LXCoreDataManagerTest, CallsOffTheMainThreadAreLogged) {
     EXPECT_FALSE(Log::contains("Core Data is NOT THREAD SAFE"));
     std::thread([&] { manager().checkThreadSafety(__PRETTY_FUNCTION__); }).join();
     EXPECT_TRUE(Log::contains("Core Data is NOT THREAD SAFE"));
+}
+
+// A link where the store, its log, index or journal, or the Documents folder
+// should be is none of the app's: the store is not opened through it, nothing
+// is written there, the link stays, and the app goes on without a store.
+TEST_F(LXCoreDataManagerTest, ALinkWhereTheStoreShouldBeIsLeftAsItIs) {
+    route("kept", 1);
+    ASSERT_TRUE(manager().saveContext());
+    LXCoreDataManager::resetSharedManager();
+    const std::string store = readBytes(storeFile());
+    const std::filesystem::path documents = storeFile().parent_path();
+    const std::filesystem::path elsewhere = dataDir() / "elsewhere";
+    const std::filesystem::path keptStore = dataDir() / "kept.sqlite";
+    std::filesystem::rename(storeFile(), keptStore);
+    std::filesystem::remove(storeFile().string() + "-wal");
+    std::filesystem::remove(storeFile().string() + "-shm");
+
+    struct Case {
+        const char* name;
+        const char* linked;  // beside the store, or the Documents folder itself
+        bool withStore;      // the store file stands in Documents beside the link
+        std::string target;  // what the link leads to holds ("" : an empty file; none for a folder)
+    };
+    const Case cases[] = {
+        {"an empty file", "dataStore.sqlite", false, ""},
+        {"another store", "dataStore.sqlite", false, store},
+        {"nothing", "dataStore.sqlite", false, "<missing>"},
+        {"the log", "dataStore.sqlite-wal", true, ""},
+        {"the index", "dataStore.sqlite-shm", true, ""},
+        {"the journal", "dataStore.sqlite-journal", true, ""},
+        {"the folder", "Documents", false, "<folder>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(documents);
+        std::filesystem::remove_all(elsewhere);
+        std::filesystem::create_directories(documents);
+        std::filesystem::create_directories(elsewhere);
+        const std::filesystem::path link =
+            c.linked == std::string("Documents") ? documents : documents / c.linked;
+        std::filesystem::path target = elsewhere / "target";
+        if (c.target == "<folder>") {
+            std::filesystem::remove(documents);
+            std::filesystem::copy_file(keptStore, elsewhere / "dataStore.sqlite");
+            target = elsewhere;
+        } else if (c.target != "<missing>") {
+            writeBytes(target, c.target);
+        }
+        if (c.withStore) {
+            std::filesystem::copy_file(keptStore, storeFile());
+        }
+        std::filesystem::create_symlink(target, link);
+        const auto snapshot = [&] {
+            std::map<std::string, std::string> files;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(elsewhere)) {
+                files[entry.path().string()] = readBytes(entry.path());
+            }
+            if (c.withStore) {
+                files["store"] = readBytes(storeFile());
+            }
+            return files;
+        };
+        const auto before = snapshot();
+
+        restart();
+        Log::clear();
+        ASSERT_NE(manager().managedObjectContext(), nullptr);
+        const StoreError error =
+            manager().storeOpenError().value_or(StoreError{StoreErrorCode::NoStore, "opened"});
+        EXPECT_EQ(error.code, StoreErrorCode::CannotOpen);
+        EXPECT_NE(error.message.find("symbolic link"), std::string::npos) << error.message;
+        EXPECT_TRUE(manager().damagedStoreAside().empty());
+        fence("lost", "1");
+        EXPECT_FALSE(manager().saveContext());
+        LXCoreDataManager::resetSharedManager();
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(snapshot(), before);
+        std::filesystem::remove(link);
+    }
 }
 
 }  // namespace

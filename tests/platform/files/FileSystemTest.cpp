@@ -3,6 +3,7 @@
 
 #include "platform/files/FaultInjectingFileSystem.h"
 #include "platform/files/FileSystem.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WayfelTest.h"
 
 namespace {
@@ -169,7 +170,7 @@ TEST_F(FileSystemTest, OnlyRegularFilesAreRead) {
     fs::remove(file());
 
     ASSERT_TRUE(files.writeAtomically(file(), "0123456789"));
-    ASSERT_TRUE(files.read(file(), 4, &bytes));
+    ASSERT_TRUE(files.read(file(), 4, ReadLimit::Cut, &bytes));
     EXPECT_EQ(bytes, "0123");
     files.failNth(FileOperation::Read, 1, EIO);
     EXPECT_EQ(files.readFile(file(), &bytes).code(), EIO);
@@ -225,28 +226,40 @@ TEST_F(FileSystemTest, FaultsCountCallsFromNowAndCanBeLimitedToOneFile) {
 }
 
 // Only files named as createTemporary names them go, in the folder and the
-// folders below it; a link is never followed.
+// folders below it; a link is never followed. A user's own files named like
+// a temporary of another program stay, whatever their name.
 TEST_F(FileSystemTest, TemporariesOfInterruptedWritesAreRemovedAndNothingElse) {
     const struct {
         const char* path;
         bool removed;
     } cases[] = {
-        {".stored.json.a1B2c3", true},   {"sub/.Bookmarks.Zz9999", true},
-        {"sub/deeper/.x.000000", true},  {".stored.json.short", false},
-        {".stored.json.a1B2c3d", false}, {".stored.json.ab-cd!", false},
-        {"stored.json.a1B2c3", false},   {"..a1B2c3", false},
+        {".stored.json.wayfel-tmp.a1B2c3", true},
+        {"sub/.Bookmarks.wayfel-tmp.Zz9999", true},
+        {"sub/deeper/.x.wayfel-tmp.000000", true},
+        {".bashrc.backup", false},
+        {".vimrc.before", false},
+        {"projects/site/.env.backup", false},
+        {"Documents/.thesis.draft2", false},
+        {".stored.json.a1B2c3", false},
+        {".stored.json.wayfel-tmp.short", false},
+        {".stored.json.wayfel-tmp.a1B2c3d", false},
+        {".stored.json.wayfel-tmp.ab-cd!", false},
+        {".stored.json.wayfel-tmpXa1B2c3", false},
+        {"stored.json.wayfel-tmp.a1B2c3", false},
+        {"..wayfel-tmp.a1B2c3", false},
+        {".wayfel-tmp.a1B2c3", false},
         {"stored.json", false},
     };
     for (const auto& c : cases) {
         fs::create_directories((folder() / c.path).parent_path());
         ASSERT_TRUE(FileSystem::posix().writeAtomically(folder() / c.path, c.path));
     }
-    fs::create_directory(folder() / ".folder.abcdef");
+    fs::create_directory(folder() / ".folder.wayfel-tmp.abcdef");
     fs::path outside = dataDir() / "outside";
     fs::create_directory(outside);
-    ASSERT_TRUE(FileSystem::posix().writeAtomically(outside / ".other.abcdef", "not below"));
+    ASSERT_TRUE(FileSystem::posix().writeAtomically(outside / ".other.wayfel-tmp.abcdef", "not below"));
     fs::create_directory_symlink(outside, folder() / "link");
-    fs::create_symlink(outside / ".other.abcdef", folder() / ".link.abcdef");
+    fs::create_symlink(outside / ".other.wayfel-tmp.abcdef", folder() / ".link.wayfel-tmp.abcdef");
 
     size_t removed = 0;
     ASSERT_TRUE(files.removeTemporariesUnder(folder(), &removed));
@@ -254,12 +267,130 @@ TEST_F(FileSystemTest, TemporariesOfInterruptedWritesAreRemovedAndNothingElse) {
     for (const auto& c : cases) {
         EXPECT_EQ(fs::exists(folder() / c.path), !c.removed) << c.path;
     }
-    EXPECT_TRUE(fs::is_directory(folder() / ".folder.abcdef"));
-    EXPECT_TRUE(fs::is_symlink(folder() / ".link.abcdef"));
-    EXPECT_TRUE(fs::exists(outside / ".other.abcdef"));
+    EXPECT_TRUE(fs::is_directory(folder() / ".folder.wayfel-tmp.abcdef"));
+    EXPECT_TRUE(fs::is_symlink(folder() / ".link.wayfel-tmp.abcdef"));
+    EXPECT_TRUE(fs::exists(outside / ".other.wayfel-tmp.abcdef"));
 
     // A folder that isn't there holds nothing to remove.
     EXPECT_TRUE(files.removeTemporariesUnder(dataDir() / "missing"));
+}
+
+// What an atomic write or a copy kept aside leaves when cut short is a name
+// the sweep knows, and only it.
+TEST_F(FileSystemTest, TemporariesAreNamedForTheirTargetWithOurMarker) {
+    ASSERT_TRUE(files.createFolders(folder()));
+    std::unique_ptr<WritableFile> temporary;
+    ASSERT_TRUE(files.createTemporary(file(), 0600, &temporary));
+    const std::string name = temporary->path().filename().string();
+    EXPECT_TRUE(name.starts_with(".stored.json.wayfel-tmp.")) << name;
+    EXPECT_TRUE(FileSystem::isTemporaryName(name)) << name;
+    EXPECT_TRUE(FileSystem::isTemporaryFor(temporary->path(), file()));
+    EXPECT_FALSE(FileSystem::isTemporaryFor(temporary->path(), folder() / "stored"));
+    EXPECT_FALSE(FileSystem::isTemporaryFor(folder() / ".stored.json.a1B2c3", file()));
+    temporary->close();
+    size_t removed = 0;
+    ASSERT_TRUE(files.removeTemporariesUnder(dataDir(), &removed));
+    EXPECT_EQ(removed, 1u);
+}
+
+// No link is followed: what stands at a path as a link is neither read nor
+// written through, replaced, moved, removed nor changed, and below the data
+// folder a link on the way is not followed either. The data folder itself
+// may be reached through one.
+TEST_F(FileSystemTest, LinksAreNeverFollowedNorReplaced) {
+    const fs::path outside = dataDir() / "outside";
+    fs::create_directories(outside);
+    ASSERT_TRUE(FileSystem::posix().writeAtomically(outside / "target", "outside"));
+    ASSERT_TRUE(FileSystem::posix().setMode(outside / "target", 0644));
+    ASSERT_TRUE(files.createFolders(folder()));
+    fs::create_symlink(outside / "target", file());
+    const auto untouched = [&] {
+        EXPECT_TRUE(fs::is_symlink(file()));
+        EXPECT_EQ(fs::read_symlink(file()), outside / "target");
+        EXPECT_EQ(bytesOf(outside / "target"), "outside");
+        EXPECT_EQ(fs::status(outside / "target").permissions(), fs::perms(0644));
+        EXPECT_EQ(names(), std::vector<std::string>{"stored.json"}) << "nothing left beside it";
+    };
+
+    std::string bytes;
+    EXPECT_TRUE(files.readFile(file(), &bytes).isLink());
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_TRUE(files.read(file(), 4, ReadLimit::Cut, &bytes).isLink());
+    EXPECT_TRUE(files.writeAtomically(file(), "written through").isLink());
+    EXPECT_TRUE(files.appendToFile(file(), "appended").isLink());
+    EXPECT_TRUE(files.moveAside(file(), "corrupt").isLink());
+    EXPECT_TRUE(files.copyAside(file(), "corrupt").isLink());
+    EXPECT_TRUE(files.remove(file()).isLink());
+    EXPECT_TRUE(files.setMode(file(), 0600).isLink());
+    FileInfo info;
+    ASSERT_TRUE(files.info(file(), &info));
+    EXPECT_TRUE(info.isLink);
+    EXPECT_EQ(info.type, FileType::Other);
+    EXPECT_TRUE(files.isLink(file()));
+    untouched();
+
+    // A folder of ours that is a link, below the data folder.
+    fs::create_directory_symlink(outside, folder() / "linked");
+    std::vector<FolderEntry> entries;
+    EXPECT_TRUE(files.listFolder(folder() / "linked", &entries).isLink());
+    EXPECT_TRUE(files.createFolders(folder() / "linked").isLink());
+    EXPECT_TRUE(files.createFolders(folder() / "linked" / "below").isLink());
+    EXPECT_TRUE(files.readFile(folder() / "linked" / "target", &bytes).isLink());
+    EXPECT_TRUE(files.writeAtomically(folder() / "linked" / "target", "written through").isLink());
+    EXPECT_TRUE(files.writeAtomically(folder() / "linked" / "new", "written through").isLink());
+    EXPECT_TRUE(files.info(folder() / "linked" / "target", &info).isLink());
+    EXPECT_TRUE(files.isLink(folder() / "linked" / "target"));
+    EXPECT_TRUE(files.remove(folder() / "linked" / "target").isLink());
+    EXPECT_TRUE(files.moveAside(folder() / "linked" / "target", "corrupt").isLink());
+    EXPECT_EQ(bytesOf(outside / "target"), "outside");
+    EXPECT_FALSE(fs::exists(outside / "new"));
+    EXPECT_TRUE(fs::is_symlink(folder() / "linked"));
+
+    // The data folder reached through a link works as any other.
+    const fs::path linkedData = outside / "data";
+    fs::create_directory_symlink(dataDir(), linkedData);
+    FileSystem::setDataFolder(linkedData);
+    EXPECT_TRUE(files.writeAtomically(linkedData / "files" / "plain", "ours"));
+    EXPECT_TRUE(files.readFile(linkedData / "files" / "plain", &bytes));
+    EXPECT_EQ(bytes, "ours");
+    EXPECT_TRUE(files.createFolders(linkedData / "made"));
+    EXPECT_TRUE(files.createFolders(linkedData));
+    EXPECT_TRUE(files.listFolder(linkedData, &entries));
+    EXPECT_TRUE(files.syncFolder(linkedData));
+    EXPECT_TRUE(files.removeTemporariesUnder(linkedData));
+    EXPECT_TRUE(files.readFile(linkedData / "files" / "linked" / "target", &bytes).isLink());
+    EXPECT_EQ(FileSystem::withDataFolderResolved(linkedData / "files" / "plain"),
+              fs::canonical(dataDir()) / "files" / "plain");
+    FileSystem::setDataFolder(dataDir());
+}
+
+// What read holds is bounded before a byte is read: a file larger than its
+// reader takes is refused by its size, however sparse and large it is.
+TEST_F(FileSystemTest, AFileLargerThanItsBoundIsRefusedBeforeItIsRead) {
+    ASSERT_TRUE(files.writeAtomically(file(), "0123456789"));
+    std::string bytes = "stale";
+    ASSERT_TRUE(files.readFile(file(), &bytes, 10));
+    EXPECT_EQ(bytes, "0123456789");
+    FileStatus status = files.readFile(file(), &bytes, 9);
+    EXPECT_TRUE(status.isTooLarge()) << status.message();
+    EXPECT_TRUE(bytes.empty());
+    ASSERT_TRUE(files.read(file(), 9, ReadLimit::Cut, &bytes));
+    EXPECT_EQ(bytes, "012345678");
+
+    // Two gigabytes of nothing on disk: refused at once, nothing of it held.
+    const fs::path sparse = folder() / "sparse";
+    for (uint64_t size : {FileSystem::kMaxFileSize + 1, uint64_t{2} << 30}) {
+        SCOPED_TRACE(size);
+        writeBytes(sparse, "");
+        fs::resize_file(sparse, size);
+        const uint64_t largestBefore = files.largestRead();
+        EXPECT_TRUE(files.readFile(sparse, &bytes).isTooLarge());
+        EXPECT_TRUE(bytes.empty());
+        EXPECT_EQ(files.largestRead(), largestBefore) << "no byte of it was handed back";
+    }
+    fs::resize_file(sparse, FileSystem::kMaxFileSize);
+    EXPECT_TRUE(files.readFile(sparse, &bytes));
+    EXPECT_EQ(bytes.size(), FileSystem::kMaxFileSize);
 }
 
 }  // namespace
