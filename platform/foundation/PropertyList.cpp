@@ -605,7 +605,7 @@ std::optional<nlohmann::json> PropertyList::parse(std::string_view bytes, std::s
         return fail(binary ? "not a valid binary property list" : "not a valid property list");
     }
     Walk walk;
-    walk.altered = scan.inexact;
+    walk.altered = scan.altered;
     walk.dates = binary ? nullptr : &scan.dates;
     json value = toJSON(root, 0, &walk);
     plist_free(root);

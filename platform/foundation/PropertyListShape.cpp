@@ -34,9 +34,10 @@ Shape refused(size_t depth, std::string why) {
 // CDATA end at their first terminator. Wherever libplist would stop with an
 // error the scan may go on or stop too: what follows is never built. So it
 // counts at least the nesting libplist builds, whatever the spelling
-// (<array >, <array\n>, <dict a="b">, <dict/>). The text of each number and
-// date is judged as it stands; one with markup inside it (a comment, CDATA,
-// an entity) is taken as one libplist may read as another value.
+// (<array >, <array\n>, <dict a="b">, <dict/>). The text of each number,
+// date and data is judged as it stands; one with markup inside it (a
+// comment, CDATA, an entity) is taken as one libplist may read as another
+// value.
 
 // Just past the first `terminator` at or after `at`, skipping texts in
 // double quotes; npos when there is none.
@@ -95,14 +96,17 @@ std::optional<std::string_view> plainText(std::string_view s, size_t close, std:
     return s.substr(close + 1, end - close - 1);
 }
 
-// Notes what libplist makes of a number's or a date's text.
+// Notes what libplist makes of a number's, a date's or data's text; `text`
+// is nullopt when the element holds markup, "" when it is empty.
 void judgeScalar(std::string_view name, std::optional<std::string_view> text, PropertyListScan* scan) {
     if (name == "integer") {
-        scan->inexact = scan->inexact || !text || !integerTextReadsExactly(*text);
+        scan->altered = scan->altered || !text || !integerTextReadsExactly(*text);
     } else if (name == "real") {
-        scan->inexact = scan->inexact || !text || !realTextReadsExactly(*text);
+        scan->altered = scan->altered || !text || !realTextReadsExactly(*text);
     } else if (name == "date") {
         scan->dates.push_back(text ? propertyListDateSeconds(*text) : std::nullopt);
+    } else if (name == "data") {
+        scan->altered = scan->altered || !text || !dataTextReadsExactly(*text);
     }
 }
 
@@ -147,8 +151,9 @@ Shape xmlShape(std::string_view s) {
                 }
             } else if ((name == "/dict" || name == "/array") && depth > 0) {
                 --depth;
-            } else if (name == "integer" || name == "real" || name == "date") {
-                judgeScalar(name, empty ? std::nullopt : plainText(s, close, name), &scan);
+            } else if (name == "integer" || name == "real" || name == "date" || name == "data") {
+                judgeScalar(name, empty ? std::optional<std::string_view>("") : plainText(s, close, name),
+                            &scan);
             }
             at = close + 1;
         }
@@ -198,7 +203,7 @@ public:
         m_built.assign(m_objects, 0);
         m_bytes.assign(m_objects, 0);
         Shape shape = walk();
-        shape.scan.inexact = m_inexact;
+        shape.scan.altered = m_altered;
         return shape;
     }
 
@@ -262,7 +267,7 @@ private:
                 // libplist keeps a 16-byte integer's low half only.
                 if (kind == 0x1 && width == 16 && width <= tail &&
                     std::any_of(m_data + at + 1, m_data + at + 9, [](unsigned char b) { return b != 0; })) {
-                    m_inexact = true;
+                    m_altered = true;
                 }
                 object->bytes = 1 + std::min(width, tail);
                 return true;
@@ -407,7 +412,7 @@ private:
     uint64_t m_table = 0;
     uint64_t m_builtLimit = 0;
     uint64_t m_bytesLimit = 0;
-    bool m_inexact = false;
+    bool m_altered = false;
     std::vector<State> m_state;
     std::vector<size_t> m_height;  // containers inside one another below each object, itself included
     std::vector<uint64_t> m_built;

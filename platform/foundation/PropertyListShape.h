@@ -25,10 +25,11 @@ struct PropertyListScan {
     // Why libplist must not be given the bytes ("nested too deeply", ...),
     // or nullopt. Bytes that are no property list at all are left to libplist.
     std::optional<std::string> refusal;
-    // A number that libplist reads as another value: an XML <integer> or
-    // <real> whose text it does not read as it stands (see
-    // PropertyListScalars), or a binary integer past 64 bits.
-    bool inexact = false;
+    // What libplist builds is not what the bytes hold: an XML <integer> or
+    // <real> whose text it reads as another value (see PropertyListScalars),
+    // a <data> text that is not base64 (it skips what isn't); a binary
+    // integer past 64 bits.
+    bool altered = false;
     // XML: what each <date> spells, in the order of the document, fraction
     // and all (libplist keeps whole seconds); nullopt for a text libplist may
     // read as another date.

@@ -283,6 +283,41 @@ TEST_F(PropertyListTest, NumbersAndDatesReadAsAnotherValueMarkTheReadAltered) {
                     {"j", PropertyList::date(454852800)}}));
 }
 
+// libplist decodes <data> leniently: it skips what is not base64 and drops
+// an unfinished group of four, so "@@@@" reads as no bytes. A text that is
+// not base64 (white space anywhere aside) marks the read altered.
+TEST_F(PropertyListTest, DataThatIsNotBase64MarksTheReadAltered) {
+    const struct {
+        const char* text;           // written as <data>text</data>, or <data/> without a text
+        std::optional<json> value;  // nullopt: altered
+    } cases[] = {
+        {"QUJD", json::binary({'A', 'B', 'C'})},
+        {"QUI=", json::binary({'A', 'B'})},
+        {"QQ==", json::binary({'A'})},
+        {"\n\tQUJD\n\tQQ==\n\t", json::binary({'A', 'B', 'C', 'A'})},
+        {"Q Q = =", json::binary({'A'})},
+        {"QR==", json::binary({'A'})},  // the unused bits are not looked at
+        {"", json::binary({})},
+        {nullptr, json::binary({})},
+        {"@@@@", std::nullopt},
+        {"QQ", std::nullopt},
+        {"QUI", std::nullopt},
+        {"QUJDQ", std::nullopt},
+        {"QQ==QUJD", std::nullopt},
+        {"Q===", std::nullopt},
+        {"QQ=B", std::nullopt},
+        {"QU@JD", std::nullopt},
+        {"-_-_", std::nullopt},
+        {"QUJ&#68;", std::nullopt},
+        {"QUJD<!-- -->QUJD", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::string element = c.text ? fmt::format("<data>{}</data>", c.text) : "<data/>";
+        SCOPED_TRACE(element);
+        expectOneValueRead("<plist><array>" + element + "</array></plist>", c.value);
+    }
+}
+
 // A binary list's integers of 16 bytes are read to 64 bits: one wider than
 // that is altered. Its dates' fractions are kept and written exactly, to the
 // ten digits a date's text holds.
