@@ -310,7 +310,13 @@ private:
         if (kind < 0xA) {
             uint64_t unit = kind == 0x6 ? 2 : 1;
             object->bytes = (start - at) + (count > left / unit ? left : count * unit);
+            if (kind == 0x6 && count <= left / unit && holdsUnpairedSurrogate(m_data + start, count)) {
+                m_altered = true;
+            }
             return true;
+        }
+        if (kind == 0xC) {
+            m_altered = true;  // libplist builds a set as an array
         }
         uint64_t room = left / m_refWidth;
         uint64_t slots = kind == 0xD ? (count > room / 2 ? room : 2 * count) : std::min(count, room);
@@ -387,6 +393,26 @@ private:
             }
         }
         return {std::max(deepest, m_height[m_root]), {}};
+    }
+
+    // Whether `count` UTF-16 units, big-endian, hold a surrogate that is not
+    // part of a pair: libplist leaves it out of the text.
+    static bool holdsUnpairedSurrogate(const unsigned char* units, uint64_t count) {
+        for (uint64_t i = 0; i < count; ++i) {
+            unsigned unit = units[2 * i] << 8 | units[2 * i + 1];
+            if (unit < 0xD800 || unit > 0xDFFF) {
+                continue;
+            }
+            if (unit >= 0xDC00 || i + 1 == count) {
+                return true;
+            }
+            unsigned next = units[2 * i + 2] << 8 | units[2 * i + 3];
+            if (next < 0xDC00 || next > 0xDFFF) {
+                return true;
+            }
+            ++i;
+        }
+        return false;
     }
 
     // Adds a child's nesting, objects and bytes to its container's; false past a limit.

@@ -28,7 +28,8 @@ struct PropertyListScan {
     // What libplist builds is not what the bytes hold: an XML <integer> or
     // <real> whose text it reads as another value (see PropertyListScalars),
     // a <data> text that is not base64 (it skips what isn't); a binary
-    // integer past 64 bits.
+    // integer past 64 bits, a set (built as an array), a UTF-16 text with an
+    // unpaired surrogate (left out). Binary: only what the root reaches counts.
     bool altered = false;
     // XML: what each <date> spells, in the order of the document, fraction
     // and all (libplist keeps whole seconds); nullopt for a text libplist may

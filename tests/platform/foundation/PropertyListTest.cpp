@@ -318,6 +318,45 @@ TEST_F(PropertyListTest, DataThatIsNotBase64MarksTheReadAltered) {
     }
 }
 
+// libplist builds a binary set as an array, and leaves out a UTF-16 text's
+// unpaired surrogates: the read says it was altered. Only what the root
+// reaches counts.
+TEST_F(PropertyListTest, BinarySetsAndUnpairedSurrogatesMarkTheReadAltered) {
+    const std::string yes = "\x09";
+    const std::string no = "\x08";
+    const struct {
+        const char* name;
+        std::string bytes;
+        json value;
+        bool altered;
+    } cases[] = {
+        {"a set in an array", binaryPlistOf({arrayObject({1}), setObject({2, 3}), yes, no}),
+         json::array({json::array({true, false})}), true},
+        {"a set at the root", binaryPlistOf({setObject({1}), yes}), json::array({true}), true},
+        {"a set the root doesn't reach", binaryPlistOf({arrayObject({1}), yes, setObject({1})}),
+         json::array({true}), false},
+        {"a high surrogate alone", binaryPlistOf({arrayObject({1}), utf16Object(u"a\xD800z")}),
+         json::array({"az"}), true},
+        {"a low surrogate alone", binaryPlistOf({arrayObject({1}), utf16Object(u"a\xDC00z")}),
+         json::array({"az"}), true},
+        {"a high surrogate last", binaryPlistOf({arrayObject({1}), utf16Object(u"a\xD800")}),
+         json::array({"a"}), true},
+        {"a surrogate key", binaryPlistOf({dictionaryObject({1}, {2}), utf16Object(u"k\xDBFF"), yes}),
+         json{{"k", true}}, true},
+        {"a pair", binaryPlistOf({arrayObject({1}), utf16Object(u"a\xD83D\xDE00")}),
+         json::array({"a\xF0\x9F\x98\x80"}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        bool altered = !c.altered;
+        std::optional<json> value = PropertyList::parse(c.bytes, &error, &altered);
+        ASSERT_TRUE(value) << error;
+        EXPECT_EQ(*value, c.value);
+        EXPECT_EQ(altered, c.altered);
+    }
+}
+
 // A binary list's integers of 16 bytes are read to 64 bits: one wider than
 // that is altered. Its dates' fractions are kept and written exactly, to the
 // ten digits a date's text holds.
