@@ -37,7 +37,8 @@ Shape refused(size_t depth, std::string why) {
 // (<array >, <array\n>, <dict a="b">, <dict/>). The text of each number,
 // date and data is judged as it stands; one with markup inside it (a
 // comment, CDATA, an entity) is taken as one libplist may read as another
-// value.
+// value. The root is the first element but <plist>: libplist reads on to its
+// end and no further.
 
 // Just past the first `terminator` at or after `at`, skipping texts in
 // double quotes; npos when there is none.
@@ -112,8 +113,11 @@ void judgeScalar(std::string_view name, std::optional<std::string_view> text, Pr
 
 Shape xmlShape(std::string_view s) {
     constexpr size_t npos = std::string_view::npos;
-    size_t depth = 0;
+    // The arrays and dictionaries open, innermost last: a dictionary as its
+    // index in scan.dictionaries, an array as npos. Never past the bound.
+    std::vector<size_t> open;
     size_t deepest = 0;
+    bool afterRoot = false;
     PropertyListScan scan;
     for (size_t at = s.find('<'); at != npos; at = s.find('<', at)) {
         std::string_view rest = s.substr(at + 1);
@@ -144,25 +148,42 @@ Shape xmlShape(std::string_view s) {
             if (empty && close == nameEnd) {
                 name.remove_suffix(1);  // "<dict/>"
             }
-            if (name == "dict" || name == "array") {
-                deepest = std::max(deepest, depth + 1);
-                if (!empty) {
-                    ++depth;
+            if (name.starts_with('/')) {
+                if ((name == "/dict" || name == "/array") && !open.empty()) {
+                    open.pop_back();
+                    afterRoot = afterRoot || open.empty();
                 }
-            } else if ((name == "/dict" || name == "/array") && depth > 0) {
-                --depth;
-            } else if (name == "integer" || name == "real" || name == "date" || name == "data") {
-                judgeScalar(name, empty ? std::optional<std::string_view>("") : plainText(s, close, name),
-                            &scan);
+            } else if (name != "plist") {
+                scan.altered = scan.altered || afterRoot;
+                if (!open.empty() && open.back() != npos) {
+                    PropertyListDictionary& members = scan.dictionaries[open.back()];
+                    ++(name == "key" ? members.keys : members.values);
+                }
+                if (name == "dict" || name == "array") {
+                    deepest = std::max(deepest, open.size() + 1);
+                    if (deepest > kMaxNesting) {
+                        return refused(deepest, kTooDeep);
+                    }
+                    size_t index = npos;
+                    if (name == "dict") {
+                        index = scan.dictionaries.size();
+                        scan.dictionaries.emplace_back();
+                    }
+                    if (!empty) {
+                        open.push_back(index);
+                    }
+                } else if (name == "integer" || name == "real" || name == "date" || name == "data") {
+                    judgeScalar(name, empty ? std::optional<std::string_view>("") : plainText(s, close, name),
+                                &scan);
+                }
+                // A value at the top, or an empty container, is the whole root.
+                afterRoot = afterRoot || open.empty();
             }
             at = close + 1;
         }
         if (at == npos) {
             break;  // an unterminated comment, instruction or section: libplist stops there too
         }
-    }
-    if (deepest > kMaxNesting) {
-        return refused(deepest, kTooDeep);
     }
     return {deepest, std::move(scan)};
 }

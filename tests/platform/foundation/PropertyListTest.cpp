@@ -283,6 +283,58 @@ TEST_F(PropertyListTest, NumbersAndDatesReadAsAnotherValueMarkTheReadAltered) {
                     {"j", PropertyList::date(454852800)}}));
 }
 
+// libplist keeps the last value of a key a dictionary repeats (keys compare
+// as their texts read, references and sections decoded), drops a key
+// without a value and reads nothing after the root. The read is what
+// libplist has, and says it was altered, so that the file is kept before a
+// save writes it without them.
+TEST_F(PropertyListTest, EntriesLibplistLeavesOutOfAnXMLListMarkTheReadAltered) {
+    const auto xml = [](const std::string& body) { return "<plist version=\"1.0\">" + body + "</plist>"; };
+    const struct {
+        const char* name;
+        std::string bytes;
+        json value;
+        bool altered;
+    } cases[] = {
+        {"a key repeated",
+         xml("<dict><key>a</key><string>1</string><key>b</key><string>2</string>"
+             "<key>a</key><string>3</string></dict>"),
+         json{{"a", "3"}, {"b", "2"}}, true},
+        {"a key spelt with other references",
+         xml("<dict><key>a&amp;b</key><integer>1</integer><key>a&#38;b</key><integer>2</integer></dict>"),
+         json{{"a&b", 2}}, true},
+        {"a key spelt with a section",
+         xml("<dict><key>a<![CDATA[&]]>b</key><integer>1</integer><key>a&amp;b</key><integer>2</integer></"
+             "dict>"),
+         json{{"a&b", 2}}, true},
+        {"a key repeated in a dictionary in an array",
+         xml("<array><dict><key>k</key><true/><key>k</key><dict><key>j</key><false/></dict></dict></array>"),
+         json::array({json{{"k", json{{"j", false}}}}}), true},
+        {"a key without a value", xml("<dict><key>a</key><string>1</string><key>b</key></dict>"),
+         json{{"a", "1"}}, true},
+        {"a value after the root", xml("<array><string>a</string></array><string>b</string>"),
+         json::array({"a"}), true},
+        {"a second root", xml("<string>a</string><dict/>"), "a", true},
+        {"keys alike but not the same",
+         xml("<dict><key>a&amp;b</key><integer>1</integer><key>a&amp;amp;b</key><integer>2</integer>"
+             "<key>A&amp;B</key><integer>3</integer><key>a&amp;b </key><integer>4</integer></dict>"),
+         json{{"a&b", 1}, {"a&amp;b", 2}, {"A&B", 3}, {"a&b ", 4}}, false},
+        {"one key in dictionaries of their own",
+         xml("<array><dict><key>k</key><true/></dict><dict/>"
+             "<dict><key>k</key><dict><key>k</key><false/></dict></dict></array>"),
+         json::array({json{{"k", true}}, json::object(), json{{"k", json{{"k", false}}}}}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        bool altered = !c.altered;
+        std::optional<json> value = PropertyList::parse(c.bytes, &error, &altered);
+        ASSERT_TRUE(value) << error;
+        EXPECT_EQ(*value, c.value);
+        EXPECT_EQ(altered, c.altered);
+    }
+}
+
 // libplist decodes <data> leniently: it skips what is not base64 and drops
 // an unfinished group of four, so "@@@@" reads as no bytes. A text that is
 // not base64 (white space anywhere aside) marks the read altered.
