@@ -150,18 +150,31 @@ TEST_F(PropertyListTest, CharactersXMLCannotCarryAreWrittenAsReplacements) {
     }
 }
 
+// Bytes that read as `value`, saying whether it differs from what they hold.
+struct ReadCase {
+    const char* name;
+    std::string bytes;
+    json value;
+    bool altered;
+};
+
+void expectRead(const ReadCase& c) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    bool altered = !c.altered;
+    std::optional<json> value = PropertyList::parse(c.bytes, &error, &altered);
+    ASSERT_TRUE(value) << error;
+    EXPECT_EQ(*value, c.value);
+    EXPECT_EQ(altered, c.altered);
+}
+
 // A read that would not write back as the bytes stand says so; no entry is
 // lost on the way: keys that come out the same are kept apart.
 TEST_F(PropertyListTest, AReadThatChangesWhatTheBytesHoldSaysSo) {
     const auto xml = [](const std::string& body) {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>\n";
     };
-    const struct {
-        const char* name;
-        std::string bytes;
-        json value;
-        bool altered;
-    } cases[] = {
+    const ReadCase cases[] = {
         {"as it stands",
          xml("<dict><key>Caf\xC3\xA9</key><string>x</string><key>$date</key><string>y</string>"
              "<key>when</key><date>2015-06-01T12:00:00Z</date></dict>"),
@@ -176,14 +189,8 @@ TEST_F(PropertyListTest, AReadThatChangesWhatTheBytesHoldSaysSo) {
          xml("<array><dict><key>$date</key><real>5</real></dict></array>"),
          json::array({PropertyList::date(5)}), true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string error;
-        bool altered = !c.altered;
-        std::optional<json> value = PropertyList::parse(c.bytes, &error, &altered);
-        ASSERT_TRUE(value) << error;
-        EXPECT_EQ(*value, c.value);
-        EXPECT_EQ(altered, c.altered);
+    for (const ReadCase& c : cases) {
+        expectRead(c);
     }
 }
 
@@ -290,12 +297,7 @@ TEST_F(PropertyListTest, NumbersAndDatesReadAsAnotherValueMarkTheReadAltered) {
 // save writes it without them.
 TEST_F(PropertyListTest, EntriesLibplistLeavesOutOfAnXMLListMarkTheReadAltered) {
     const auto xml = [](const std::string& body) { return "<plist version=\"1.0\">" + body + "</plist>"; };
-    const struct {
-        const char* name;
-        std::string bytes;
-        json value;
-        bool altered;
-    } cases[] = {
+    const ReadCase cases[] = {
         {"a key repeated",
          xml("<dict><key>a</key><string>1</string><key>b</key><string>2</string>"
              "<key>a</key><string>3</string></dict>"),
@@ -324,14 +326,8 @@ TEST_F(PropertyListTest, EntriesLibplistLeavesOutOfAnXMLListMarkTheReadAltered) 
              "<dict><key>k</key><dict><key>k</key><false/></dict></dict></array>"),
          json::array({json{{"k", true}}, json::object(), json{{"k", json{{"k", false}}}}}), false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string error;
-        bool altered = !c.altered;
-        std::optional<json> value = PropertyList::parse(c.bytes, &error, &altered);
-        ASSERT_TRUE(value) << error;
-        EXPECT_EQ(*value, c.value);
-        EXPECT_EQ(altered, c.altered);
+    for (const ReadCase& c : cases) {
+        expectRead(c);
     }
 }
 
@@ -376,12 +372,7 @@ TEST_F(PropertyListTest, DataThatIsNotBase64MarksTheReadAltered) {
 TEST_F(PropertyListTest, BinarySetsAndUnpairedSurrogatesMarkTheReadAltered) {
     const std::string yes = "\x09";
     const std::string no = "\x08";
-    const struct {
-        const char* name;
-        std::string bytes;
-        json value;
-        bool altered;
-    } cases[] = {
+    const ReadCase cases[] = {
         {"a set in an array", binaryPlistOf({arrayObject({1}), setObject({2, 3}), yes, no}),
          json::array({json::array({true, false})}), true},
         {"a set at the root", binaryPlistOf({setObject({1}), yes}), json::array({true}), true},
@@ -398,14 +389,8 @@ TEST_F(PropertyListTest, BinarySetsAndUnpairedSurrogatesMarkTheReadAltered) {
         {"a pair", binaryPlistOf({arrayObject({1}), utf16Object(u"a\xD83D\xDE00")}),
          json::array({"a\xF0\x9F\x98\x80"}), false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string error;
-        bool altered = !c.altered;
-        std::optional<json> value = PropertyList::parse(c.bytes, &error, &altered);
-        ASSERT_TRUE(value) << error;
-        EXPECT_EQ(*value, c.value);
-        EXPECT_EQ(altered, c.altered);
+    for (const ReadCase& c : cases) {
+        expectRead(c);
     }
 }
 
