@@ -2,7 +2,8 @@
 // and to a reader of recent searches (an array of {"title": text} records),
 // and checks what must hold for any input: nothing crashes, the nesting
 // found before libplist reads the bytes is never less than what it read,
-// and whatever is read writes back as XML that reads again to the same thing.
+// whatever is read writes back as XML that reads again to the same thing,
+// and a read that doesn't say it was altered writes back as it was read.
 
 #include <algorithm>
 #include <cstdint>
@@ -43,12 +44,20 @@ size_t nestingRead(const nlohmann::json& value) {
 // first trip may change what XML cannot keep as read (texts it can't carry,
 // keys told apart), not more.
 void checkPropertyList(std::string_view bytes) {
-    std::optional<nlohmann::json> value = PropertyList::parse(bytes, nullptr);
+    bool altered = false;
+    std::optional<nlohmann::json> value = PropertyList::parse(bytes, nullptr, &altered);
     if (!value) {
         return;
     }
     check(nestingRead(*value) <= propertyListNesting(bytes), "the scan finds all the nesting read");
-    std::optional<nlohmann::json> once = PropertyList::parse(PropertyList::toXML(*value), nullptr);
+    const std::string written = PropertyList::toXML(*value);
+    bool writtenAltered = false;
+    std::optional<nlohmann::json> once = PropertyList::parse(written, nullptr, &writtenAltered);
+    if (!altered) {
+        // Compared as written: a NaN is not equal to itself.
+        check(once && !writtenAltered && PropertyList::toXML(*once) == written,
+              "a read not marked altered writes back as it was read");
+    }
     if (!once) {
         return;
     }

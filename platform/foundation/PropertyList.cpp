@@ -244,6 +244,9 @@ struct Walk {
     // document, which is the order the walk meets them in.
     const std::vector<std::optional<double>>* dates = nullptr;
     size_t nextDate = 0;
+    // An XML list's dictionaries as the file spells them, in the same order.
+    const std::vector<PropertyListDictionary>* dictionaries = nullptr;
+    size_t nextDictionary = 0;
 };
 
 // libplist reads an XML date to the whole second: the next date the scan
@@ -357,7 +360,28 @@ json toJSON(plist_t node, int depth, Walk* walk) {
     return nullptr;
 }
 
+// libplist keeps the last value of a key an XML dictionary repeats, and
+// drops a key without a value: the dictionary it built has fewer entries
+// than the file spells. Unlike a binary list's repeated keys, the values
+// left out are gone by now, so the read is only marked altered: the file
+// is kept before a save writes it without them.
+void countEntries(plist_t node, Walk* walk) {
+    size_t index = walk->nextDictionary++;
+    if (index >= walk->dictionaries->size()) {
+        walk->altered = true;
+        return;
+    }
+    const PropertyListDictionary& spelt = (*walk->dictionaries)[index];
+    uint32_t built = plist_dict_get_size(node);
+    if (spelt.keys != built || spelt.values != built) {
+        walk->altered = true;
+    }
+}
+
 json dictionaryToJSON(plist_t node, int depth, Walk* walk) {
+    if (walk->dictionaries) {
+        countEntries(node, walk);
+    }
     // Values are read in the order of the file, as the dates' texts are.
     struct Entry {
         std::string key;
@@ -605,15 +629,17 @@ std::optional<nlohmann::json> PropertyList::parse(std::string_view bytes, std::s
         return fail(binary ? "not a valid binary property list" : "not a valid property list");
     }
     Walk walk;
-    walk.altered = scan.inexact;
+    walk.altered = scan.altered;
     walk.dates = binary ? nullptr : &scan.dates;
+    walk.dictionaries = binary ? nullptr : &scan.dictionaries;
     json value = toJSON(root, 0, &walk);
     plist_free(root);
     if (walk.failure) {
         return fail(walk.failure);
     }
-    if (walk.dates && walk.nextDate != walk.dates->size()) {
-        walk.altered = true;  // dates the scan and libplist don't agree on
+    if (!binary &&
+        (walk.nextDate != walk.dates->size() || walk.nextDictionary != walk.dictionaries->size())) {
+        walk.altered = true;  // dates or dictionaries the scan and libplist don't agree on
     }
     if (altered) {
         *altered = walk.altered;

@@ -25,7 +25,13 @@ public:
     // number ("12abc", "0x10", "010"), a real whose text is no real or
     // overflows or vanishes ("1e400"), a date whose text libplist reads as
     // another date ("2015-02-30"), a binary integer past 64 bits (see
-    // PropertyListScalars). A date keeps its fraction of a second.
+    // PropertyListScalars). Or an entry or value was left out or read as
+    // another: in XML, a dictionary repeats a key (only the last value is
+    // read; keys compare as their texts read, references decoded) or has a
+    // key without a value, a <data> text is not base64 ("@@@@" reads as no
+    // bytes), an element follows the root (it is not read); in binary, a
+    // set reads as an array, a UTF-16 text loses an unpaired surrogate. A
+    // date keeps its fraction of a second.
     static std::optional<nlohmann::json> parse(std::string_view bytes, std::string* error,
                                                bool* altered = nullptr);
     // nullopt when missing (error "missing") or unreadable/corrupt (error says why).

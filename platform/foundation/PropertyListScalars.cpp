@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/crypto/Crypto.h"
+
 namespace {
 
 using namespace std::chrono;
@@ -19,8 +21,9 @@ constexpr sys_days kReference = sys_days(year(2001) / January / 1);
 constexpr size_t kMaxDateText = 31;
 constexpr size_t kMaxFractionDigits = 10;
 
+constexpr std::string_view kSpace = " \t\r\n";
+
 std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view kSpace = " \t\r\n";
     size_t first = text.find_first_not_of(kSpace);
     if (first == std::string_view::npos) {
         return {};
@@ -106,6 +109,17 @@ bool realTextReadsExactly(std::string_view text) {
     double value = 0;
     auto read = std::from_chars(magnitude.data(), magnitude.data() + magnitude.size(), value);
     return read.ec == std::errc() && read.ptr == magnitude.data() + magnitude.size();
+}
+
+bool dataTextReadsExactly(std::string_view text) {
+    std::string base64;
+    base64.reserve(text.size());
+    for (char c : text) {
+        if (kSpace.find(c) == std::string_view::npos) {
+            base64 += c;
+        }
+    }
+    return base64Decode(base64).has_value();
 }
 
 std::string propertyListDateText(double secondsSince2001) {

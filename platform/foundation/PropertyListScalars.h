@@ -1,10 +1,11 @@
 #pragma once
-// The texts of an XML property list's numbers and dates: which of them
-// libplist reads as the value they spell, and the date text the writer
+// The texts of an XML property list's numbers, dates and data: which of
+// them libplist reads as the value they spell, and the date text the writer
 // gives. libplist reads far more than it keeps: "12abc" as 12, "0x10" as
 // 16, "010" as 8, integers past 64 bits as the nearest end, 1e400 as
 // infinity, a date's fraction of a second not at all, "2015-02-30" as
-// March 2. A list holding such a text reads as something else than it holds.
+// March 2, "@@@@" as no bytes. A list holding such a text reads as
+// something else than it holds.
 // Pure functions, any thread.
 
 #include <optional>
@@ -22,6 +23,12 @@ bool integerTextReadsExactly(std::string_view text);
 // the last two), which the writer spells back as "nan", "+infinity" and
 // "-infinity". XML white space around.
 bool realTextReadsExactly(std::string_view text);
+
+// A <data>'s text that libplist reads as the bytes it spells: base64 as
+// base64Decode takes it (whole groups of four, '=' only to pad the last),
+// XML white space anywhere. libplist skips any other character and leaves
+// out a group it doesn't finish.
+bool dataTextReadsExactly(std::string_view text);
 
 // "2015-06-01T12:00:00Z" for a date within the years 1 to 9999 (see
 // PropertyList::isDateInRange); a fraction of a second follows the seconds

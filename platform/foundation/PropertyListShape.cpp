@@ -34,9 +34,11 @@ Shape refused(size_t depth, std::string why) {
 // CDATA end at their first terminator. Wherever libplist would stop with an
 // error the scan may go on or stop too: what follows is never built. So it
 // counts at least the nesting libplist builds, whatever the spelling
-// (<array >, <array\n>, <dict a="b">, <dict/>). The text of each number and
-// date is judged as it stands; one with markup inside it (a comment, CDATA,
-// an entity) is taken as one libplist may read as another value.
+// (<array >, <array\n>, <dict a="b">, <dict/>). The text of each number,
+// date and data is judged as it stands; one with markup inside it (a
+// comment, CDATA, an entity) is taken as one libplist may read as another
+// value. The root is the first element but <plist>: libplist reads on to its
+// end and no further.
 
 // Just past the first `terminator` at or after `at`, skipping texts in
 // double quotes; npos when there is none.
@@ -95,21 +97,27 @@ std::optional<std::string_view> plainText(std::string_view s, size_t close, std:
     return s.substr(close + 1, end - close - 1);
 }
 
-// Notes what libplist makes of a number's or a date's text.
+// Notes what libplist makes of a number's, a date's or data's text; `text`
+// is nullopt when the element holds markup, "" when it is empty.
 void judgeScalar(std::string_view name, std::optional<std::string_view> text, PropertyListScan* scan) {
     if (name == "integer") {
-        scan->inexact = scan->inexact || !text || !integerTextReadsExactly(*text);
+        scan->altered = scan->altered || !text || !integerTextReadsExactly(*text);
     } else if (name == "real") {
-        scan->inexact = scan->inexact || !text || !realTextReadsExactly(*text);
+        scan->altered = scan->altered || !text || !realTextReadsExactly(*text);
     } else if (name == "date") {
         scan->dates.push_back(text ? propertyListDateSeconds(*text) : std::nullopt);
+    } else if (name == "data") {
+        scan->altered = scan->altered || !text || !dataTextReadsExactly(*text);
     }
 }
 
 Shape xmlShape(std::string_view s) {
     constexpr size_t npos = std::string_view::npos;
-    size_t depth = 0;
+    // The arrays and dictionaries open, innermost last: a dictionary as its
+    // index in scan.dictionaries, an array as npos. Never past the bound.
+    std::vector<size_t> open;
     size_t deepest = 0;
+    bool afterRoot = false;
     PropertyListScan scan;
     for (size_t at = s.find('<'); at != npos; at = s.find('<', at)) {
         std::string_view rest = s.substr(at + 1);
@@ -140,24 +148,42 @@ Shape xmlShape(std::string_view s) {
             if (empty && close == nameEnd) {
                 name.remove_suffix(1);  // "<dict/>"
             }
-            if (name == "dict" || name == "array") {
-                deepest = std::max(deepest, depth + 1);
-                if (!empty) {
-                    ++depth;
+            if (name.starts_with('/')) {
+                if ((name == "/dict" || name == "/array") && !open.empty()) {
+                    open.pop_back();
+                    afterRoot = afterRoot || open.empty();
                 }
-            } else if ((name == "/dict" || name == "/array") && depth > 0) {
-                --depth;
-            } else if (name == "integer" || name == "real" || name == "date") {
-                judgeScalar(name, empty ? std::nullopt : plainText(s, close, name), &scan);
+            } else if (name != "plist") {
+                scan.altered = scan.altered || afterRoot;
+                if (!open.empty() && open.back() != npos) {
+                    PropertyListDictionary& members = scan.dictionaries[open.back()];
+                    ++(name == "key" ? members.keys : members.values);
+                }
+                if (name == "dict" || name == "array") {
+                    deepest = std::max(deepest, open.size() + 1);
+                    if (deepest > kMaxNesting) {
+                        return refused(deepest, kTooDeep);
+                    }
+                    size_t index = npos;
+                    if (name == "dict") {
+                        index = scan.dictionaries.size();
+                        scan.dictionaries.emplace_back();
+                    }
+                    if (!empty) {
+                        open.push_back(index);
+                    }
+                } else if (name == "integer" || name == "real" || name == "date" || name == "data") {
+                    judgeScalar(name, empty ? std::optional<std::string_view>("") : plainText(s, close, name),
+                                &scan);
+                }
+                // A value at the top, or an empty container, is the whole root.
+                afterRoot = afterRoot || open.empty();
             }
             at = close + 1;
         }
         if (at == npos) {
             break;  // an unterminated comment, instruction or section: libplist stops there too
         }
-    }
-    if (deepest > kMaxNesting) {
-        return refused(deepest, kTooDeep);
     }
     return {deepest, std::move(scan)};
 }
@@ -198,7 +224,7 @@ public:
         m_built.assign(m_objects, 0);
         m_bytes.assign(m_objects, 0);
         Shape shape = walk();
-        shape.scan.inexact = m_inexact;
+        shape.scan.altered = m_altered;
         return shape;
     }
 
@@ -262,7 +288,7 @@ private:
                 // libplist keeps a 16-byte integer's low half only.
                 if (kind == 0x1 && width == 16 && width <= tail &&
                     std::any_of(m_data + at + 1, m_data + at + 9, [](unsigned char b) { return b != 0; })) {
-                    m_inexact = true;
+                    m_altered = true;
                 }
                 object->bytes = 1 + std::min(width, tail);
                 return true;
@@ -305,7 +331,13 @@ private:
         if (kind < 0xA) {
             uint64_t unit = kind == 0x6 ? 2 : 1;
             object->bytes = (start - at) + (count > left / unit ? left : count * unit);
+            if (kind == 0x6 && count <= left / unit && holdsUnpairedSurrogate(m_data + start, count)) {
+                m_altered = true;
+            }
             return true;
+        }
+        if (kind == 0xC) {
+            m_altered = true;  // libplist builds a set as an array
         }
         uint64_t room = left / m_refWidth;
         uint64_t slots = kind == 0xD ? (count > room / 2 ? room : 2 * count) : std::min(count, room);
@@ -384,6 +416,26 @@ private:
         return {std::max(deepest, m_height[m_root]), {}};
     }
 
+    // Whether `count` UTF-16 units, big-endian, hold a surrogate that is not
+    // part of a pair: libplist leaves it out of the text.
+    static bool holdsUnpairedSurrogate(const unsigned char* units, uint64_t count) {
+        for (uint64_t i = 0; i < count; ++i) {
+            unsigned unit = units[2 * i] << 8 | units[2 * i + 1];
+            if (unit < 0xD800 || unit > 0xDFFF) {
+                continue;
+            }
+            if (unit >= 0xDC00 || i + 1 == count) {
+                return true;
+            }
+            unsigned next = units[2 * i + 2] << 8 | units[2 * i + 3];
+            if (next < 0xDC00 || next > 0xDFFF) {
+                return true;
+            }
+            ++i;
+        }
+        return false;
+    }
+
     // Adds a child's nesting, objects and bytes to its container's; false past a limit.
     bool account(Frame& parent, size_t height, uint64_t built, uint64_t bytes) const {
         parent.height = std::max(parent.height, height + 1);
@@ -407,7 +459,7 @@ private:
     uint64_t m_table = 0;
     uint64_t m_builtLimit = 0;
     uint64_t m_bytesLimit = 0;
-    bool m_inexact = false;
+    bool m_altered = false;
     std::vector<State> m_state;
     std::vector<size_t> m_height;  // containers inside one another below each object, itself included
     std::vector<uint64_t> m_built;

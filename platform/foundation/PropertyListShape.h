@@ -20,19 +20,32 @@
 #include <string_view>
 #include <vector>
 
+// An XML dictionary's members as the file spells them: its <key> elements
+// and its values. libplist builds one entry for each only when they pair up
+// and no key repeats (keys compare as their texts read).
+struct PropertyListDictionary {
+    size_t keys = 0;
+    size_t values = 0;
+};
+
 // What the scan finds before libplist reads the bytes.
 struct PropertyListScan {
     // Why libplist must not be given the bytes ("nested too deeply", ...),
     // or nullopt. Bytes that are no property list at all are left to libplist.
     std::optional<std::string> refusal;
-    // A number that libplist reads as another value: an XML <integer> or
-    // <real> whose text it does not read as it stands (see
-    // PropertyListScalars), or a binary integer past 64 bits.
-    bool inexact = false;
+    // What libplist builds is not what the bytes hold: an XML <integer> or
+    // <real> whose text it reads as another value (see PropertyListScalars),
+    // a <data> text that is not base64 (it skips what isn't), an element
+    // after the root (it reads no further); a binary integer past 64 bits, a
+    // set (built as an array), a UTF-16 text with an unpaired surrogate (left
+    // out). Binary: only what the root reaches counts.
+    bool altered = false;
     // XML: what each <date> spells, in the order of the document, fraction
     // and all (libplist keeps whole seconds); nullopt for a text libplist may
     // read as another date.
     std::vector<std::optional<double>> dates;
+    // XML: each <dict>'s members, in the order of the document.
+    std::vector<PropertyListDictionary> dictionaries;
 };
 
 PropertyListScan scanPropertyList(std::string_view bytes);

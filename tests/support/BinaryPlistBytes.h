@@ -79,6 +79,13 @@ inline std::string arrayObject(const std::vector<uint32_t>& items) {
     return out;
 }
 
+// A set object (read by libplist as an array) whose references name the objects at those indexes.
+inline std::string setObject(const std::vector<uint32_t>& items) {
+    std::string out = markerWithCount(0xC0, items.size());
+    appendReferences(out, items);
+    return out;
+}
+
 // A dictionary object: its keys' references, then as many values'.
 inline std::string dictionaryObject(const std::vector<uint32_t>& keys, const std::vector<uint32_t>& values) {
     std::string out = markerWithCount(0xD0, keys.size());

@@ -150,18 +150,31 @@ TEST_F(PropertyListTest, CharactersXMLCannotCarryAreWrittenAsReplacements) {
     }
 }
 
+// Bytes that read as `value`, saying whether it differs from what they hold.
+struct ReadCase {
+    const char* name;
+    std::string bytes;
+    json value;
+    bool altered;
+};
+
+void expectRead(const ReadCase& c) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    bool altered = !c.altered;
+    std::optional<json> value = PropertyList::parse(c.bytes, &error, &altered);
+    ASSERT_TRUE(value) << error;
+    EXPECT_EQ(*value, c.value);
+    EXPECT_EQ(altered, c.altered);
+}
+
 // A read that would not write back as the bytes stand says so; no entry is
 // lost on the way: keys that come out the same are kept apart.
 TEST_F(PropertyListTest, AReadThatChangesWhatTheBytesHoldSaysSo) {
     const auto xml = [](const std::string& body) {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>\n";
     };
-    const struct {
-        const char* name;
-        std::string bytes;
-        json value;
-        bool altered;
-    } cases[] = {
+    const ReadCase cases[] = {
         {"as it stands",
          xml("<dict><key>Caf\xC3\xA9</key><string>x</string><key>$date</key><string>y</string>"
              "<key>when</key><date>2015-06-01T12:00:00Z</date></dict>"),
@@ -176,14 +189,8 @@ TEST_F(PropertyListTest, AReadThatChangesWhatTheBytesHoldSaysSo) {
          xml("<array><dict><key>$date</key><real>5</real></dict></array>"),
          json::array({PropertyList::date(5)}), true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string error;
-        bool altered = !c.altered;
-        std::optional<json> value = PropertyList::parse(c.bytes, &error, &altered);
-        ASSERT_TRUE(value) << error;
-        EXPECT_EQ(*value, c.value);
-        EXPECT_EQ(altered, c.altered);
+    for (const ReadCase& c : cases) {
+        expectRead(c);
     }
 }
 
@@ -281,6 +288,110 @@ TEST_F(PropertyListTest, NumbersAndDatesReadAsAnotherValueMarkTheReadAltered) {
               (json{{"k\x01", PropertyList::date(454852800.5)},
                     {"k", json::array({PropertyList::date(454852800.25)})},
                     {"j", PropertyList::date(454852800)}}));
+}
+
+// libplist keeps the last value of a key a dictionary repeats (keys compare
+// as their texts read, references and sections decoded), drops a key
+// without a value and reads nothing after the root. The read is what
+// libplist has, and says it was altered, so that the file is kept before a
+// save writes it without them.
+TEST_F(PropertyListTest, EntriesLibplistLeavesOutOfAnXMLListMarkTheReadAltered) {
+    const auto xml = [](const std::string& body) { return "<plist version=\"1.0\">" + body + "</plist>"; };
+    const ReadCase cases[] = {
+        {"a key repeated",
+         xml("<dict><key>a</key><string>1</string><key>b</key><string>2</string>"
+             "<key>a</key><string>3</string></dict>"),
+         json{{"a", "3"}, {"b", "2"}}, true},
+        {"a key spelt with other references",
+         xml("<dict><key>a&amp;b</key><integer>1</integer><key>a&#38;b</key><integer>2</integer></dict>"),
+         json{{"a&b", 2}}, true},
+        {"a key spelt with a section",
+         xml("<dict><key>a<![CDATA[&]]>b</key><integer>1</integer><key>a&amp;b</key><integer>2</integer></"
+             "dict>"),
+         json{{"a&b", 2}}, true},
+        {"a key repeated in a dictionary in an array",
+         xml("<array><dict><key>k</key><true/><key>k</key><dict><key>j</key><false/></dict></dict></array>"),
+         json::array({json{{"k", json{{"j", false}}}}}), true},
+        {"a key without a value", xml("<dict><key>a</key><string>1</string><key>b</key></dict>"),
+         json{{"a", "1"}}, true},
+        {"a value after the root", xml("<array><string>a</string></array><string>b</string>"),
+         json::array({"a"}), true},
+        {"a second root", xml("<string>a</string><dict/>"), "a", true},
+        {"keys alike but not the same",
+         xml("<dict><key>a&amp;b</key><integer>1</integer><key>a&amp;amp;b</key><integer>2</integer>"
+             "<key>A&amp;B</key><integer>3</integer><key>a&amp;b </key><integer>4</integer></dict>"),
+         json{{"a&b", 1}, {"a&amp;b", 2}, {"A&B", 3}, {"a&b ", 4}}, false},
+        {"one key in dictionaries of their own",
+         xml("<array><dict><key>k</key><true/></dict><dict/>"
+             "<dict><key>k</key><dict><key>k</key><false/></dict></dict></array>"),
+         json::array({json{{"k", true}}, json::object(), json{{"k", json{{"k", false}}}}}), false},
+    };
+    for (const ReadCase& c : cases) {
+        expectRead(c);
+    }
+}
+
+// libplist decodes <data> leniently: it skips what is not base64 and drops
+// an unfinished group of four, so "@@@@" reads as no bytes. A text that is
+// not base64 (white space anywhere aside) marks the read altered.
+TEST_F(PropertyListTest, DataThatIsNotBase64MarksTheReadAltered) {
+    const struct {
+        const char* text;           // written as <data>text</data>, or <data/> without a text
+        std::optional<json> value;  // nullopt: altered
+    } cases[] = {
+        {"QUJD", json::binary({'A', 'B', 'C'})},
+        {"QUI=", json::binary({'A', 'B'})},
+        {"QQ==", json::binary({'A'})},
+        {"\n\tQUJD\n\tQQ==\n\t", json::binary({'A', 'B', 'C', 'A'})},
+        {"Q Q = =", json::binary({'A'})},
+        {"QR==", json::binary({'A'})},  // the unused bits are not looked at
+        {"", json::binary({})},
+        {nullptr, json::binary({})},
+        {"@@@@", std::nullopt},
+        {"QQ", std::nullopt},
+        {"QUI", std::nullopt},
+        {"QUJDQ", std::nullopt},
+        {"QQ==QUJD", std::nullopt},
+        {"Q===", std::nullopt},
+        {"QQ=B", std::nullopt},
+        {"QU@JD", std::nullopt},
+        {"-_-_", std::nullopt},
+        {"QUJ&#68;", std::nullopt},
+        {"QUJD<!-- -->QUJD", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::string element = c.text ? fmt::format("<data>{}</data>", c.text) : "<data/>";
+        SCOPED_TRACE(element);
+        expectOneValueRead("<plist><array>" + element + "</array></plist>", c.value);
+    }
+}
+
+// libplist builds a binary set as an array, and leaves out a UTF-16 text's
+// unpaired surrogates: the read says it was altered. Only what the root
+// reaches counts.
+TEST_F(PropertyListTest, BinarySetsAndUnpairedSurrogatesMarkTheReadAltered) {
+    const std::string yes = "\x09";
+    const std::string no = "\x08";
+    const ReadCase cases[] = {
+        {"a set in an array", binaryPlistOf({arrayObject({1}), setObject({2, 3}), yes, no}),
+         json::array({json::array({true, false})}), true},
+        {"a set at the root", binaryPlistOf({setObject({1}), yes}), json::array({true}), true},
+        {"a set the root doesn't reach", binaryPlistOf({arrayObject({1}), yes, setObject({1})}),
+         json::array({true}), false},
+        {"a high surrogate alone", binaryPlistOf({arrayObject({1}), utf16Object(u"a\xD800z")}),
+         json::array({"az"}), true},
+        {"a low surrogate alone", binaryPlistOf({arrayObject({1}), utf16Object(u"a\xDC00z")}),
+         json::array({"az"}), true},
+        {"a high surrogate last", binaryPlistOf({arrayObject({1}), utf16Object(u"a\xD800")}),
+         json::array({"a"}), true},
+        {"a surrogate key", binaryPlistOf({dictionaryObject({1}, {2}), utf16Object(u"k\xDBFF"), yes}),
+         json{{"k", true}}, true},
+        {"a pair", binaryPlistOf({arrayObject({1}), utf16Object(u"a\xD83D\xDE00")}),
+         json::array({"a\xF0\x9F\x98\x80"}), false},
+    };
+    for (const ReadCase& c : cases) {
+        expectRead(c);
+    }
 }
 
 // A binary list's integers of 16 bytes are read to 64 bits: one wider than
