@@ -14,8 +14,9 @@ With --all, every bench program runs once first, its output shown as it
 comes. Every bench runs with a temporary folder of its own (TMPDIR), which
 must be as empty at the end as it was at the start: a bench leaves nothing
 behind. Prints one line per goal and exits with 1 when any goal is missed.
-The instruction counts (a first launch, the demo's snapshot painting and
-encoding) are checked by scripts/launch_instructions.sh and
+The instruction counts (a first launch, a launch with years of use stored
+next to one with an empty store, the demo's snapshot painting and encoding)
+are checked by scripts/launch_instructions.sh and
 scripts/demo_encoding_share.sh.
 """
 
