@@ -3,10 +3,13 @@
 // the location platform, circles drawn) and the change is announced. The
 // location platform keeps its monitored regions in a file it replaces whole
 // at every change, so what an update asks of it shows as writes. Counted
-// through the file facility for 10 and for 100 alarms: writes_per_alarm and
-// fsyncs_per_alarm (the goal: adding the hundredth costs no more than adding
-// the tenth, so 100 alarms cost at most 1.5 times as much per alarm as 10).
-// The platform monitors at most 20 regions: past them a fence is refused.
+// through the file facility: writes_per_alarm and fsyncs_per_alarm.
+//
+// The platform monitors at most 20 regions: past them a fence is refused and
+// nothing changes, so nothing is written. The goal is measured below that
+// cap, where every alarm is armed: 20 alarms cost at most 1.5 times as much
+// per alarm as 10 (adding the twentieth costs no more than adding the
+// tenth). 100 alarms are counted too, with the cap reached after the 20th.
 
 #include <memory>
 #include <string>
@@ -94,6 +97,6 @@ void BM_AddAlarms(benchmark::State& state) {
     state.SetItemsProcessed(alarms);
     LXResetCoreProcessState();
 }
-BENCHMARK(BM_AddAlarms)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddAlarms)->Arg(10)->Arg(20)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

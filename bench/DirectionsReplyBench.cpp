@@ -122,7 +122,14 @@ void BM_DirectionsReplyToRoutes(benchmark::State& state) {
 
         // The routes go again, timed as the bare parse's document is.
         directions.clearCurrentDirections();
-        RunLoop::main().advance(LXJavascriptBridge::kRetention + 1);  // the answer's callback retires
+
+        // The answer's callback retires, and the rating prompt's count of
+        // significant events, which the answer bumps on a queue of its own
+        // (a write of the user's defaults, synced), is waited for: neither
+        // is the reply's work, and the bare parse has neither.
+        state.PauseTiming();
+        RunLoop::main().advance(LXJavascriptBridge::kRetention + 1);
+        state.ResumeTiming();
     }
     if (held == 0) {
         state.SkipWithError("the directions manager holds no routes");

@@ -22,8 +22,8 @@ namespace {
 using Kind = LXBridgeReplyParser::Reply::Kind;
 using Quote = LXBridgeScripts::Quote;
 
-bool isComponent(const std::string& part) {
-    return part == "/" || part.find('/') == std::string::npos;
+bool isComponent(std::string_view part) {
+    return part == "/" || part.find('/') == std::string_view::npos;
 }
 
 void appendUTF8(std::string& out, uint32_t cp) {
@@ -127,6 +127,9 @@ void checkPayload(std::string_view text) {
     }
     std::string repaired = LXBridgeReplyParser::repairDirectionsText(text);
     check(repaired.size() == text.size(), "the repair swaps characters one for one");
+    std::string owned(text);
+    check(LXBridgeReplyParser::parseDirectionsInPlace(owned) == directions,
+          "a reply repaired where it stands reads as one repaired in a copy");
 }
 
 void checkLiteral(std::string_view text) {

@@ -17,6 +17,7 @@
 #include "core/ui/UIView_additions.h"
 #include "map/LXDirectionsOverlay.h"
 #include "map/LXMapView.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/net/NSURLCache.h"
 #include "platform/uikit/UIApplication.h"
@@ -71,10 +72,22 @@ void LXMapViewController::registerForNotifications() {
                                                     nullptr, [this](const NSNotification&) {
                                                         m_damagedStoreNoticePending = true;
                                                         showPendingStoreNotices();
+                                                        rearmAlarmsFromNewStore();
                                                     }));
     m_observers.push_back(
         center.addObserverForName(UIApplicationDidBecomeActiveNotification, nullptr,
                                   [this](const NSNotification&) { showPendingStoreNotices(); }));
+}
+
+void LXMapViewController::rearmAlarmsFromNewStore() {
+    // A store found damaged after launch leaves the regions it armed and the
+    // circles it drew: the alarms are armed again from the new store, once
+    // the turn that moved the old one aside is over.
+    RunLoop::main().post([] {
+        LXAlarmManager::sharedManager().updateAlarms();
+        NSNotificationCenter::defaultCenter().postNotificationName(
+            LXAlarmManager::kAlarmsDidChangeNotification);
+    });
 }
 
 void LXMapViewController::showPendingStoreNotices() {

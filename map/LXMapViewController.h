@@ -273,6 +273,7 @@ private:
     // The error notices of a recording the store refused and of a damaged
     // store set aside, once they have come and the app is in front.
     void showPendingStoreNotices();
+    void rearmAlarmsFromNewStore();
     std::shared_ptr<LXMapViewController> sharedSelf();
     bool isPad() const;
     // The answer of a street-level check for `marker`.

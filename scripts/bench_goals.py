@@ -14,8 +14,9 @@ With --all, every bench program runs once first, its output shown as it
 comes. Every bench runs with a temporary folder of its own (TMPDIR), which
 must be as empty at the end as it was at the start: a bench leaves nothing
 behind. Prints one line per goal and exits with 1 when any goal is missed.
-The instruction counts (a first launch, the demo's snapshot painting and
-encoding) are checked by scripts/launch_instructions.sh and
+The instruction counts (a first launch, a launch with years of use stored
+next to one with an empty store, the demo's snapshot painting and encoding)
+are checked by scripts/launch_instructions.sh and
 scripts/demo_encoding_share.sh.
 """
 
@@ -97,6 +98,7 @@ def counter_ratio(numerator, denominator, name):
 COUNTERS = ["bytes_per_fix", "writes_per_alarm"]
 
 STATISTICS = ["BM_OpenRouteStatistics/1000", "BM_OpenRouteStatistics/100000"]
+ADD_ALARMS = ["BM_AddAlarms/10/iterations:1", "BM_AddAlarms/20/iterations:1", "BM_AddAlarms/100/iterations:1"]
 REDRAW = ["BM_RedrawRecordedTrack/1000", "BM_RedrawRecordedTrack/100000"]
 
 
@@ -111,7 +113,7 @@ GOALS = [
       for walk in ("outside", "through", "inside")],
     ("1 MB directions reply, navigation to the routes held", "bench_directions_reply",
      ["BM_DirectionsReplyToRoutes", "BM_BareJSONParseOfTheSameRoutes"],
-     ratio("BM_DirectionsReplyToRoutes", "BM_BareJSONParseOfTheSameRoutes"), 1.5, "x a bare JSON parse"),
+     ratio("BM_DirectionsReplyToRoutes", "BM_BareJSONParseOfTheSameRoutes"), 1.2, "x a bare JSON parse"),
     ("search reply per place, 1,000 places", "bench_search_reply",
      ["BM_SearchReplyToMapAndList/100", "BM_SearchReplyToMapAndList/1000"],
      ratio("BM_SearchReplyToMapAndList/1000", "BM_SearchReplyToMapAndList/100"), 1.5, "x 100 places"),
@@ -140,8 +142,11 @@ GOALS = [
      ["BM_RecordingPathPerFix/1000/iterations:1000", "BM_RecordingPathPerFix/100000/iterations:1000"],
      ratio("BM_RecordingPathPerFix/100000/iterations:1000", "BM_RecordingPathPerFix/1000/iterations:1000"), 1.5,
      "x a route of 1k fixes"),
-    ("files written per alarm added, 100 alarms one at a time", "bench_add_alarms",
-     ["BM_AddAlarms/10/iterations:1", "BM_AddAlarms/100/iterations:1"],
+    ("files written per alarm added, 20 alarms one at a time, every one armed", "bench_add_alarms", ADD_ALARMS,
+     counter_ratio("BM_AddAlarms/20/iterations:1", "BM_AddAlarms/10/iterations:1", "writes_per_alarm"), 1.5,
+     "x per alarm for 10 alarms"),
+    ("files written per alarm added, 100 alarms one at a time, past the platform's 20 regions", "bench_add_alarms",
+     ADD_ALARMS,
      counter_ratio("BM_AddAlarms/100/iterations:1", "BM_AddAlarms/10/iterations:1", "writes_per_alarm"), 1.5,
      "x per alarm for 10 alarms"),
     ("heap while opening the statistics of a 100k-fix route", "bench_route_reading", STATISTICS,

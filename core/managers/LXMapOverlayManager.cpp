@@ -324,17 +324,20 @@ void LXMapOverlayManager::updateForDirections() {
             if (points == nullptr) {
                 continue;
             }
-            MapMutablePath path;
+            // Sized once: a long answer has thousands of segments.
+            std::vector<CLLocationCoordinate2D> coordinates;
+            coordinates.reserve(points->size());
             for (const nlohmann::json& point : *points) {
                 if (!point.is_string()) {
                     continue;
                 }
-                CLLocationCoordinate2D coordinate = coordinateValue(point.get<std::string>());
-                path.addCoordinate(coordinate);
+                CLLocationCoordinate2D coordinate =
+                    coordinateValue(point.get_ref<const nlohmann::json::string_t&>());
+                coordinates.push_back(coordinate);
                 whole.addCoordinate(coordinate);
             }
-            if (path.count() > 1) {
-                auto line = std::make_shared<MapPolyline>(std::move(path));
+            if (coordinates.size() > 1) {
+                auto line = std::make_shared<MapPolyline>(MapMutablePath(std::move(coordinates)));
                 line->setStrokeColor(kRouteColor);
                 line->setStrokeWidth(kRouteWidth);
                 // The route-tap test reads the route index back from the title.

@@ -7,6 +7,7 @@
 #include "core/store/LXRouteTrackerRoute.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/files/FileSystem.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/log/Log.h"
@@ -115,7 +116,8 @@ std::shared_ptr<NSPersistentStoreCoordinator> LXCoreDataManager::persistentStore
     FileSystem::current().createFolders(documents);  // a real problem shows when the store opens
     m_coordinator = std::make_shared<NSPersistentStoreCoordinator>(managedObjectModel());
     const auto open = [&] {
-        m_openError = m_coordinator->addPersistentStore(file);
+        m_openError =
+            m_coordinator->addPersistentStore(file, NSPersistentStoreCoordinator::PageCheck::OpeningOnly);
         if (m_openError) {
             LXLog("Unresolved error {}, {{code = {}}}", m_openError->message, codeName(m_openError->code));
         }
@@ -128,7 +130,66 @@ std::shared_ptr<NSPersistentStoreCoordinator> LXCoreDataManager::persistentStore
             NSNotificationCenter::defaultCenter().postNotificationName(kDidSetAsideDamagedStoreNotification);
         }
     }
+    if (!m_openError) {
+        const std::weak_ptr<NSPersistentStoreCoordinator> opened = m_coordinator;
+        m_coordinator->setDamageHandler([opened](const StoreError& error) {
+            // Met inside a fetch or save, whose caller still holds the context.
+            RunLoop::main().post([opened, error] { damageFound(opened, error); });
+        });
+        if (m_coordinator->pagesUnchecked()) {
+            scheduleIntegrityCheck(file);
+        }
+    }
     return m_coordinator;
+}
+
+void LXCoreDataManager::scheduleIntegrityCheck(const std::filesystem::path& file) {
+    const std::weak_ptr<NSPersistentStoreCoordinator> checked = m_coordinator;
+    RunLoop::main().postAfter(kIntegrityCheckDelay, [checked, file] {
+        if (const auto coordinator = checked.lock(); !coordinator || !coordinator->hasStore()) {
+            return;  // closed meanwhile
+        }
+        DispatchQueue::global(DispatchQueue::Priority::Background).async([checked, file] {
+            const std::optional<StoreError> verdict = NSPersistentStoreCoordinator::checkIntegrity(file);
+            if (!verdict) {
+                return;
+            }
+            if (verdict->code != StoreErrorCode::Damaged) {
+                LXLog("the store's pages could not be checked: {}", verdict->message);
+                return;
+            }
+            DispatchQueue::main().async([checked, error = *verdict] { damageFound(checked, error); });
+        });
+    });
+}
+
+void LXCoreDataManager::damageFound(const std::weak_ptr<NSPersistentStoreCoordinator>& checked,
+                                    const StoreError& error) {
+    LXCoreDataManager* manager = instance().get();
+    const std::shared_ptr<NSPersistentStoreCoordinator> coordinator = checked.lock();
+    if (!manager || !coordinator || manager->m_coordinator != coordinator || !coordinator->hasStore()) {
+        return;
+    }
+    manager->setAsideStoreDamagedInUse(error);
+}
+
+void LXCoreDataManager::setAsideStoreDamagedInUse(const StoreError& error) {
+    LXLog("Unresolved error {}, {{code = {}}}", error.message, codeName(error.code));
+    // Objects still held keep their values but reach no store; the log stays
+    // beside the file, uncopied, to go aside with it.
+    m_context.reset();
+    m_coordinator->removePersistentStore();
+    const std::filesystem::path file =
+        std::filesystem::path(applicationDocumentsDirectory()) / kStoreFileName;
+    if (!setAsideDamagedStore(file)) {
+        // As when opening finds it so: no store for the rest of the process.
+        m_openError = error;
+        return;
+    }
+    LXLog("the damaged store was moved to {}; the next use starts a new one", m_damagedStoreAside.string());
+    m_coordinator.reset();
+    m_openError.reset();
+    NSNotificationCenter::defaultCenter().postNotificationName(kDidSetAsideDamagedStoreNotification);
 }
 
 bool LXCoreDataManager::setAsideDamagedStore(const std::filesystem::path& file) {

@@ -1,8 +1,8 @@
 #pragma once
 // The persistent store of location alarms and recorded routes: one SQLite file,
 // Documents/dataStore.sqlite, opened on the first use of the context and kept
-// open until the process ends. Main thread only: a call from another thread
-// is logged.
+// open until the process ends (or it is found damaged, below). Main thread
+// only: a call from another thread is logged.
 //
 // A file that is newer, foreign or can't be opened, or a symbolic link as the
 // store, its -wal, -shm or journal or as Documents, is left as it is and
@@ -13,6 +13,18 @@
 // with "-wal" and "-shm", so the three still open together), a new store
 // starts in its place and kDidSetAsideDamagedStoreNotification is posted
 // (the map screen tells the user).
+//
+// Opening reads the header and the schema only, so a launch costs the same
+// however much is stored (a store to be migrated or switched to the log
+// first has every page read on opening, as NSPersistentStoreCoordinator
+// says). Every page is read kIntegrityCheckDelay seconds after opening, off
+// the main thread on a read-only connection of its own; damage it finds, or
+// that a fetch or save meets on the way (SQLite's SQLITE_CORRUPT,
+// SQLITE_NOTADB), is acted on at the next turn of the main loop: the store
+// is closed and moved aside as above, taking what was written since it
+// opened with it (kept there in its log, never copied into the new store:
+// it may hang on the damaged rows), the user is told once and the next use
+// starts the new store.
 
 #include <filesystem>
 #include <memory>
@@ -36,6 +48,10 @@ public:
     // Posted (object nil) when a damaged store has been moved aside and a new one started.
     static constexpr const char* kDidSetAsideDamagedStoreNotification =
         "LXNCoreDataDidSetAsideDamagedStoreNotification";
+    // Seconds on the main loop's clock from opening the store to reading its
+    // pages: past the launch, which it would otherwise compete with for the
+    // disk and the processor.
+    static constexpr double kIntegrityCheckDelay = 5.0;
 
     static LXCoreDataManager& sharedManager();
     // Closes the store (tests, relaunch).
@@ -65,6 +81,13 @@ public:
     void checkThreadSafety(const char* function) const;
 
 private:
+    // Reads the store's pages later, off the main thread (see above).
+    void scheduleIntegrityCheck(const std::filesystem::path& file);
+    // Main thread, at a turn of its own: `checked` was found damaged. Nothing
+    // when it is no longer this manager's store.
+    static void damageFound(const std::weak_ptr<NSPersistentStoreCoordinator>& checked,
+                            const StoreError& error);
+    void setAsideStoreDamagedInUse(const StoreError& error);
     // Moves the store file and its -wal and -shm aside; false (logged, and
     // the file back in its place) when its log could not go with it: a new
     // store must never start beside the old one's log.

@@ -11,6 +11,17 @@
 
 namespace {
 
+// hexDigitValue of every byte, looked up rather than worked out.
+struct HexDigitTable {
+    signed char value[256];
+    constexpr HexDigitTable() : value() {
+        for (int c = 0; c < 256; ++c) {
+            value[c] = static_cast<signed char>(hexDigitValue(static_cast<char>(c)));
+        }
+    }
+};
+constexpr HexDigitTable kHexDigits;
+
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) {
         return false;
@@ -40,16 +51,15 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
     }
 }
 
-// The first `count` of pathComponents(text), as views into `text` (or of a
-// lone "/"), without copying the rest of a long address.
+// The first `count` of pathComponents(text), as views into `text` (a lone
+// "/" as the slash it stands for), without copying the rest of a long address.
 std::vector<std::string_view> leadingPathComponents(std::string_view text, size_t count) {
-    static constexpr std::string_view kSlash = "/";
     std::vector<std::string_view> parts;
     if (text.empty()) {
         return parts;
     }
     if (text.front() == '/') {
-        parts.push_back(kSlash);
+        parts.push_back(text.substr(0, 1));
     }
     size_t start = 0;
     while (start < text.size() && parts.size() < count) {
@@ -61,7 +71,7 @@ std::vector<std::string_view> leadingPathComponents(std::string_view text, size_
         start = end + 1;
     }
     if (parts.size() < count && text.size() > 1 && text.back() == '/') {
-        parts.push_back(kSlash);
+        parts.push_back(text.substr(text.size() - 1));
     }
     return parts;
 }
@@ -106,6 +116,28 @@ bool stringEndsBeforeText(std::string_view text) {
     return false;
 }
 
+void repairSlashQuotes(std::string& text) {
+    // Both forms turn one "/" into a backslash in place ("=/\"" and "/\">"),
+    // so the repair is one pass from slash to slash.
+    for (size_t slash = text.find('/'); slash != std::string::npos; slash = text.find('/', slash + 1)) {
+        const std::string_view after = std::string_view(text).substr(slash + 1);
+        const bool quotedValue = slash > 0 && text[slash - 1] == '=' && after.starts_with('"');
+        if (quotedValue || after.starts_with("\">")) {
+            text[slash] = '\\';
+        }
+    }
+}
+
+// A directions reply parsed as it stands; none when it fails, or when the
+// page slash-quoted it, as it then can't parse: that one is repaired first
+// instead of parsed twice.
+std::optional<nlohmann::json> parseUnlessSlashQuoted(std::string_view text) {
+    if (stringEndsBeforeText(text)) {
+        return std::nullopt;
+    }
+    return LXBridgeReplyParser::parseJSONContainer(text);
+}
+
 }  // namespace
 
 LXBridgeReplyParser::Reply LXBridgeReplyParser::parse(std::string_view urlText) {
@@ -113,8 +145,15 @@ LXBridgeReplyParser::Reply LXBridgeReplyParser::parse(std::string_view urlText) 
     if (!startsWithIgnoringCase(urlText, kScheme)) {
         return reply;
     }
-    reply.command = replaceAll(urlText, kScheme, "");
-    std::string_view command = reply.command;
+    // The scheme is removed where it stands in lower case: usually only in front.
+    const size_t inside = urlText.find(kScheme, 1);
+    if (inside == std::string_view::npos) {
+        reply.command = urlText.starts_with(kScheme) ? urlText.substr(kScheme.size()) : urlText;
+    } else {
+        reply.madeCommand = std::make_shared<const std::string>(replaceAll(urlText, kScheme, ""));
+        reply.command = *reply.madeCommand;
+    }
+    const std::string_view command = reply.command;
     if (command.starts_with("load_complete")) {
         reply.kind = Reply::Kind::LoadComplete;
         return reply;
@@ -156,28 +195,31 @@ std::vector<std::string> LXBridgeReplyParser::pathComponents(std::string_view te
 }
 
 std::optional<std::string> LXBridgeReplyParser::removePercentEncoding(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    // The text between escapes is copied a run at a time.
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t escape = text.find('%', at);
-        if (escape == std::string_view::npos) {
-            out.append(text.substr(at));
-            break;
+    // An escape makes three bytes one: the result fits the text's length, so
+    // it is written in one pass into a buffer sized once. A page's JSON has
+    // an escape every few bytes, so the pass goes a byte at a time rather
+    // than from escape to escape.
+    std::string out(text.size(), '\0');
+    char* to = out.data();
+    const char* from = text.data();
+    const char* const end = from + text.size();
+    while (from < end) {
+        if (*from != '%') {
+            *to++ = *from++;
+            continue;
         }
-        out.append(text.substr(at, escape - at));
-        if (text.size() - escape < 3) {
+        if (end - from < 3) {
             return std::nullopt;
         }
-        const int high = hexDigitValue(text[escape + 1]);
-        const int low = hexDigitValue(text[escape + 2]);
-        if (high < 0 || low < 0) {
+        const int high = kHexDigits.value[static_cast<unsigned char>(from[1])];
+        const int low = kHexDigits.value[static_cast<unsigned char>(from[2])];
+        if ((high | low) < 0) {
             return std::nullopt;
         }
-        out.push_back(static_cast<char>(high * 16 + low));
-        at = escape + 3;
+        *to++ = static_cast<char>(high << 4 | low);
+        from += 3;
     }
+    out.resize(static_cast<size_t>(to - out.data()));
     if (!isValidUTF8(out)) {
         return std::nullopt;
     }
@@ -193,26 +235,22 @@ std::optional<nlohmann::json> LXBridgeReplyParser::parseJSONContainer(std::strin
 }
 
 std::string LXBridgeReplyParser::repairDirectionsText(std::string_view text) {
-    // Both forms turn one "/" into a backslash in place ("=/\"" and "/\">"),
-    // so the repair is one pass from slash to slash.
     std::string out(text);
-    for (size_t slash = out.find('/'); slash != std::string::npos; slash = out.find('/', slash + 1)) {
-        const std::string_view after = std::string_view(out).substr(slash + 1);
-        const bool quotedValue = slash > 0 && out[slash - 1] == '=' && after.starts_with('"');
-        if (quotedValue || after.starts_with("\">")) {
-            out[slash] = '\\';
-        }
-    }
+    repairSlashQuotes(out);
     return out;
 }
 
 std::optional<nlohmann::json> LXBridgeReplyParser::parseDirections(std::string_view text) {
-    // A reply the page slash-quoted can't parse as it stands: repair it first
-    // instead of parsing twice. Anything else is parsed as it stands first.
-    if (!stringEndsBeforeText(text)) {
-        if (auto parsed = parseJSONContainer(text)) {
-            return parsed;
-        }
+    if (auto parsed = parseUnlessSlashQuoted(text)) {
+        return parsed;
     }
     return parseJSONContainer(repairDirectionsText(text));
+}
+
+std::optional<nlohmann::json> LXBridgeReplyParser::parseDirectionsInPlace(std::string& text) {
+    if (auto parsed = parseUnlessSlashQuoted(text)) {
+        return parsed;
+    }
+    repairSlashQuotes(text);
+    return parseJSONContainer(text);
 }

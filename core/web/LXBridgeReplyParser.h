@@ -7,6 +7,7 @@
 // outside input: a malformed address or payload gives an empty result, never
 // an exception. Pure functions, callable from any thread.
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -29,14 +30,19 @@ public:
             Unknown,       // our scheme, an unrecognised command
         };
         Kind kind = Kind::NotAReply;
+        // The parts are views into the address parse() read, valid while it
+        // is: an answer can run to megabytes and is not copied. An address
+        // holding the scheme again past its start has its command made, and
+        // kept by the reply.
         // The address with every "wayfel+://" removed.
-        std::string command;
+        std::string_view command;
         // RunBlock: component 1 ("" when absent), component 2 ("ERROR" when
         // absent) and component 3, still percent-escaped ("" when absent).
-        std::string blockCode;
-        std::string status;
-        std::string payload;
+        std::string_view blockCode;
+        std::string_view status;
+        std::string_view payload;
         bool success = false;  // status is "SUCCESS" exactly
+        std::shared_ptr<const std::string> madeCommand;
     };
 
     // The scheme test is case-insensitive; the scheme is then removed where it
@@ -68,4 +74,6 @@ public:
     // can't parse as it stands (a string ends where the page meant a
     // slash-quote) is repaired before the first parse.
     static std::optional<nlohmann::json> parseDirections(std::string_view text);
+    // The same, repairing `text` where it stands instead of in a copy.
+    static std::optional<nlohmann::json> parseDirectionsInPlace(std::string& text);
 };

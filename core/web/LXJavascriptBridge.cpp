@@ -55,8 +55,9 @@ std::string lower(std::string text) {
     return text;
 }
 
-std::string clipped(const std::string& text) {
-    return text.size() <= kLoggedCommandLimit ? text : text.substr(0, kLoggedCommandLimit) + "...";
+std::string clipped(std::string_view text) {
+    return text.size() <= kLoggedCommandLimit ? std::string(text)
+                                              : std::string(text.substr(0, kLoggedCommandLimit)) + "...";
 }
 
 // The page's query carries the browser key, which stays out of the log.
@@ -401,8 +402,7 @@ void LXJavascriptBridge::retire(const std::string& blockCode, uint64_t serial) {
     std::erase_if(m_recentBlocks, [&](const auto& recent) { return recent.second == blockCode; });
 }
 
-void LXJavascriptBridge::handleAnswer(const std::string& blockCode, const std::string& payload,
-                                      bool success) {
+void LXJavascriptBridge::handleAnswer(const std::string& blockCode, std::string_view payload, bool success) {
     auto found = m_blocks.find(blockCode);
     if (found == m_blocks.end() || !found->second.result) {
         return;  // forgotten, never issued, or a parked request's own code
@@ -422,11 +422,11 @@ void LXJavascriptBridge::handleAnswer(const std::string& blockCode, const std::s
         result("UNKNOWN_ERROR", false);
         return;
     }
-    result(*decoded, success);
+    result(std::move(*decoded), success);
 }
 
 LXBridgeResultBlock LXJavascriptBridge::makeResultBlock(Payload payload, LXBridgeCompletion completion) {
-    return [payload, completion = std::move(completion)](const std::string& text, bool success) {
+    return [payload, completion = std::move(completion)](std::string text, bool success) {
         if (!completion) {
             return;
         }
@@ -440,7 +440,7 @@ LXBridgeResultBlock LXJavascriptBridge::makeResultBlock(Payload payload, LXBridg
                 result = LXBridgeReplyParser::parseJSONContainer(text);
                 break;
             case Payload::Directions:
-                result = LXBridgeReplyParser::parseDirections(text);
+                result = LXBridgeReplyParser::parseDirectionsInPlace(text);
                 break;
             case Payload::Text:
                 result = nlohmann::json(text);
@@ -647,7 +647,7 @@ bool LXJavascriptBridge::shouldStartLoadWithRequest(const NSURLRequest& request)
             bridgeLoaded();
             return false;
         case LXBridgeReplyParser::Reply::Kind::RunBlock:
-            handleAnswer(reply.blockCode, reply.payload, reply.success);
+            handleAnswer(std::string(reply.blockCode), reply.payload, reply.success);
             return false;
         case LXBridgeReplyParser::Reply::Kind::Unknown:
             LXLog("UNKNOWN COMMS: {}", clipped(reply.command));

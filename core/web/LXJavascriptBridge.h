@@ -42,8 +42,9 @@
 // Reverse geocoding with neither a place nor an error description gives neither.
 using LXBridgeCompletion =
     std::function<void(std::optional<nlohmann::json> result, std::optional<std::string> error)>;
-// Turns the page's decoded payload into the caller's completion.
-using LXBridgeResultBlock = std::function<void(const std::string& payload, bool success)>;
+// Turns the page's decoded payload into the caller's completion; the payload
+// is handed over (a directions answer is repaired where it stands).
+using LXBridgeResultBlock = std::function<void(std::string payload, bool success)>;
 // ok: evaluate the request now; otherwise fail it with `message`.
 using LXBridgeRunBlock = std::function<void(bool ok, const std::optional<std::string>& message)>;
 
@@ -204,7 +205,7 @@ private:
     void loadPageAfterLogin();
     void bridgeLoaded();
     void pushRegion(const std::string& countryCode);
-    void handleAnswer(const std::string& blockCode, const std::string& payload, bool success);
+    void handleAnswer(const std::string& blockCode, std::string_view payload, bool success);
     void retire(const std::string& blockCode, uint64_t serial);
     void armDeadline(const std::string& blockCode, uint64_t serial);
     void failParkedRequests(const std::string& why);

@@ -19,11 +19,14 @@ public:
     bool number_integer(json::number_integer_t value) { return add(value); }
     bool number_unsigned(json::number_unsigned_t value) { return add(value); }
     bool number_float(json::number_float_t value, const json::string_t&) { return add(value); }
-    bool string(json::string_t& value) { return add(std::move(value)); }
+    // Copied, as nlohmann's own builder does: taking the reader's buffer
+    // would leave it to grow again from nothing for the next string, and
+    // keep its spare room in the document.
+    bool string(json::string_t& value) { return add(value); }
     bool binary(json::binary_t&) { return false; }  // JSON text has no binary values
     bool start_object(std::size_t) { return open(json::value_t::object); }
     bool key(json::string_t& name) {
-        m_member = &(*m_open.back())[std::move(name)];
+        m_member = &(*m_open.back())[name];
         return true;
     }
     bool end_object() { return close(); }

@@ -33,11 +33,18 @@ SQLiteStatement* Impl::statement(const std::string& sql, std::string* error) {
     auto& slot = statements[sql];
     if (!slot) {
         auto prepared = std::make_unique<SQLiteStatement>(db(), sql);
+        // Damage found in use is the coordinator's to tell (statements go
+        // before the coordinator they were prepared on is let go).
+        NSPersistentStoreCoordinator* coordinator = context.m_coordinator.get();
         if (!prepared->isValid()) {
             *error = prepared->error();
+            if (coordinator && prepared->foundDamage()) {
+                coordinator->noteDamage(*error);
+            }
             statements.erase(sql);
             return nullptr;
         }
+        prepared->setDamageListener([coordinator](const std::string& why) { coordinator->noteDamage(why); });
         slot = std::move(prepared);
     }
     return slot.get();

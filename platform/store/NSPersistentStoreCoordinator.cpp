@@ -41,6 +41,27 @@ void keepPrivate(const std::filesystem::path& file) {
     }
 }
 
+// SQLite's quick check of every page (it reads each once, skipping the
+// matching of indexes to rows): none when the file is sound, else the code
+// and why.
+std::optional<StoreError> checkPages(sqlite3* db) {
+    SQLiteStatement check(db, "PRAGMA quick_check(1)");
+    const int rc = check.isValid() ? check.step() : SQLITE_ERROR;
+    if (rc != SQLITE_ROW) {
+        return StoreError{check.foundDamage() ? StoreErrorCode::Damaged : StoreErrorCode::CannotOpen,
+                          check.error()};
+    }
+    if (const std::string verdict = check.columnText(0); verdict != "ok") {
+        return StoreError{StoreErrorCode::Damaged, "damaged: " + verdict};
+    }
+    return std::nullopt;
+}
+
+std::string journalMode(sqlite3* db) {
+    SQLiteStatement mode(db, "PRAGMA journal_mode");
+    return mode.isValid() && mode.step() == SQLITE_ROW ? mode.columnText(0) : std::string();
+}
+
 }  // namespace
 
 NSPersistentStoreCoordinator::NSPersistentStoreCoordinator(std::shared_ptr<NSManagedObjectModel> model)
@@ -51,8 +72,8 @@ NSPersistentStoreCoordinator::~NSPersistentStoreCoordinator() {
     sqlite3_close_v2(m_db);
 }
 
-std::optional<StoreError> NSPersistentStoreCoordinator::addPersistentStore(
-    const std::filesystem::path& file) {
+std::optional<StoreError> NSPersistentStoreCoordinator::addPersistentStore(const std::filesystem::path& file,
+                                                                           PageCheck check) {
     if (m_db) {
         return failure(StoreErrorCode::CannotOpen, file, "the coordinator already has a store");
     }
@@ -139,16 +160,14 @@ std::optional<StoreError> NSPersistentStoreCoordinator::addPersistentStore(
     }
     // Every page is looked at before anything is read or written: a damaged
     // file would otherwise show fewer routes than it holds and take new ones.
-    // quick_check reads each page once (it skips matching indexes to rows).
-    {
-        SQLiteStatement check(db, "PRAGMA quick_check(1)");
-        const int rc = check.isValid() ? check.step() : SQLITE_ERROR;
-        if (rc != SQLITE_ROW) {
-            return refuse(check.foundDamage() ? StoreErrorCode::Damaged : StoreErrorCode::CannotOpen,
-                          check.error());
-        }
-        if (const std::string verdict = check.columnText(0); verdict != "ok") {
-            return refuse(StoreErrorCode::Damaged, "damaged: " + verdict);
+    // The owner may take that on for a while when it checks them itself
+    // soon, but never for a file that is to be migrated or switched to the
+    // log first: those are written to before anyone could look.
+    const bool pagesLater =
+        check == PageCheck::OpeningOnly && storedVersion == m_model->version() && journalMode(db) == "wal";
+    if (!pagesLater) {
+        if (const std::optional<StoreError> unsound = checkPages(db)) {
+            return refuse(unsound->code, unsound->message);
         }
     }
     const auto planned = StoreMigration::plan(db, *m_model, storedVersion);
@@ -175,5 +194,50 @@ std::optional<StoreError> NSPersistentStoreCoordinator::addPersistentStore(
         LXLog("store {}: could not set synchronous: {}", file.string(), sqlite3_errmsg(db));
     }
     m_db = db;
+    m_file = file;
+    m_pagesUnchecked = pagesLater;
     return std::nullopt;
+}
+
+void NSPersistentStoreCoordinator::removePersistentStore() {
+    if (!m_db) {
+        return;
+    }
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close_v2(std::exchange(m_db, nullptr));
+    m_pagesUnchecked = false;
+}
+
+void NSPersistentStoreCoordinator::noteDamage(const std::string& why) {
+    if (m_damageTold || !m_db) {
+        return;
+    }
+    m_damageTold = true;
+    StoreError error = failure(StoreErrorCode::Damaged, m_file, why);
+    LXLog("store damaged: {}", error.message);
+    if (m_damageHandler) {
+        m_damageHandler(error);
+    }
+}
+
+std::optional<StoreError> NSPersistentStoreCoordinator::checkIntegrity(const std::filesystem::path& file) {
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+    sqlite3* db = nullptr;
+    // As for opening: no link below the data folder, the folder's own resolved.
+    const int opened = sqlite3_open_v2(FileSystem::withDataFolderResolved(file).c_str(), &db, flags, nullptr);
+    std::optional<StoreError> verdict;
+    if (opened != SQLITE_OK) {
+        const int primary = opened & 0xff;
+        verdict = failure(primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? StoreErrorCode::Damaged
+                                                                                : StoreErrorCode::CannotOpen,
+                          file, db ? sqlite3_errmsg(db) : sqlite3_errstr(opened));
+    } else {
+        // Indexes on texts are ordered by the store's collation: the check compares with it.
+        sqlite3_create_collation_v2(db, kTextCollation, SQLITE_UTF8, nullptr, compareTexts, nullptr);
+        if (const std::optional<StoreError> unsound = checkPages(db)) {
+            verdict = failure(unsound->code, file, unsound->message);
+        }
+    }
+    sqlite3_close_v2(db);
+    return verdict;
 }

@@ -23,7 +23,8 @@ SQLiteStatement::SQLiteStatement(SQLiteStatement&& other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)),
       m_statement(std::exchange(other.m_statement, nullptr)),
       m_error(std::move(other.m_error)),
-      m_errorCode(std::exchange(other.m_errorCode, SQLITE_OK)) {}
+      m_errorCode(std::exchange(other.m_errorCode, SQLITE_OK)),
+      m_damageListener(std::move(other.m_damageListener)) {}
 
 SQLiteStatement& SQLiteStatement::operator=(SQLiteStatement&& other) noexcept {
     if (this != &other) {
@@ -32,6 +33,7 @@ SQLiteStatement& SQLiteStatement::operator=(SQLiteStatement&& other) noexcept {
         m_statement = std::exchange(other.m_statement, nullptr);
         m_error = std::move(other.m_error);
         m_errorCode = std::exchange(other.m_errorCode, SQLITE_OK);
+        m_damageListener = std::move(other.m_damageListener);
     }
     return *this;
 }
@@ -54,8 +56,7 @@ bool SQLiteStatement::bind(int index, const StoreValue& value) {
         rc = sqlite3_bind_null(m_statement, index);
     }
     if (rc != SQLITE_OK) {
-        m_error = sqlite3_errmsg(m_db);
-        m_errorCode = rc & 0xff;
+        fail(rc);
         return false;
     }
     return true;
@@ -64,10 +65,17 @@ bool SQLiteStatement::bind(int index, const StoreValue& value) {
 int SQLiteStatement::step() {
     const int rc = sqlite3_step(m_statement);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        m_error = sqlite3_errmsg(m_db);
-        m_errorCode = rc & 0xff;
+        fail(rc);
     }
     return rc;
+}
+
+void SQLiteStatement::fail(int rc) {
+    m_error = sqlite3_errmsg(m_db);
+    m_errorCode = rc & 0xff;
+    if (m_damageListener && foundDamage()) {
+        m_damageListener(m_error);
+    }
 }
 
 bool SQLiteStatement::run() {

@@ -4,6 +4,7 @@
 // whoever prepared it; the thread of its connection only.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/store/NSEntityDescription.h"
@@ -30,6 +31,10 @@ public:
     int errorCode() const { return m_errorCode; }
     // That failure says the file is no database or its pages are damaged.
     bool foundDamage() const;
+    // Told, with the error text, at every step or bind that fails so.
+    void setDamageListener(std::function<void(const std::string& why)> listener) {
+        m_damageListener = std::move(listener);
+    }
 
     // Parameters count from 1, as in SQLite.
     bool bind(int index, const StoreValue& value);
@@ -46,8 +51,12 @@ public:
     StoreValue column(int column, NSAttributeType type) const;
 
 private:
+    // Keeps the connection's error for `rc` and tells the listener of damage.
+    void fail(int rc);
+
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_statement = nullptr;
     std::string m_error;
     int m_errorCode = 0;
+    std::function<void(const std::string& why)> m_damageListener;
 };

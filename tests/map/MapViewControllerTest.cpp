@@ -11,7 +11,9 @@
 #include "core/managers/LXMapOverlayManager.h"
 #include "core/managers/LXMarker.h"
 #include "core/managers/LXRouteTrackerManager.h"
+#include "core/store/LXAlarmFence.h"
 #include "core/store/LXCoreDataManager.h"
+#include "core/store/LXRouteTrackerRoute.h"
 #include "core/ui/LXBarButtonItem.h"
 #include "core/ui/LXModalNavigationController.h"
 #include "core/ui/OrvikNoticeView.h"
@@ -463,6 +465,45 @@ TEST_F(MapViewControllerTest, ADamagedStoreSetAsideIsToldOnceOnTheMapScreen) {
     ASSERT_TRUE(app.simulateBecomeActive());
     settle();
     EXPECT_EQ(notices(text), 0u);
+}
+
+// A store whose damage shows only once its pages are read, after launch: it
+// is moved aside then, the map screen says so once, and the alarm it armed
+// and drew goes with it.
+TEST_F(MapViewControllerTest, ADamagedStoreFoundAfterLaunchTakesItsAlarmsWithIt) {
+    launch();
+    NSManagedObjectContext* context = LXCoreDataManager::sharedManager().managedObjectContext();
+    ASSERT_NE(context, nullptr);
+    auto fence = context->insertNewObject<LXAlarmFence>();
+    fence->setIdentifier("1");
+    fence->setSummary("Stop");
+    fence->setMessage("Off here");
+    fence->setCentreLatitude(51.5);
+    fence->setCentreLongitude(-0.12);
+    fence->setRadius(100);
+    fence->setActive(true);
+    auto route = context->insertNewObject<LXRouteTrackerRoute>();
+    route->setTimestamp(1);
+    route->setSummary("Walk");
+    ASSERT_TRUE(LXCoreDataManager::sharedManager().saveContext());
+    relaunch();
+    damageTablePage(DeviceProfile::current().documentsDir() / LXCoreDataManager::kStoreFileName,
+                    "LXRouteTrackerRoute");
+
+    launch();
+    settle();
+    const std::string text = NSLocalizedString("ERROR_NOTICE_TEXT_STORE_DAMAGED");
+    const auto armed = [] { return LXLocationManager::sharedManager().regionMonitoringData().size(); };
+    const auto drawn = [] { return LXMapOverlayManager::sharedManager().alarmOverlays().size(); };
+    EXPECT_EQ(armed(), 1u);  // as the store opened
+    EXPECT_EQ(drawn(), 1u);
+    EXPECT_EQ(notices(text), 0u);
+    loop().advance(LXCoreDataManager::kIntegrityCheckDelay);
+    settle();
+    EXPECT_EQ(notices(text), 1u);
+    EXPECT_FALSE(LXCoreDataManager::sharedManager().damagedStoreAside().empty());
+    EXPECT_EQ(armed(), 0u);
+    EXPECT_EQ(drawn(), 0u);
 }
 
 // A full disk while recording in the background: the user hears of it once,

@@ -316,6 +316,7 @@ TEST_F(LXCoreDataManagerTest, ADamagedStoreIsMovedAsideWithItsLogAndANewOneStart
             LXCoreDataManager::kDidSetAsideDamagedStoreNotification, nullptr,
             [&](const NSNotification&) { ++told; });
         EXPECT_NE(manager().managedObjectContext(), nullptr);
+        loop().advance(LXCoreDataManager::kIntegrityCheckDelay);  // the pages are read after opening
         NSNotificationCenter::defaultCenter().removeObserver(observer);
         return told;
     };
@@ -349,6 +350,60 @@ TEST_F(LXCoreDataManagerTest, ADamagedStoreIsMovedAsideWithItsLogAndANewOneStart
         EXPECT_EQ(openTelling(), 0);
         EXPECT_EQ(fetch<LXRouteTrackerRoute>().size(), 1u);  // what the new store took stays
         EXPECT_TRUE(manager().damagedStoreAside().empty());
+        LXCoreDataManager::resetSharedManager();
+    }
+}
+
+// Opening reads no more of the store than its header and schema, whatever
+// it holds: a damaged page is found after opening, by the check of every page
+// or by a fetch that meets it, and the store is moved aside then, with what
+// was written meanwhile in its log; the user is told once and the next use
+// starts a new store.
+TEST_F(LXCoreDataManagerTest, DamageFoundAfterOpeningSetsTheStoreAsideWithWhatWasWrittenMeanwhile) {
+    const std::string aside = storeFile().string() + ".damaged";
+    struct Case {
+        const char* name;
+        bool fetchMeetsIt;  // else the check finds it
+    };
+    for (const Case& c : {Case{"found by the check", false}, Case{"met by a fetch", true}}) {
+        SCOPED_TRACE(c.name);
+        Log::clear();
+        for (const char* part : {"", "-wal", "-shm"}) {
+            std::filesystem::remove(aside + part);
+            std::filesystem::remove(storeFile().string() + part);
+        }
+        route("kept", 1);
+        ASSERT_TRUE(manager().saveContext());
+        restart();
+        damageTablePage(storeFile(), "LXRouteTrackerRoute");
+
+        int told = 0;
+        auto observer = NSNotificationCenter::defaultCenter().addObserverForName(
+            LXCoreDataManager::kDidSetAsideDamagedStoreNotification, nullptr,
+            [&](const NSNotification&) { ++told; });
+        fence("meanwhile", "1");
+        ASSERT_TRUE(manager().saveContext());
+        EXPECT_FALSE(manager().storeOpenError());
+        EXPECT_TRUE(manager().damagedStoreAside().empty());
+        EXPECT_EQ(told, 0);
+        if (c.fetchMeetsIt) {
+            StoreError error;
+            EXPECT_FALSE(context().fetch<LXRouteTrackerRoute>({}, &error));
+            EXPECT_EQ(told, 0);  // not under the fetch's caller: at the next turn
+            loop().runUntilIdle();
+        } else {
+            loop().advance(LXCoreDataManager::kIntegrityCheckDelay);
+        }
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(manager().damagedStoreAside(), aside);
+        EXPECT_TRUE(Log::contains("Damaged"));
+        // What was written meanwhile went aside with it, in its log.
+        EXPECT_EQ(RawStore(aside).text("SELECT summary FROM LXAlarmFence"), "meanwhile");
+        EXPECT_TRUE(fetch<LXAlarmFence>().empty());  // the next use: a new store
+        EXPECT_FALSE(manager().storeOpenError());
+        loop().advance(LXCoreDataManager::kIntegrityCheckDelay);
+        EXPECT_EQ(told, 1);
+        NSNotificationCenter::defaultCenter().removeObserver(observer);
         LXCoreDataManager::resetSharedManager();
     }
 }

@@ -52,6 +52,7 @@ TEST(BridgeReplyParserTest, AddressesReadAsCommands) {
         {"wayfel+://runBlock/1011121314", Kind::RunBlock, "1011121314", "ERROR", "", false},
         {"wayfel+://runBlock/1011121314/SUCCESS", Kind::RunBlock, "1011121314", "SUCCESS", "", true},
         {"wayfel+://runBlock/1011121314/", Kind::RunBlock, "1011121314", "/", "", false},
+        {"wayfel+://runBlock/1011121314/SUCCESS/", Kind::RunBlock, "1011121314", "SUCCESS", "/", true},
         {"wayfel+://runBlock", Kind::RunBlock, "", "ERROR", "", false},
         {"wayfel+://runBlock/1011121314/success/x", Kind::RunBlock, "1011121314", "success", "x", false},
         {"wayfel+://runBlock/1011121314/SUCCESS/a/b", Kind::RunBlock, "1011121314", "SUCCESS", "a", true},
@@ -75,6 +76,14 @@ TEST(BridgeReplyParserTest, AddressesReadAsCommands) {
     }
     EXPECT_EQ(LXBridgeReplyParser::parse("WAYFEL+://what").command, "WAYFEL+://what");
     EXPECT_EQ(LXBridgeReplyParser::parse("wayfel+://what").command, "what");
+
+    // A command made by cutting the scheme out of the middle is the reply's own, copies and all.
+    auto made = LXBridgeReplyParser::parse(std::string("wayfel+://runBlock/1wayfel+://2/SUCCESS/x"));
+    const auto copy = made;
+    made = {};
+    EXPECT_EQ(copy.command, "runBlock/12/SUCCESS/x");
+    EXPECT_EQ(copy.blockCode, "12");
+    EXPECT_EQ(copy.payload, "x");
 }
 
 TEST(BridgeReplyParserTest, PercentDecodingIsStrict) {
@@ -137,6 +146,14 @@ TEST(BridgeReplyParserTest, DirectionsAreRepairedOnlyWhenTheyDoNotParse) {
 
     EXPECT_FALSE(LXBridgeReplyParser::parseDirections("not json"));
     EXPECT_FALSE(LXBridgeReplyParser::parseDirections("\"a fragment\""));
+
+    // The answer the bridge owns is repaired where it stands, to the same routes.
+    for (const std::string& text : {broken, valid, std::string("not json")}) {
+        std::string owned = text;
+        EXPECT_EQ(LXBridgeReplyParser::parseDirectionsInPlace(owned),
+                  LXBridgeReplyParser::parseDirections(text))
+            << text;
+    }
 }
 
 }  // namespace

@@ -577,6 +577,83 @@ TEST_F(NSManagedObjectContextTest, StoresThatCannotBeUsedAreLeftUntouched) {
     }
 }
 
+// A store whose pages are left for later opens on its header and schema
+// alone. Its check, on a read-only connection of its own, reads the store as
+// committed while the open one writes, and finds a damaged page without
+// writing; a fetch that meets the page tells the damage handler, once; and
+// removing the store leaves the file and its log as they are. A file that is to be
+// switched to the log first has every page read on opening all the same.
+TEST_F(NSManagedObjectContextTest, PagesLeftForLaterAreCheckedBesideTheOpenStore) {
+    using PageCheck = NSPersistentStoreCoordinator::PageCheck;
+    auto item = insert("Item");
+    folder("a")->addObject(item, "items");
+    auto part = insert("Part");
+    item->addObject(part, "parts");
+    ASSERT_TRUE(save());
+    m_context.reset();
+    m_coordinator.reset();
+
+    const auto open = [&](int* told) {
+        auto coordinator = std::make_shared<NSPersistentStoreCoordinator>(makeModel());
+        coordinator->setDamageHandler([told](const StoreError& error) {
+            EXPECT_EQ(error.code, StoreErrorCode::Damaged);
+            ++*told;
+        });
+        auto error = coordinator->addPersistentStore(storeFile(), PageCheck::OpeningOnly);
+        EXPECT_FALSE(error) << error->message;
+        return coordinator;
+    };
+    int told = 0;
+    {
+        auto sound = open(&told);
+        EXPECT_TRUE(sound->pagesUnchecked());
+        NSManagedObjectContext writer;
+        writer.setPersistentStoreCoordinator(sound);
+        writer.insertNewObjectForEntityForName("Folder");
+        StoreError error;
+        ASSERT_TRUE(writer.save(&error)) << error.message;  // in the log, not yet in the file
+        EXPECT_FALSE(NSPersistentStoreCoordinator::checkIntegrity(storeFile()));
+    }
+
+    damageTablePage(storeFile(), "Folder");
+    const std::string damaged = readBytes(storeFile());
+    {
+        auto coordinator = open(&told);
+        const auto verdict = NSPersistentStoreCoordinator::checkIntegrity(storeFile());
+        ASSERT_TRUE(verdict);
+        EXPECT_EQ(verdict->code, StoreErrorCode::Damaged);
+        EXPECT_NE(verdict->message.find(storeFile().filename().string()), std::string::npos);
+        auto context = std::make_unique<NSManagedObjectContext>();
+        context->setPersistentStoreCoordinator(coordinator);
+        StoreError error;
+        EXPECT_TRUE(context->executeFetchRequest(request("Part"), &error)) << error.message;
+        EXPECT_EQ(told, 0);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_FALSE(context->executeFetchRequest(request("Folder"), &error));
+        }
+        EXPECT_EQ(told, 1);
+        context->insertNewObjectForEntityForName("Part");
+        ASSERT_TRUE(context->save(&error)) << error.message;  // into the log
+        context.reset();                                      // as its owner lets it go first
+        coordinator->removePersistentStore();
+        EXPECT_FALSE(coordinator->hasStore());
+        EXPECT_TRUE(readBytes(storeFile()) == damaged);  // the log stays beside it, uncopied
+        EXPECT_GT(std::filesystem::file_size(storeFile().string() + "-wal"), 0u);
+    }
+
+    // Marked for the rollback journal (header bytes 18 and 19), as a file before the log.
+    std::string unlogged = damaged;
+    unlogged[18] = unlogged[19] = '\x01';
+    writeBytes(storeFile(), unlogged);
+    std::filesystem::remove(storeFile().string() + "-wal");
+    std::filesystem::remove(storeFile().string() + "-shm");
+    auto refused = std::make_shared<NSPersistentStoreCoordinator>(makeModel());
+    const auto opened = refused->addPersistentStore(storeFile(), PageCheck::OpeningOnly);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->code, StoreErrorCode::Damaged) << opened->message;
+    EXPECT_TRUE(readBytes(storeFile()) == unlogged);
+}
+
 // Like every file the app keeps, the store, its log and its index are the
 // user's alone, whatever the umask; an earlier version's are narrowed on open.
 TEST_F(NSManagedObjectContextTest, TheStoreAndItsLogAreTheUsersAlone) {
