@@ -9,6 +9,7 @@
 #include "core/store/LXCoreDataManager.h"
 #include "core/store/LXRouteTrackerLocation.h"
 #include "core/store/LXRouteTrackerRoute.h"
+#include "platform/device/DeviceProfile.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/log/Log.h"
 #include "tests/support/TestFiles.h"
@@ -406,6 +407,36 @@ TEST_F(LXCoreDataManagerTest, DamageFoundAfterOpeningSetsTheStoreAsideWithWhatWa
         NSNotificationCenter::defaultCenter().removeObserver(observer);
         LXCoreDataManager::resetSharedManager();
     }
+}
+
+// The data folder itself may be reached through a link (the user chose it):
+// the store opens behind it, and its pages are still checked after launch.
+TEST_F(LXCoreDataManagerTest, AStoreInADataFolderReachedThroughALinkIsCheckedAfterLaunch) {
+    const std::filesystem::path linked = dataDir().string() + "-linked";
+    std::filesystem::create_directory_symlink(dataDir(), linked);
+    DeviceProfile device = DeviceProfile::current();
+    device.dataDir = linked;
+    DeviceProfile::setCurrent(device);
+    route("kept", 1);
+    ASSERT_TRUE(manager().saveContext());
+    EXPECT_FALSE(manager().storeOpenError());
+    restart();
+    damageTablePage(storeFile(), "LXRouteTrackerRoute");
+    int told = 0;
+    auto observer = NSNotificationCenter::defaultCenter().addObserverForName(
+        LXCoreDataManager::kDidSetAsideDamagedStoreNotification, nullptr,
+        [&](const NSNotification&) { ++told; });
+    fence("meanwhile", "1");
+    ASSERT_TRUE(manager().saveContext());
+    loop().advance(LXCoreDataManager::kIntegrityCheckDelay);
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(Log::contains("could not be checked"));
+    EXPECT_TRUE(std::filesystem::exists(storeFile().string() + ".damaged"));
+    NSNotificationCenter::defaultCenter().removeObserver(observer);
+    LXCoreDataManager::resetSharedManager();
+    device.dataDir = dataDir();
+    DeviceProfile::setCurrent(device);
+    std::filesystem::remove(linked);
 }
 
 TEST_F(LXCoreDataManagerTest, AFailedSaveWritesNothingAndLaterSavesWork) {
