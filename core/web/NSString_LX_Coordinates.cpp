@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "platform/crypto/Crypto.h"
 #include "platform/log/Log.h"
@@ -42,6 +44,40 @@ void appendWholePoints(std::string& out, double points) {
     char buffer[24];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, whole);
     out.append(buffer, result.ptr);
+}
+
+// A route's path is thousands of these texts; most read exactly without the
+// general reader. Up to 15 digits the decimal is a whole number below 2^53
+// over a power of ten up to 10^22, both exact doubles, so their quotient is
+// the double nearest the decimal. Rounding that to single precision gives the
+// float nearest the decimal unless it lands exactly halfway between two
+// floats (a halfway point is itself a double, so the decimal and its double
+// lie on the same side of it otherwise): then the general reader decides.
+constexpr size_t kFastDigits = 15;
+
+std::optional<float> plainDecimalAsFloat(std::string_view digitsAndPoint) {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    uint64_t whole = 0;
+    size_t decimals = 0;
+    bool point = false;
+    for (char c : digitsAndPoint) {
+        if (c == '.') {
+            point = true;
+            continue;
+        }
+        whole = whole * 10 + static_cast<uint64_t>(c - '0');
+        decimals += point ? 1 : 0;
+    }
+    const double nearest = static_cast<double>(whole) / kPowersOfTen[decimals];
+    const float single = static_cast<float>(nearest);
+    const double below = std::nextafter(single, -std::numeric_limits<float>::infinity());
+    const double above = std::nextafter(single, std::numeric_limits<float>::infinity());
+    if (nearest == (static_cast<double>(single) + below) / 2 ||
+        nearest == (static_cast<double>(single) + above) / 2) {
+        return std::nullopt;
+    }
+    return single;
 }
 
 std::string webServicesHost() {
@@ -100,6 +136,11 @@ double coordinateNumberValue(std::string_view text) {
         }
     }
     float value = 0;
+    if (end == i && digits <= kFastDigits) {
+        if (std::optional<float> quick = plainDecimalAsFloat(text.substr(start, end - start))) {
+            return negative ? -static_cast<double>(*quick) : static_cast<double>(*quick);
+        }
+    }
     auto result = std::from_chars(text.data() + start, text.data() + end, value, std::chars_format::general);
     // Beyond single precision the platform would answer infinity, which no
     // coordinate can use: treat it as no number.

@@ -1,8 +1,11 @@
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <locale>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +112,63 @@ TEST_F(CoordinateTextTest, ReadsLikeThePlatformFloatReading) {
         EXPECT_EQ(read.longitude, c.longitude) << "\"" << c.text << "\"";
     }
     EXPECT_TRUE(std::signbit(coordinateValue("-0,0").latitude));
+}
+
+// Plain decimals take a shorter road than the general reader: it must give
+// what the general reader gives, halfway cases included.
+TEST_F(CoordinateTextTest, PlainDecimalsReadAsTheGeneralReaderReadsThem) {
+    const auto general = [](const std::string& text) {
+        float value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+        return static_cast<double>(value);
+    };
+    std::vector<std::string> texts = {
+        // Fifteen digits whose nearest double lies exactly halfway between two floats.
+        "9.38398027420044",
+        "-9.42706823348999",
+        "5.06576132774353",
+        "3.06700336933136",
+        // Exactly halfway: ties go to the even float.
+        "16777217",
+        "16777219",
+        "33554434",
+        "0.000000000000001",
+        "999999999999999",
+        "99999999999999.9",
+        "0.1",
+        "0.7",
+        "51.471889",
+        "-0.202956",
+        "180",
+        "0",
+        "0.0",
+        "8388608.5",
+        "8388609.5",
+    };
+    // Every six-decimal coordinate on a fine stride across the globe, and texts of random digits.
+    for (long micro = -180000000; micro <= 180000000; micro += 7919) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%ld.%06ld", micro / 1000000, std::labs(micro % 1000000));
+        texts.push_back(buffer);
+    }
+    std::mt19937_64 random(20261213);
+    for (int n = 0; n < 20000; ++n) {
+        const int length = 1 + static_cast<int>(random() % 15);
+        std::string text;
+        for (int d = 0; d < length; ++d) {
+            text += static_cast<char>('0' + random() % 10);
+        }
+        text.insert(random() % (text.size() + 1), ".");
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        const bool negative = text.front() == '-';
+        const double expected = negative ? -general(text.substr(1)) : general(text);
+        const CLLocationCoordinate2D read = coordinateValue(text + "," + text);
+        ASSERT_EQ(read.latitude, expected) << text;
+        ASSERT_EQ(read.longitude, expected) << text;
+        ASSERT_EQ(std::signbit(read.latitude), negative) << text;
+    }
 }
 
 TEST_F(CoordinateTextTest, KeepsAboutSevenSignificantDigits) {
