@@ -30,6 +30,7 @@
 #include "platform/net/HostMap.h"
 #include "platform/settings/Settings.h"
 #include "platform/watch/WatchSimulator.h"
+#include "platform/web/JSContextHost.h"
 
 namespace {
 
@@ -252,6 +253,11 @@ bool Host::boot(const HostOptions& options, std::string* error) {
         return false;
     }
 
+    if (options.scriptSeconds) {
+        JSContextHost::ScriptLimits limits = JSContextHost::scriptLimits();
+        limits.seconds = *options.scriptSeconds;
+        JSContextHost::setScriptLimits(limits);
+    }
     registerMapViewPainter();
     NSBundle::resetMainBundle();
     NSUserDefaults::resetStandardUserDefaults();

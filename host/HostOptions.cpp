@@ -1,5 +1,7 @@
 #include "host/HostOptions.h"
 
+#include <charconv>
+#include <cmath>
 #include <map>
 
 #include "platform/device/DeviceProfile.h"
@@ -21,6 +23,16 @@ const std::map<std::string, Field>& valueOptions() {
         {"--snapshots", &HostOptions::snapshots},
     };
     return options;
+}
+
+// A positive number of seconds, as written in full.
+std::optional<double> parseSeconds(const std::string& text) {
+    double seconds = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds) || !(seconds > 0)) {
+        return std::nullopt;
+    }
+    return seconds;
 }
 
 }  // namespace
@@ -50,6 +62,21 @@ std::optional<HostOptions> HostOptions::parse(const std::vector<std::string>& ar
         if (size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
+        }
+        if (name == "--script-seconds") {
+            if (!value) {
+                if (i + 1 >= args.size()) {
+                    *error = "option --script-seconds needs a value";
+                    return std::nullopt;
+                }
+                value = args[++i];
+            }
+            options.scriptSeconds = parseSeconds(*value);
+            if (!options.scriptSeconds) {
+                *error = "--script-seconds needs a number of seconds above 0, not \"" + *value + "\"";
+                return std::nullopt;
+            }
+            continue;
         }
         auto it = valueOptions().find(name);
         if (it != valueOptions().end()) {
@@ -102,6 +129,7 @@ std::string HostOptions::usage() {
            "  --now TIME            ISO 8601 start of the clock, e.g. 2015-06-01T12:00:00Z\n"
            "  --settings FILE       settings file (JSON object of texts); see docs/settings.md\n"
            "  --snapshots DIR       where snapshot PNGs go (default: snapshots/ in the data folder)\n"
+           "  --script-seconds S    CPU seconds a hosted page's scripts may spend (default 10)\n"
            "  --verbose             copy log lines to standard error\n"
            "Commands are listed in docs/host.md.\n";
 }

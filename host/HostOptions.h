@@ -15,6 +15,9 @@ struct HostOptions {
     std::optional<std::string> now;  // ISO 8601 start of the clock
     std::optional<std::string> settings;
     std::optional<std::string> snapshots;  // folder for snapshot PNGs
+    // The CPU seconds a hosted page's scripts may spend (the device's ten
+    // when unset). Instruction counters run scripts tens of times slower.
+    std::optional<double> scriptSeconds;
     bool interactive = false;
     bool verbose = false;
     bool keep = false;  // keep the temporary data folder at exit

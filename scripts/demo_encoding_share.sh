@@ -27,10 +27,11 @@ trap 'rm -rf "$work"' EXIT
 
 # The page's watchdog stops JavaScriptCore's code by polling rather than by
 # patching a trap instruction into it: valgrind can't run that instruction
-# (hlt) and the demo would die of it.
+# (hlt) and the demo would die of it. Under callgrind scripts run tens of
+# times slower: the page's CPU allowance is raised to match.
 if ! JSC_useConcurrentJIT=false JSC_usePollingTraps=true \
     valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
-    "$build/host/wayfel" --data-dir "$work/device" >"$work/out.txt" 2>"$work/valgrind.txt"; then
+    "$build/host/wayfel" --script-seconds 600 --data-dir "$work/device" >"$work/out.txt" 2>"$work/valgrind.txt"; then
     echo "demo encoding share: the demo failed" >&2
     tail -n 20 "$work/valgrind.txt" >&2
     exit 1

@@ -31,12 +31,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf 'launch\ndump bridge\n' >"$work/launch.scenario"
 
-# Counts one launch on the data folder $1; prints its instructions.
+# Counts one launch on the data folder $1; prints its instructions. Under
+# callgrind scripts run tens of times slower: the page's CPU allowance is
+# raised to match.
 count() {
     local name
     name=$(basename "$1")
     JSC_useConcurrentJIT=false valgrind --tool=callgrind --callgrind-out-file="$work/$name.callgrind" \
-        "$build/host/wayfel" --data-dir "$1" "$work/launch.scenario" >"$work/$name.out" 2>"$work/$name.valgrind"
+        "$build/host/wayfel" --script-seconds 600 --data-dir "$1" "$work/launch.scenario" >"$work/$name.out" 2>"$work/$name.valgrind"
     if ! grep -q '"loaded":true' "$work/$name.out" || ! grep -q '"region":"' "$work/$name.out"; then
         echo "launch instructions: the hosted page did not load and shake hands ($name)" >&2
         cat "$work/$name.out" >&2

@@ -7,7 +7,7 @@ namespace {
 TEST(HostOptionsTest, ParsesValuesInBothFormsAndTheScenario) {
     std::string error;
     auto options = HostOptions::parse({"--device", "ipad", "--bundle-id=com.Tamsworth.Corvane", "--now",
-                                       "2015-06-01T08:00:00Z", "--keep", "trip.txt"},
+                                       "2015-06-01T08:00:00Z", "--keep", "--script-seconds=600", "trip.txt"},
                                       &error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(*options->device, "ipad");
@@ -16,7 +16,9 @@ TEST(HostOptionsTest, ParsesValuesInBothFormsAndTheScenario) {
     EXPECT_EQ(*options->scenario, "trip.txt");
     EXPECT_FALSE(options->interactive);
     EXPECT_TRUE(options->keep);
+    EXPECT_EQ(*options->scriptSeconds, 600);
     EXPECT_FALSE(HostOptions::parse({}, &error)->keep);
+    EXPECT_FALSE(HostOptions::parse({}, &error)->scriptSeconds);
 }
 
 TEST(HostOptionsTest, RejectsWhatItCannotUse) {
@@ -28,6 +30,13 @@ TEST(HostOptionsTest, RejectsWhatItCannotUse) {
         // It names the preferences file: nothing that reaches another path.
         {"--bundle-id", "../../outside"},
         {"--bundle-id=/tmp/elsewhere"},
+        {"--script-seconds"},
+        {"--script-seconds", "0"},
+        {"--script-seconds", "-5"},
+        {"--script-seconds", "ten"},
+        {"--script-seconds=10s"},
+        {"--script-seconds", "inf"},
+        {"--script-seconds", "nan"},
     };
     for (const auto& args : bad) {
         std::string error;
