@@ -67,6 +67,11 @@ std::filesystem::path FileSystem::dataFolder() {
     return g_dataFolder;
 }
 
+std::string FileSystem::dataFolderText() {
+    std::lock_guard lock(g_dataFolderMutex);
+    return g_dataFolder.native();
+}
+
 std::filesystem::path FileSystem::withDataFolderResolved(const std::filesystem::path& path) {
     const std::filesystem::path folder = dataFolder();
     if (folder.empty()) {

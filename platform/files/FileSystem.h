@@ -178,6 +178,8 @@ public:
     // which no link is followed on the way to a path; empty (the start): none.
     static void setDataFolder(const std::filesystem::path& folder);
     static std::filesystem::path dataFolder();
+    // Its text: what every file call compares against, without building a path.
+    static std::string dataFolderText();
     // `path` with the data folder's own links resolved (below it, it is left
     // as it is): for a library's open that refuses a link anywhere on a path.
     static std::filesystem::path withDataFolderResolved(const std::filesystem::path& path);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -29,32 +31,45 @@ FileStatus notFollowed(const char* step, const std::filesystem::path& path) {
                                std::string(step) + " " + path.string() + ": a symbolic link, not followed");
 }
 
-// The parts of a path, without the empty one a trailing slash leaves.
-std::vector<std::filesystem::path> partsOf(const std::filesystem::path& path) {
-    std::vector<std::filesystem::path> parts;
-    for (const auto& part : path) {
-        if (!part.empty()) {
-            parts.push_back(part);
-        }
+// The parts of a path's text as std::filesystem names them: "/" first for an
+// absolute path, then its names, without the empty ones that doubled or
+// trailing slashes leave. Views into `text`.
+void partsOf(std::string_view text, std::vector<std::string_view>& parts) {
+    parts.clear();
+    parts.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '/')) + 1);
+    if (!text.empty() && text.front() == '/') {
+        parts.push_back("/");
     }
-    return parts;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('/', at);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        if (end > at) {
+            parts.push_back(text.substr(at, end - at));
+        }
+        at = end + 1;
+    }
 }
 
-// How a path lies against the data folder.
+// How a path lies against the data folder. Every file call asks: it reads
+// the texts as they are, without building paths.
 struct Placed {
-    std::filesystem::path dataFolder;
+    std::string dataFolder;
     size_t dataFolderParts = 0;
-    std::vector<std::filesystem::path> parts;  // the path's
-    bool below = false;                        // below the data folder
-    bool given = false;                        // the data folder or a folder above it: taken as they are
+    std::vector<std::string_view> parts;  // the path's, views into its text
+    bool below = false;                   // below the data folder
+    bool given = false;                   // the data folder or a folder above it: taken as they are
 };
 
 Placed place(const std::filesystem::path& path) {
     Placed placed;
-    placed.dataFolder = FileSystem::dataFolder();
-    const std::vector<std::filesystem::path> root = partsOf(placed.dataFolder);
+    placed.dataFolder = FileSystem::dataFolderText();
+    std::vector<std::string_view> root;
+    partsOf(placed.dataFolder, root);
     placed.dataFolderParts = root.size();
-    placed.parts = partsOf(path);
+    partsOf(path.native(), placed.parts);
     if (root.empty()) {
         return placed;
     }
@@ -71,24 +86,30 @@ Placed place(const std::filesystem::path& path) {
 // folder between the data folder and the path's last part is looked at
 // without following it (the last part is each call's own to refuse). The
 // first one missing ends the walk: the call itself then fails, or makes it.
-FileStatus linkOnTheWay(const char* step, const std::filesystem::path& path) {
-    const Placed placed = place(path);
+FileStatus linkOnTheWay(const char* step, const std::filesystem::path& path, const Placed& placed) {
     if (!placed.below) {
         return FileStatus::success();
     }
-    std::filesystem::path at = placed.dataFolder;
+    std::string at = placed.dataFolder;
     for (size_t i = placed.dataFolderParts; i + 1 < placed.parts.size(); ++i) {
-        at /= placed.parts[i];
+        if (at.empty() || at.back() != '/') {
+            at += '/';
+        }
+        at += placed.parts[i];
         struct stat status {};
         if (::lstat(at.c_str(), &status) != 0) {
             break;
         }
         if (S_ISLNK(status.st_mode)) {
-            return FileStatus::failure(ELOOP, std::string(step) + " " + path.string() + ": " + at.string() +
+            return FileStatus::failure(ELOOP, std::string(step) + " " + path.string() + ": " + at +
                                                   " is a symbolic link, not followed");
         }
     }
     return FileStatus::success();
+}
+
+FileStatus linkOnTheWay(const char* step, const std::filesystem::path& path) {
+    return linkOnTheWay(step, path, place(path));
 }
 
 bool isLinkAt(const std::filesystem::path& path) {
@@ -101,10 +122,11 @@ bool isLinkAt(const std::filesystem::path& path) {
 // above it are opened as they are.
 FileStatus openNoFollow(const char* step, const std::filesystem::path& path, int flags, int* fd,
                         mode_t mode = 0) {
-    if (FileStatus onTheWay = linkOnTheWay(step, path); !onTheWay) {
+    const Placed placed = place(path);
+    if (FileStatus onTheWay = linkOnTheWay(step, path, placed); !onTheWay) {
         return onTheWay;
     }
-    const int noFollow = place(path).given ? 0 : O_NOFOLLOW;
+    const int noFollow = placed.given ? 0 : O_NOFOLLOW;
     *fd = ::open(path.c_str(), flags | O_CLOEXEC | noFollow, mode);
     if (*fd >= 0) {
         return FileStatus::success();

@@ -346,6 +346,14 @@ TEST_F(FileSystemTest, LinksAreNeverFollowedNorReplaced) {
     EXPECT_FALSE(fs::exists(outside / "new"));
     EXPECT_TRUE(fs::is_symlink(folder() / "linked"));
 
+    // However the paths are spelled: doubled slashes, a data folder given with a trailing slash.
+    EXPECT_TRUE(files.readFile(folder().string() + "//linked///target", &bytes).isLink());
+    FileSystem::setDataFolder(dataDir().string() + "/");
+    EXPECT_TRUE(files.writeAtomically(folder() / "linked" / "new", "written through").isLink());
+    EXPECT_TRUE(files.createFolders(folder() / "linked" / "below").isLink());
+    FileSystem::setDataFolder(dataDir());
+    EXPECT_FALSE(fs::exists(outside / "new"));
+
     // The data folder reached through a link works as any other.
     const fs::path linkedData = outside / "data";
     fs::create_directory_symlink(dataDir(), linkedData);
