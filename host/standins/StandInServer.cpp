@@ -159,16 +159,24 @@ struct StandInServer::Impl {
 
     // --- The hotel-affiliate service and the network test's server ---
 
-    void installHotelRoutes() {
-        if (std::optional<std::string> text = readFile(options.resourceDir / "hotels.json")) {
-            nlohmann::json fixture = nlohmann::json::parse(*text, nullptr, false);
-            if (fixture.is_object() && fixture.contains("hotels") && fixture["hotels"].is_object()) {
-                hotels = fixture["hotels"];
+    // The fixture is read when the first match is asked for: most runs never
+    // ask, and a launch should not pay for it.
+    const nlohmann::json& hotelFixture() const {
+        std::call_once(hotelsRead, [this] {
+            if (std::optional<std::string> text = readFile(options.resourceDir / "hotels.json")) {
+                nlohmann::json fixture = nlohmann::json::parse(*text, nullptr, false);
+                if (fixture.is_object() && fixture.contains("hotels") && fixture["hotels"].is_object()) {
+                    hotels = fixture["hotels"];
+                }
             }
-        }
-        if (hotels.empty()) {
-            LXLog("stand-in hotel fixture missing or unreadable: every place has no offer");
-        }
+            if (hotels.empty()) {
+                LXLog("stand-in hotel fixture missing or unreadable: every place has no offer");
+            }
+        });
+        return hotels;
+    }
+
+    void installHotelRoutes() {
         routes.push_back({std::regex("/hotels/v1/match"), false,
                           [this](const httplib::Request& req, const std::smatch&, httplib::Response& res) {
                               answerHotelMatch(req, res);
@@ -235,7 +243,8 @@ struct StandInServer::Impl {
         }
         nlohmann::json result = nlohmann::json::array();
         const std::string place = req.get_param_value("googleID");
-        if (auto found = hotels.find(place); found != hotels.end() && found->contains("result")) {
+        const nlohmann::json& offers = hotelFixture();
+        if (auto found = offers.find(place); found != offers.end() && found->contains("result")) {
             const std::string logos = "http://" + req.get_header_value("Host") + "/hotels/logos/";
             for (nlohmann::json provider : (*found)["result"]) {
                 if (provider.contains("response") && provider["response"].is_object()) {
@@ -380,7 +389,8 @@ struct StandInServer::Impl {
 
     Options options;
     std::vector<Route> routes;
-    nlohmann::json hotels = nlohmann::json::object();
+    mutable std::once_flag hotelsRead;
+    mutable nlohmann::json hotels = nlohmann::json::object();  // written once, under hotelsRead
     httplib::Server server;
     std::thread thread;
     int port = 0;
