@@ -49,9 +49,9 @@ count() {
 
 first=$(count "$work/device")
 met=1
-echo "launch to the map screen, page handshake included: $((first / 1000000)) M instructions" \
-    "(budget $((budget / 1000000)) M)"
 [ "$first" -le "$budget" ] || met=0
+echo "$([ "$met" = 1 ] && echo 'met   ' || echo 'MISSED')  launch to the map screen, page handshake included:" \
+    "$(awk -v n="$first" 'BEGIN {printf "%.1f", n / 1000000}') M instructions (budget $((budget / 1000000)) M)"
 
 # The device as the first launch left it, launched again: once as it is, once full.
 cp -a "$work/device" "$work/empty"
