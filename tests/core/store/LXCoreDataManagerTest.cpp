@@ -52,6 +52,19 @@ protected:
         relaunch();
     }
     LXCoreDataManager& manager() { return LXCoreDataManager::sharedManager(); }
+
+    // How often the user is to be told that the store was set aside as damaged, while it lives.
+    struct SetAsideNotices {
+        int told = 0;
+        NSNotificationCenter::ObserverToken observer =
+            NSNotificationCenter::defaultCenter().addObserverForName(
+                LXCoreDataManager::kDidSetAsideDamagedStoreNotification, nullptr,
+                [this](const NSNotification&) { ++told; });
+        SetAsideNotices() = default;
+        SetAsideNotices(const SetAsideNotices&) = delete;
+        SetAsideNotices& operator=(const SetAsideNotices&) = delete;
+        ~SetAsideNotices() { NSNotificationCenter::defaultCenter().removeObserver(observer); }
+    };
     NSManagedObjectContext& context() { return *manager().managedObjectContext(); }
     std::filesystem::path storeFile() const { return dataDir() / "Documents" / "dataStore.sqlite"; }
 
@@ -312,14 +325,10 @@ TEST_F(LXCoreDataManagerTest, ADamagedStoreIsMovedAsideWithItsLogAndANewOneStart
 
     // Opens the store as the app's first use does; how often the user was to be told.
     const auto openTelling = [&] {
-        int told = 0;
-        auto observer = NSNotificationCenter::defaultCenter().addObserverForName(
-            LXCoreDataManager::kDidSetAsideDamagedStoreNotification, nullptr,
-            [&](const NSNotification&) { ++told; });
+        SetAsideNotices notices;
         EXPECT_NE(manager().managedObjectContext(), nullptr);
         loop().advance(LXCoreDataManager::kIntegrityCheckDelay);  // the pages are read after opening
-        NSNotificationCenter::defaultCenter().removeObserver(observer);
-        return told;
+        return notices.told;
     };
     struct Case {
         const std::string* bytes;
@@ -378,10 +387,8 @@ TEST_F(LXCoreDataManagerTest, DamageFoundAfterOpeningSetsTheStoreAsideWithWhatWa
         restart();
         damageTablePage(storeFile(), "LXRouteTrackerRoute");
 
-        int told = 0;
-        auto observer = NSNotificationCenter::defaultCenter().addObserverForName(
-            LXCoreDataManager::kDidSetAsideDamagedStoreNotification, nullptr,
-            [&](const NSNotification&) { ++told; });
+        SetAsideNotices notices;
+        int& told = notices.told;
         fence("meanwhile", "1");
         ASSERT_TRUE(manager().saveContext());
         EXPECT_FALSE(manager().storeOpenError());
@@ -404,7 +411,6 @@ TEST_F(LXCoreDataManagerTest, DamageFoundAfterOpeningSetsTheStoreAsideWithWhatWa
         EXPECT_FALSE(manager().storeOpenError());
         loop().advance(LXCoreDataManager::kIntegrityCheckDelay);
         EXPECT_EQ(told, 1);
-        NSNotificationCenter::defaultCenter().removeObserver(observer);
         LXCoreDataManager::resetSharedManager();
     }
 }
@@ -422,17 +428,13 @@ TEST_F(LXCoreDataManagerTest, AStoreInADataFolderReachedThroughALinkIsCheckedAft
     EXPECT_FALSE(manager().storeOpenError());
     restart();
     damageTablePage(storeFile(), "LXRouteTrackerRoute");
-    int told = 0;
-    auto observer = NSNotificationCenter::defaultCenter().addObserverForName(
-        LXCoreDataManager::kDidSetAsideDamagedStoreNotification, nullptr,
-        [&](const NSNotification&) { ++told; });
+    SetAsideNotices notices;
     fence("meanwhile", "1");
     ASSERT_TRUE(manager().saveContext());
     loop().advance(LXCoreDataManager::kIntegrityCheckDelay);
-    EXPECT_EQ(told, 1);
+    EXPECT_EQ(notices.told, 1);
     EXPECT_FALSE(Log::contains("could not be checked"));
     EXPECT_TRUE(std::filesystem::exists(storeFile().string() + ".damaged"));
-    NSNotificationCenter::defaultCenter().removeObserver(observer);
     LXCoreDataManager::resetSharedManager();
     device.dataDir = dataDir();
     DeviceProfile::setCurrent(device);
