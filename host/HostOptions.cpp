@@ -63,23 +63,9 @@ std::optional<HostOptions> HostOptions::parse(const std::vector<std::string>& ar
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
         }
-        if (name == "--script-seconds") {
-            if (!value) {
-                if (i + 1 >= args.size()) {
-                    *error = "option --script-seconds needs a value";
-                    return std::nullopt;
-                }
-                value = args[++i];
-            }
-            options.scriptSeconds = parseSeconds(*value);
-            if (!options.scriptSeconds) {
-                *error = "--script-seconds needs a number of seconds above 0, not \"" + *value + "\"";
-                return std::nullopt;
-            }
-            continue;
-        }
+        const bool seconds = name == "--script-seconds";
         auto it = valueOptions().find(name);
-        if (it != valueOptions().end()) {
+        if (seconds || it != valueOptions().end()) {
             if (!value) {
                 if (i + 1 >= args.size()) {
                     *error = "option " + name + " needs a value";
@@ -87,7 +73,15 @@ std::optional<HostOptions> HostOptions::parse(const std::vector<std::string>& ar
                 }
                 value = args[++i];
             }
-            options.*(it->second) = *value;
+            if (!seconds) {
+                options.*(it->second) = *value;
+                continue;
+            }
+            options.scriptSeconds = parseSeconds(*value);
+            if (!options.scriptSeconds) {
+                *error = name + " needs a number of seconds above 0, not \"" + *value + "\"";
+                return std::nullopt;
+            }
             continue;
         }
         if (arg.rfind("--", 0) == 0) {
